@@ -6,6 +6,7 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DatabaseRepair.h"
 #include "core/ProgramFolder.h"
+#include "core/RepairedCloudRows.h"
 #include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -107,9 +108,15 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
     // A repair of a damaged database that was decided when the run ended:
     // completed, and told as it would have been.
     for (const char* folder : {"Data/Cloud", "Data/Local", "Config"})
-        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(GetAppDir() + QLatin1String(folder)))
-            ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), repaired->Text(), {}, true, {}},
-                                 show);
+        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(GetAppDir() + QLatin1String(folder))) {
+            RepairedCloudRows::Note(*repaired);
+            QString text = repaired->Text();
+            if (const QString cloud = RepairedCloudRows::CloudText(*repaired); !cloud.isEmpty())
+                text += QStringLiteral("\n\n") + cloud;
+            ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), text, {}, true, {}}, show);
+        }
+    // What the synchronisation must know of a repair whose run was killed.
+    RepairedCloudRows::FinishUnderWay();
     return true;
 }
 

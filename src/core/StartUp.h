@@ -58,7 +58,9 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // False after reporting an account whose files could not be moved: its
 // databases would be half old, half restored. A repair of a damaged
 // database that a killed run left decided is completed as well, and told
-// (an information box), or else undone (TDatabaseRepair).
+// (an information box), or else undone (TDatabaseRepair); what repairs left
+// empty in the files the synchronisation exchanges is noted for it, also
+// where the killed run had completed the repair (RepairedCloudRows).
 bool FinishInterruptedRestores(const TShowStartUpFailure& show);
 
 // Removes what backups killed in the previous run left in the folders of

@@ -13,6 +13,7 @@
 #include "core/GeneralOptions.h"
 #include "core/MainFormLogic.h"
 #include "core/ProgramFolder.h"
+#include "core/RepairedCloudRows.h"
 #include "core/RestoreCommit.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
@@ -490,7 +491,10 @@ void TDamageRestore::Repair(const QStringList& AFiles)
                 throw TRepairStopped();
         });
         try {
-            texts << repair.Repair(file, Platform::Clock().Now()).Text();
+            const TRepairReport report = RepairedCloudRows::Repair(repair, file, Platform::Clock().Now());
+            texts << report.Text();
+            if (const QString cloud = RepairedCloudRows::CloudText(report); !cloud.isEmpty())
+                texts.last() += QStringLiteral("\n\n") + cloud;
         } catch (const TRepairStopped&) {
             TDataMgrCenter::WriteLog(QStringLiteral("The repair of \"%1\" was stopped; it is left as it was").arg(file));
             texts << FormatText(LanguageCtr_DataMgr::sdxRepairStopped, file);

@@ -31,9 +31,11 @@
 //   and then starts as usual, or "退出", which ends the start writing
 //   nothing (so does the box closed without a button: Escape, the title
 //   bar's close); one box tells what was left out (which record, which of
-//   its values) and where the damaged file is kept. A repair that fails (a
-//   full disk, a read-only folder) is told and leaves the file and its
-//   record as they were: the next start tells it again.
+//   its values) and where the damaged file is kept, and, on the cloud
+//   account, that the server gives back what it holds of it
+//   (RepairedCloudRows: noted for the next synchronisation). A repair that
+//   fails (a full disk, a read-only folder) is told and leaves the file and
+//   its record as they were: the next start tells it again.
 // - A database of an account whose list of tables (its first page) does
 //   not read cannot be repaired: the notice says so, and "继续" sets it
 //   aside instead: the account's files are kept in such a folder, the

@@ -576,6 +576,144 @@ int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALoc
     return marked;
 }
 
+int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired)
+{
+    if (ARepaired.Rows.isEmpty() && !ARepaired.RowsLost)
+        return 0;
+    const QStringList fileColumns = TableColumns(ADownload, FTable.Table);
+    if (fileColumns.isEmpty())
+        throw Platform::TSqlError(1, QStringLiteral("no such table: %1 in the downloaded file").arg(FTable.Table));
+    const TLayout l = MakeLayout(FTable, TableColumns(ALocal, FTable.Table), fileColumns);
+    if (l.Key < 0 || l.RowKey < 0)
+        return 0;
+    // Where each listed row's emptied columns are in the layout.
+    QHash<QByteArray, std::vector<int>> emptied;
+    for (auto it = ARepaired.Rows.cbegin(); it != ARepaired.Rows.cend(); ++it) {
+        std::vector<int>& cells = emptied[it.key()];
+        for (int i = 0; i < l.Columns.size(); ++i)
+            if (it.value().contains(l.Columns[i], Qt::CaseInsensitive) && l.Rules[size_t(i)] != TRule::NeverWritten &&
+                i != l.Modify && l.Rules[size_t(i)] != TRule::UpdateDT)
+                cells.push_back(i);
+    }
+    // As the repair left a value: nothing, or the empty value of its type.
+    const auto isEmpty = [](const TCell& c) {
+        switch (c.Type) {
+        case TSqlStatement::SqlNull: return true;
+        case TSqlStatement::SqlInteger: return c.I == 0;
+        case TSqlStatement::SqlFloat: return c.D == 0;
+        default: return c.B.isEmpty();
+        }
+    };
+
+    QStringList sets;
+    std::vector<int> writtenCells;
+    for (int i = 0; i < l.Columns.size(); ++i)
+        if (l.Rules[size_t(i)] != TRule::NeverWritten) {
+            sets << l.Columns[i] + QStringLiteral(" = ?");
+            writtenCells.push_back(i);
+        }
+    const QString orReplace = FTable.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
+    TSqlStatement update = ALocal.Prepare(QStringLiteral("UPDATE ") + orReplace + FTable.Table + QStringLiteral(" SET ") +
+                                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+    TSqlStatement insert = ALocal.Prepare(InsertSql(FTable.Table, l.Columns, FTable.TakesRowKey()));
+    const QString selectLocal = QStringLiteral("SELECT rowid, ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
+                                FTable.Table;
+    struct TLocal {
+        qint64 RowId;
+        TRow Cells;
+    };
+    QHash<QByteArray, TLocal> local;
+    const auto loadLocal = [&](TSqlStatement& st) {
+        TLocal row{st.ColumnInt64(0), {}};
+        for (int i = 0; i < l.Columns.size(); ++i)
+            row.Cells.push_back(ReadCell(st, i + 1));
+        local.insert(KeyText(row.Cells[size_t(l.Key)]), std::move(row));
+    };
+    if (FTable.WholeTable)
+        ALocal.SQLStream(selectLocal, {}, loadLocal);
+
+    TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
+                                           QStringLiteral(" FROM ") + FTable.Table +
+                                           QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
+                                           QString::number(FContext.ChunkRows));
+    TSQLiteKeyList keyList(ALocal, QStringLiteral("CloudSyncRepairKeys"));
+    qint64 after = std::numeric_limits<qint64>::min();
+    int written = 0;
+    for (;;) {
+        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
+        if (rows.empty())
+            break;
+        after = rows.back().RowId;
+        TDMSQLiteTransaction transaction(ALocal);
+        if (!FTable.WholeTable) {
+            QStringList keys;
+            for (const TReadRow& r : rows)
+                keys << QString::fromUtf8(KeyText(r.Cells[size_t(l.Key)]));
+            local.clear();
+            keyList.Fill(keys);
+            ALocal.SQLStream(selectLocal + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
+                                 keyList.SelectSQL() + QLatin1Char(')'),
+                             {}, loadLocal);
+            keyList.Clear();
+        }
+        for (const TReadRow& r : rows) {
+            if (FContext.CheckStop)
+                FContext.CheckStop();
+            if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
+                continue;
+            const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
+            const auto found = local.find(key);
+            if (found == local.end()) {
+                if (!ARepaired.RowsLost)
+                    continue;
+                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
+                for (size_t i = 0; i < theirs.size(); ++i)
+                    BindCell(insert, int(i) + 1, theirs[i]);
+                insert.Execute();
+                insert.Reset();
+                TellRemovedForGood(FContext, l, theirs);
+                local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
+                ++written;
+                if (FContext.Observe)
+                    FContext.Observe("repair-row", written);
+                continue;
+            }
+            const QByteArray own = KeyText(found->Cells[size_t(l.RowKey)]);
+            const auto listed = emptied.constFind(own);
+            if (listed == emptied.cend())
+                continue;
+            ARepaired.Met.insert(own);
+            const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
+            TRow out = theirs;
+            if (l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)])) {
+                out = found->Cells;
+                for (int i : *listed)
+                    if (isEmpty(out[size_t(i)]))
+                        out[size_t(i)] = theirs[size_t(i)];
+            }
+            bool differs = false;
+            for (int i : l.Compared)
+                if (l.Rules[size_t(i)] != TRule::NeverWritten && !(out[size_t(i)] == found->Cells[size_t(i)]))
+                    differs = true;
+            if (!differs)
+                continue;
+            int p = 1;
+            for (int i : writtenCells)
+                BindCell(update, p++, out[size_t(i)]);
+            update.BindInt64(p, found->RowId);
+            update.Execute();
+            update.Reset();
+            TellRemovedForGood(FContext, l, out);
+            found->Cells = out;
+            ++written;
+            if (FContext.Observe)
+                FContext.Observe("repair-row", written);
+        }
+        transaction.Commit();
+    }
+    return written;
+}
+
 int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded)
 {
     const TLayout l = MakeLayout(FTable, AUploaded.Columns, TableColumns(ALocal, FTable.Table));

@@ -24,6 +24,14 @@
 //   savepoint: the run merges each database in one transaction of its own
 //   (CloudSync.Run.h), so that rows that belong together (a contact and its
 //   details) are never stored apart.
+// - FillRepairedRows gives the rows a repair of a damaged local database
+//   left with values empty (core/RepairedCloudRows.h) what a downloaded
+//   file of every row the server holds has for them: a row with no local
+//   change waiting gets the server's row whole; one with a change waiting
+//   keeps it and gets the server's values in the columns the repair left
+//   empty, where they are empty still (so that a second pass changes
+//   nothing and an edit typed since is kept). In a table that lost rows
+//   the server's rows missing here are added. Other rows are not touched.
 // - Stop: the context's CheckStop is asked before each row; it raises to
 //   leave, rolling back the open chunk.
 // - Values keep their storage class (text as its bytes, blobs as bytes).
@@ -33,6 +41,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +72,7 @@ struct TCloudSyncContext {
     // a scan done (total -1 when unknown).
     std::function<void(qint64 done, qint64 total)> Progress;
     // Test seam: a named point reached for the n-th time ("merge-row",
-    // "reset-row").
+    // "repair-row", "reset-row").
     std::function<void(const char* point, qint64 n)> Observe;
     // The conflict file, opened on first use.
     std::function<TDMSQLite&()> ConflictFile;
@@ -71,6 +80,16 @@ struct TCloudSyncContext {
     // the purge (removed for good): its own key, or null when the table
     // lacks its own key column.
     std::function<void(const QByteArray* key)> RemovedForGood;
+};
+
+// The rows of a table that a repair left with values empty, by their own
+// key (RowKeyColumn): the columns left empty.
+struct TCloudSyncRepaired {
+    QHash<QByteArray, QStringList> Rows;
+    // Rows of the table could not be read at all.
+    bool RowsLost = false;
+    // Filled in: the own keys of the listed rows the server holds.
+    QSet<QByteArray> Met;
 };
 
 struct TCloudSyncMergeCount {
@@ -87,6 +106,8 @@ public:
     int LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
                        TCloudSyncFingerprints* AFingerprints = nullptr);
     TCloudSyncMergeCount SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal);
+    // Returns the number of rows written.
+    int FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired);
     // After the merge of a download that holds every row of the account
     // and replaces this copy: a local row whose key the file lacks and that
     // has no change waiting (ClientModify other than 1) gets DeleteFlag 2

@@ -4,11 +4,14 @@
 #include "core/CloudSyncClean.h"
 #include "core/CloudSyncState.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FileError.h"
 #include "core/FileTools.h"
 #include "core/GuidText.h"
+#include "core/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UserErrorText.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Protocol.h"
 #include "core/texts/ResString.h"
@@ -25,6 +28,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -126,6 +130,8 @@ QString TCloudSyncResult::CompletedText() const
     if (Conflicts > 0)
         text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncConflicts,
                                                    {QString::number(Conflicts), QDir::toNativeSeparators(ConflictFile)});
+    if (!RepairGone.isEmpty())
+        text += QStringLiteral("\n\n") + RepairGone;
     return text;
 }
 
@@ -300,6 +306,14 @@ private:
     // ---- phases
     void CheckTemplate();
     void DownloadPhase();
+    // Opens a download session (full: every row the account holds, this
+    // installation's uploads too), waits for the server's change file and
+    // fetches it into a new temporary file, checked and left open in
+    // download; answers the connection, on which the session goes on.
+    // phase: the download phase's overall progress and log lines.
+    std::unique_ptr<TClientSyncDownloadSocket> FetchChangeFile(bool full, TDMSQLite& download, bool phase);
+    // The server's rows for what a repair left empty (RepairedCloudRows.h).
+    void FetchRepairedRows();
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
     // download: left open on the checked file for the merge.
@@ -357,6 +371,10 @@ private:
     QHash<QString, QStringList> FPurgeCandidates;
     bool FPurgeAll = true;
     TCloudPurgeMark FPurgeMark;
+    // What repairs of damaged databases left empty, as read at the start,
+    // and the record's bytes then.
+    RepairedCloudRows::TRecord FRepaired;
+    QByteArray FRepairedContent;
 };
 
 TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
@@ -396,12 +414,17 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
             const QString mark = CloudFullDownloadMark(S.AppDir);
             FFullDownload = S.FullSync || QFileInfo::exists(mark);
+            FRepaired = RepairedCloudRows::Read(S.AppDir, &FRepairedContent);
             TakePurgeMark();
             DownloadPhase();
+            FetchRepairedRows();
             UploadPhase();
             PurgeDeletedRows();
             if (FFullDownload)
                 QFile::remove(mark);
+            // Done with, unless a repair noted more meanwhile.
+            if (!FRepaired.Empty() && FRepaired.UnderWay == 0)
+                RepairedCloudRows::Remove(S.AppDir, FRepairedContent);
             Log(LoadResString(LanguageCtr_Form::sdxFormEndSync));
             FResult.Completed = true;
         } catch (const TPhaseFailed& failed) {
@@ -451,23 +474,38 @@ void TCloudSyncRun::TWork::CheckTemplate()
 
 void TCloudSyncRun::TWork::DownloadPhase()
 {
+    TDMSQLite download;
+    auto socket = FetchChangeFile(FFullDownload, download, true);
+    SetProgress(40);
+    Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
+    MergeDownloadData(download);
+    Checked(*socket, socket->DoCmdCompleted());
+    SetProgress(50);
+}
+
+std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile(bool full, TDMSQLite& download,
+                                                                                 bool phase)
+{
     auto socket = Connect<TClientSyncDownloadSocket>();
-    SetProgress(10);
+    if (phase)
+        SetProgress(10);
     // The server's session id: quoted on a new connection, it hands over
     // the same change file again, so that the bytes held are kept.
     QString serverSession;
     const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted) {
         QString answered;
-        Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, FFullDownload));
+        Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full));
         return answered;
     };
     serverSession = session(*socket, {});
-    SetProgress(20);
-    Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
+    if (phase) {
+        SetProgress(20);
+        Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
+    }
     Poll(*socket);
-    SetProgress(30);
+    if (phase)
+        SetProgress(30);
     const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
-    TDMSQLite download;
     TPhaseFailed error;
     bool done = false;
     for (int attempt = 1; attempt <= Attempts && !done; ++attempt) {
@@ -498,11 +536,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
     // then looks at every row.
     if (FReplaceDownload)
         FPurgeAll = true;
-    SetProgress(40);
-    Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
-    MergeDownloadData(download);
-    Checked(*socket, socket->DoCmdCompleted());
-    SetProgress(50);
+    return socket;
 }
 
 bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume,
@@ -646,6 +680,93 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
     SetSubProgress(100);
     if (FResult.Conflicts > 0)
         Log(QStringLiteral("    ") + ConflictsText());
+}
+
+// Before anything goes up: the rows a repair left with values empty get
+// what the server holds for them, from a change file of every row the
+// server holds (fetched for them alone: the server is not told that it was
+// fetched, so that the rows others changed meanwhile come in the next
+// run's own download). Merged in one transaction per database, as the
+// download is; a stop or a kill leaves the record for the next run.
+void TCloudSyncRun::TWork::FetchRepairedRows()
+{
+    // The synchronised tables concerned, in the order of the run; the rows
+    // found gone earlier are only told.
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    std::vector<std::pair<size_t, TCloudSyncRepaired>> concerned;
+    QList<RepairedCloudRows::TRow> gone;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        TCloudSyncRepaired repaired;
+        repaired.RowsLost = FRepaired.LostTables.contains(tables[i].Table);
+        for (const RepairedCloudRows::TRow& row : FRepaired.Rows) {
+            if (row.Table != tables[i].Table)
+                continue;
+            if (row.Gone)
+                gone << row;
+            else
+                repaired.Rows.insert(row.Key.toUtf8(), row.Columns);
+        }
+        if (!repaired.Rows.isEmpty() || repaired.RowsLost)
+            concerned.emplace_back(i, std::move(repaired));
+    }
+    if (!concerned.empty()) {
+        StartStep(0);
+        TDMSQLite download;
+        FetchChangeFile(true, download, false);
+        StartStep(0);
+        std::array<std::optional<TDMSQLiteTransaction>, 4> transactions;
+        QList<RepairedCloudRows::TRow> found;
+        int written = 0;
+        for (size_t n = 0; n < concerned.size(); ++n) {
+            const TCloudSyncTable& t = tables[concerned[n].first];
+            TCloudSyncRepaired& repaired = concerned[n].second;
+            SetSubProgress(int(n * 100 / concerned.size()));
+            TDMSQLite& module = Local(t.Database);
+            std::optional<TDMSQLiteTransaction>& transaction = transactions[static_cast<size_t>(t.Database)];
+            if (!transaction)
+                transaction.emplace(module);
+            TCloudSyncContext context = Context(t.Table, 0, 0);
+            context.Progress = {};
+            written += TCloudSyncEngine(t, context).FillRepairedRows(download, module, repaired);
+            for (const RepairedCloudRows::TRow& row : FRepaired.Rows)
+                if (row.Table == t.Table && !row.Gone && !repaired.Met.contains(row.Key.toUtf8()))
+                    found << row;
+        }
+        CheckStop();
+        for (std::optional<TDMSQLiteTransaction>& transaction : transactions)
+            if (transaction)
+                transaction->Commit();
+        SetSubProgress(100);
+        FResult.MergedRows += written;
+        if (written > 0)
+            Log(QStringLiteral("    ") +
+                FormatResString(LanguageCtr_Form::sdxFormSyncRepairFetched, {QString::number(written)}));
+        // Kept before the rows go up as they are: a later run finds them on
+        // the server, emptied.
+        if (!found.isEmpty()) {
+            try {
+                RepairedCloudRows::MarkGone(S.AppDir, found, FRepairedContent);
+            } catch (const TFileError& e) {
+                TPhaseFailed failed = FileFailed(e.FileName(), e.SystemError() == ENOSPC ? QFileDevice::ResourceError
+                                                                                          : QFileDevice::WriteError);
+                failed.Original = QString::fromUtf8(e.what());
+                throw failed;
+            }
+            gone << found;
+        }
+    }
+    if (gone.isEmpty())
+        return;
+    // Named as the repair's box names them, a dozen at most.
+    constexpr int Named = 12;
+    QStringList lines{LoadResString(LanguageCtr_Form::sdxFormSyncRepairGone)};
+    for (int i = 0; i < gone.size() && i < Named; ++i)
+        lines << gone.at(i).Text();
+    if (gone.size() > Named)
+        lines << FormatResString(LanguageCtr_DataMgr::sdxRepairLeftOutMore, {QString::number(gone.size())});
+    FResult.RepairGone = lines.join(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        Log(QStringLiteral("    ") + line);
 }
 
 void TCloudSyncRun::TWork::UploadPhase()

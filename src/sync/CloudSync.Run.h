@@ -40,6 +40,12 @@
 //   merged or reset as removed for good, while the purge mark
 //   (CloudSyncState.h) says that earlier runs purged the rest; without
 //   the mark, and at least daily, the purge looks at every row.
+// - What a repair of a damaged database left empty (core/RepairedCloudRows.h)
+//   never goes up as it is: after the download phase and before the upload
+//   file is made, the run fetches every row the server holds in a session
+//   of its own (not marked as fetched) and gives those rows the server's
+//   values; the values the server does not hold either are told at the
+//   end (RepairGone). A complete run removes the record.
 // - A download the server answers with "Replace" (this installation
 //   missed removals the server has dropped since) brings every row, and
 //   the merge makes this copy that of the server: a local row of
@@ -93,9 +99,13 @@ struct TCloudSyncResult {
     int MergedRows = 0;
     int Conflicts = 0;
     QString ConflictFile;
+    // The values a repair of a damaged database left empty that the server
+    // does not hold either, as the end of the run tells them (empty when
+    // there are none).
+    QString RepairGone;
     // What the end of a complete run says: "同步完成", and when local
     // changes were kept over the server's, how many and the file that holds
-    // the server's rows.
+    // the server's rows; then RepairGone.
     QString CompletedText() const;
     // Time spent waiting between polls of the server.
     qint64 PollWaitMs = 0;
@@ -123,8 +133,8 @@ public:
     TCloudSyncResult Result() const;
 
     // Test seam: called on the run's thread at named points ("merge-row",
-    // "merge-committed", "upload-piece", "server-done", "reset-row",
-    // "purge") with a count.
+    // "merge-committed", "repair-row", "upload-piece", "server-done",
+    // "reset-row", "purge") with a count.
     void SetObserver(std::function<void(const char* point, qint64 n)> AObserver) { FObserver = std::move(AObserver); }
 
     // The conflict files kept at most.

@@ -85,8 +85,8 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 192},
-        {"LanguageCtr_Form", 591},
+        {"LanguageCtr_DataMgr", 193},
+        {"LanguageCtr_Form", 593},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 100},

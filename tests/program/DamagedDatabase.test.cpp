@@ -12,6 +12,7 @@
 #include "contacts/ui/Frame.ContactView.h"
 #include "core/FileTools.h"
 #include "core/IniFile.h"
+#include "core/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Frame.AccountTreeView.h"
@@ -874,8 +875,9 @@ TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
 // One damaged document: the program ends on it; the next start says that
 // the file was found damaged, reading which document, with the restore and
 // the repair on offer; "继续" repairs the file and tells in one box what it
-// left out and where the damaged file is kept, then starts: the document
-// opens without its body, another document reads and saves. Nothing is
+// left out, where the damaged file is kept and that the server gives back
+// what it holds of it (noted for the next synchronisation), then starts:
+// the document opens without its body, another document reads and saves. Nothing is
 // told after that, and the document opens as any other. A repair that
 // cannot be made (something of the scratch file's name in the way) is
 // told, the program starts on the file as it was, and the next start
@@ -899,8 +901,12 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
                                .arg(file, scratch);
     const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
     const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
-                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。")
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。\n\n"
+                                            "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时"
+                                            "会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。")
                                  .arg(file, kept);
+    // What the next synchronisation fetches back.
+    const QString record = Path(QStringLiteral("Data/Cloud/Repaired.json"));
     const auto openDamaged = [&](TFmDaymarkMain&) {
         auto* workspace = Open<TFmKnowledge>(nviKnowledge);
         ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
@@ -925,6 +931,7 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     EXPECT_EQ(refused.Icon, TMsgIcon::Warning);
     LookAt(refused, QStringLiteral("DamagedRepairFailed.png"));
     EXPECT_EQ(FileHash(file), ended);
+    EXPECT_FALSE(QFileInfo::exists(record));
     ASSERT_TRUE(QDir(scratch).removeRecursively());
 
     // The next start tells it again; "继续" (the box's default) repairs.
@@ -966,6 +973,9 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     LookAt(told, QStringLiteral("DamagedNotice.png"));
     LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedRepaired.png"));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
+    ASSERT_EQ(RepairedCloudRows::Read(Home()).Rows.size(), 1);
+    EXPECT_EQ(RepairedCloudRows::Read(Home()).Rows.at(0).Key, QStringLiteral("DOC0"));
+    EXPECT_EQ(RepairedCloudRows::Read(Home()).Rows.at(0).Columns, QStringList{QStringLiteral("RemarkText")});
 
     // Nothing more is told; the document opens as any other.
     Boxes.Boxes = {};

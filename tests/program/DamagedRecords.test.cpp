@@ -758,10 +758,19 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
                       told = box;
                       const QString kept = QFileInfo(file).absolutePath() +
                                            QStringLiteral("/Damaged_2026_12_14_10_00_00/") + QFileInfo(file).fileName();
+                      // On the cloud account the box says what the server
+                      // gives back.
+                      const QString cloud =
+                          file.startsWith(Path(QStringLiteral("Data/Cloud/")))
+                              ? QStringLiteral("\n\n这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，"
+                                               "下次云同步时会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器"
+                                               "的，已无法找回。")
+                              : QString();
                       EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text,
                                 QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
                                                "以下内容无法读出，修复后为空：\n%2\n\n已损坏的原文件保存为“%3”。")
-                                    .arg(file, c.LeftOut, kept));
+                                        .arg(file, c.LeftOut, kept) +
+                                    cloud);
                       EXPECT_EQ(FileHash(kept), before);
                       EXPECT_NE(FileHash(file), before);
                       EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));

@@ -119,6 +119,7 @@ const TResStringRec sdxRepairValueExpense{"sdxRepairValueExpense", "expense"};
 const TResStringRec sdxRepairStopped{"sdxRepairStopped", "The repair of the database \"%s\" was stopped. It is kept unchanged, and the next start tells it again."};
 const TResStringRec sdxRepairStopButton{"sdxRepairStopButton", "Stop the repair"};
 const TResStringRec sdxProgressRepair{"sdxProgressRepair", "Repairing the database \"%s\"..."};
+const TResStringRec sdxRepairCloudFetch{"sdxRepairCloudFetch", "This database belongs to the cloud account: whatever of the above had reached the server comes back from it by itself at the next synchronisation, and the changes made here that were not synchronised yet are kept; what never reached the server cannot be brought back."};
 // A file refused as a backup: the refusal's lead, the file, and why.
 const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
 const TResStringRec sdxRefusedNotABackup{"sdxRefusedNotABackup", "The file is not a data backup file of this program"};
@@ -323,6 +324,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairStopped,
     &sdxRepairStopButton,
     &sdxProgressRepair,
+    &sdxRepairCloudFetch,
     &sdxBackupFileRefused,
     &sdxRefusedNotABackup,
     &sdxRefusedDamagedHeader,
@@ -519,6 +521,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairStopped, "数据库“%s”的修复已停止：它原样保留，没有改动；下次启动时会再次提示。"},
     {&sdxRepairStopButton, "停止修复"},
     {&sdxProgressRepair, "正在修复数据库“%s”……"},
+    {&sdxRepairCloudFetch, "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。"},
     {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
     {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},
     {&sdxRefusedDamagedHeader, "备份已损坏：文件头不完整或有误"},

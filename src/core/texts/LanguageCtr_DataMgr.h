@@ -135,6 +135,7 @@ extern const TResStringRec sdxRepairValueExpense;
 extern const TResStringRec sdxRepairStopped;
 extern const TResStringRec sdxRepairStopButton;
 extern const TResStringRec sdxProgressRepair;
+extern const TResStringRec sdxRepairCloudFetch;
 extern const TResStringRec sdxBackupFileRefused;
 extern const TResStringRec sdxRefusedNotABackup;
 extern const TResStringRec sdxRefusedDamagedHeader;

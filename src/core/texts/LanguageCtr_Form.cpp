@@ -580,6 +580,8 @@ const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
 const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization stopped"};
 const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
+const TResStringRec sdxFormSyncRepairFetched{"sdxFormSyncRepairFetched", "Values left empty by the repair of a damaged database: %s records were brought back from the server"};
+const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values left empty by the repair of a damaged database either (they were never synchronised), so they cannot be brought back:"};
 const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
 const TResStringRec sdxFormSyncServerStalled{"sdxFormSyncServerStalled", "The server has made no progress for %s minutes"};
 const TResStringRec sdxFormSyncNoDiskSpace{"sdxFormSyncNoDiskSpace", "Not enough disk space: the server's changes take %s, and the disk has %s free"};
@@ -1175,6 +1177,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
     &sdxFormSyncConflicts,
+    &sdxFormSyncRepairFetched,
+    &sdxFormSyncRepairGone,
     &sdxFormSyncServerFailed,
     &sdxFormSyncServerStalled,
     &sdxFormSyncNoDiskSpace,
@@ -1769,6 +1773,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},
     {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},
+    {&sdxFormSyncRepairFetched, "修复数据库时没有读出的内容：从服务器取回了%s条记录"},
+    {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回："},
     {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},
     {&sdxFormSyncServerStalled, "服务器已经%s分钟没有进展"},
     {&sdxFormSyncNoDiskSpace, "磁盘空间不足：服务器的变更数据有%s，磁盘上只有%s可用空间"},

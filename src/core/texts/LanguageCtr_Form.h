@@ -578,6 +578,8 @@ extern const TResStringRec sdxFormDateBeforeFirst;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;
 extern const TResStringRec sdxFormSyncConflicts;
+extern const TResStringRec sdxFormSyncRepairFetched;
+extern const TResStringRec sdxFormSyncRepairGone;
 extern const TResStringRec sdxFormSyncServerFailed;
 extern const TResStringRec sdxFormSyncServerStalled;
 extern const TResStringRec sdxFormSyncNoDiskSpace;

@@ -6,8 +6,8 @@
 //
 // --prepare installs the folder and upgrades its databases, then ends.
 // --kill-at ends the process with SIGKILL when the run reaches POINT for
-// the N-th time ("merge-row", "upload-piece", "server-done", "reset-row",
-// "purge"); --stop-at asks the run to stop there instead.
+// the N-th time ("merge-row", "repair-row", "upload-piece", "server-done",
+// "reset-row", "purge"); --stop-at asks the run to stop there instead.
 // Standard output: one line per progress step ("progress O S") and per log
 // line ("log TEXT"); at the end "conflicts N", "merged N" and
 // "clears-data-change 0|1".

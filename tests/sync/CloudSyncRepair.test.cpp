@@ -1,0 +1,314 @@
+// A damaged database of the cloud account repaired on one installation
+// (继续: the values that do not read are left empty) and then synchronised
+// with the real server and a second installation: nothing the repair left
+// empty goes up, what the server holds comes back, the local edits that
+// did read stay (a conflict with another installation's edit kept as the
+// run keeps every conflict), and what the server never held is told.
+#include "SyncServerFixture.h"
+#include "TestSupport.h"
+
+#include "DamagedRows.h"
+#include "core/AppPaths.h"
+#include "core/DatabaseRepair.h"
+#include "core/RepairedCloudRows.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QScopeGuard>
+
+using namespace SyncTest;
+
+namespace {
+
+// About ABytes of a document's HTML.
+QString Body(const QString& ATitle, int ABytes)
+{
+    QString html = QStringLiteral("<html><body><h1>") + ATitle + QStringLiteral("</h1>");
+    for (int n = 1; html.toUtf8().size() < ABytes; ++n)
+        html += QStringLiteral("<p>第%1段：%2又想了一遍，记下来。</p>").arg(n).arg(ATitle);
+    return html + QStringLiteral("</body></html>");
+}
+
+QVariantMap Document(const QString& AKey, const QString& ASubject, const QString& ABody, int AOrder, qlonglong AModify)
+{
+    return {{"KnowledgeID", AKey},     {"Subject", ASubject},  {"RemarkText", ABody},
+            {"ParentID", QString()},   {"OrderIndex", AOrder}, {"ImageIndex", 25},
+            {"DocType", 0},            {"Encrypte", 0},        {"DeleteFlag", 0},
+            {"CreateDT", 1765000000},  {"UpdateDT", 1765000100 + AOrder}, {"ClientModify", AModify}};
+}
+
+// A document as a line: its subject, its body (its length, its start and
+// a hash of it) and its removal mark.
+std::string Line(const QString& ASubject, const QString& ABody, const QString& ADeleteFlag)
+{
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(ABody.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return QStringLiteral("%1 | %2 bytes \"%3\" %4 | %5")
+        .arg(ASubject)
+        .arg(ABody.toUtf8().size())
+        .arg(ABody.mid(16, 24), hash, ADeleteFlag)
+        .toStdString();
+}
+
+// The document as A, B or C holds it; "<none>" when it is not there.
+std::string Doc(Platform::TSqlDatabase& ADb, const QString& AKey)
+{
+    Platform::TSqlStatement st(ADb, "SELECT Subject, RemarkText, DeleteFlag FROM Knowledge WHERE KnowledgeID = ?");
+    st.Bind(1, AKey);
+    if (!st.Step())
+        return "<none>";
+    return Line(st.ColumnText(0), st.ColumnText(1), st.ColumnText(2));
+}
+
+std::string Expected(const QString& ASubject, const QString& ABody)
+{
+    return Line(ASubject, ABody, QStringLiteral("0"));
+}
+
+// The task and contact rows of a file by key, every value but the two of
+// the synchronisation's bookkeeping.
+QMap<QString, QStringList> Tasks(Platform::TSqlDatabase& ADb)
+{
+    QMap<QString, QStringList> rows = Snapshot(ADb, "Task", "TaskID");
+    for (auto it = rows.begin(); it != rows.end();)
+        it = it.key().startsWith(QLatin1Char('T')) ? std::next(it) : rows.erase(it);
+    const QMap<QString, QStringList> contacts = Snapshot(ADb, "ContactMain", "ContactID");
+    for (auto it = contacts.begin(); it != contacts.end(); ++it)
+        rows.insert(it.key(), it.value());
+    return rows;
+}
+
+// The first pages of a table's tree and of its indexes' trees.
+QList<qint64> RootPages(const QString& AFile, const QString& ATable)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, DatabaseKey());
+    Platform::TSqlStatement st(db, "SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND rootpage > 0");
+    st.Bind(1, ATable);
+    QList<qint64> pages;
+    while (st.Step())
+        pages << st.ColumnInt64(0);
+    return pages;
+}
+
+} // namespace
+
+// The documents of the table, each with its body page damaged on A after
+// what the row says happened on A and on B; A's task table whose only page
+// is damaged (the tasks rebuilt from the indexes: key and order only); and
+// A's contact table damaged with its indexes (the contacts lost). A repairs
+// both files as 继续 does.
+class CloudSyncRepair : public TSyncServerTest {
+protected:
+    struct TCase {
+        const char* Key;
+        bool Synchronised; // the server holds it before the repair
+        bool RenamedOnA;   // a local edit on A, not synchronised yet
+        enum { None, BodyChanged, RemovedForGood } OnB;
+    };
+    static constexpr TCase Cases[] = {
+        {"KEEP", true, false, TCase::None},
+        {"RENAMED", true, true, TCase::None},
+        {"BOTH", true, true, TCase::BodyChanged},
+        {"GONE_ON_B", true, true, TCase::RemovedForGood},
+        {"NEVER", false, false, TCase::None},
+    };
+    static QString Subject(const TCase& c) { return QStringLiteral("文档") + QLatin1String(c.Key); }
+    static QString Renamed(const TCase& c) { return QStringLiteral("改名") + QLatin1String(c.Key); }
+    static QString BodyOf(const TCase& c) { return Body(QLatin1String(c.Key), 15000); }
+    static QString BodyOnB(const TCase& c) { return Body(QStringLiteral("B改过") + QLatin1String(c.Key), 16000); }
+    // The document everywhere once A's repair is synchronised: the body the
+    // server held (or B's newer one), A's rename kept; a body the server
+    // never held is gone.
+    static std::string Final(const TCase& c)
+    {
+        if (!c.Synchronised)
+            return Expected(Subject(c), QString());
+        return Expected(c.RenamedOnA ? Renamed(c) : Subject(c), c.OnB == TCase::BodyChanged ? BodyOnB(c) : BodyOf(c));
+    }
+
+    void RepairOnA()
+    {
+        TSyncFolder& a = Folder("A");
+        TSyncFolder& b = Folder("B");
+        auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
+        const QString aKnowledgeFile = a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge);
+        const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+
+        // Both installations hold the synchronised documents and three tasks.
+        {
+            QList<DamagedRows::TLargeValue> values;
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, values);
+            int order = 0;
+            for (const TCase& c : Cases)
+                if (c.Synchronised)
+                    writer.Insert("Knowledge", Document(c.Key, Subject(c), BodyOf(c), ++order, 1));
+        }
+        {
+            auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+            for (int t = 1; t <= 3; ++t)
+                StampWrite(*aTask, CloudSyncTable("Task"),
+                           {{"TaskID", QStringLiteral("T%1").arg(t)}, {"Subject", QStringLiteral("任务%1").arg(t)},
+                            {"GTDType", qlonglong(4)}, {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(t)},
+                            {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+            for (int n = 1; n <= 2; ++n)
+                StampWrite(*aTask, CloudSyncTable("ContactMain"),
+                           {{"ContactID", QStringLiteral("C%1").arg(n)}, {"FullName", QStringLiteral("联系人%1").arg(n)},
+                            {"Star", qlonglong(1)}, {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+        }
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        for (const TCase& c : Cases) {
+            if (c.Synchronised) {
+                ASSERT_EQ(Doc(*bKnowledge, c.Key), Expected(Subject(c), BodyOf(c))) << c.Key;
+            }
+        }
+
+        // What B does meanwhile, synchronised.
+        for (const TCase& c : Cases) {
+            if (c.OnB == TCase::BodyChanged)
+                StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"RemarkText", BodyOnB(c)}});
+            if (c.OnB == TCase::RemovedForGood)
+                StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"DeleteFlag", qlonglong(2)}});
+        }
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+
+        // A's edits (each row written anew, so that its body takes the last
+        // pages of the file), then the page in the middle of each body and
+        // the task table's page damaged.
+        QList<DamagedRows::TLargeValue> pages;
+        {
+            Open(a, TCloudSyncDatabase::CloudKnowledge)->ExecScript("DELETE FROM Knowledge");
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, pages);
+            int order = 0;
+            for (const TCase& c : Cases) {
+                ++order;
+                // A new document is a local change as a rename is.
+                const bool changed = c.RenamedOnA || !c.Synchronised;
+                writer.Insert("Knowledge",
+                              Document(c.Key, c.RenamedOnA ? Renamed(c) : Subject(c), BodyOf(c), order, changed ? 1 : 0),
+                              "KnowledgeID", "RemarkText");
+            }
+        }
+        ASSERT_EQ(pages.size(), std::size(Cases));
+        for (const DamagedRows::TLargeValue& page : pages)
+            TestSupport::DamagePage(aKnowledgeFile, page.Page);
+        TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
+        const QList<qint64> contactPages = RootPages(aTaskFile, "ContactMain");
+        ASSERT_GE(contactPages.size(), 2);
+        for (qint64 page : contactPages)
+            TestSupport::DamagePage(aTaskFile, page);
+
+        // 继续 on A: both files repaired as the program repairs them.
+        {
+            const QString appDir = GetAppDir();
+            const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+            SetAppDir(a.Path());
+            const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+            for (const QString& file : {aKnowledgeFile, aTaskFile}) {
+                TDatabaseRepair repair;
+                const TRepairReport report = RepairedCloudRows::Repair(repair, file, now);
+                EXPECT_FALSE(report.Complete()) << file.toStdString();
+                EXPECT_EQ(RepairedCloudRows::CloudText(report),
+                          "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动"
+                          "从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。");
+            }
+        }
+        auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+        for (const TCase& c : Cases)
+            ASSERT_EQ(Doc(*aKnowledge, c.Key), Expected(c.RenamedOnA ? Renamed(c) : Subject(c), QString())) << c.Key;
+        // The contacts could not be kept.
+        ASSERT_EQ(CountRows(*Open(a, TCloudSyncDatabase::CloudTask), "SELECT COUNT(*) FROM ContactMain"), 0);
+        ASSERT_TRUE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+    }
+
+    // After A's run: B's and a new installation's runs find every document
+    // and task as A has it.
+    void ExpectEverywhere()
+    {
+        TSyncFolder& a = Folder("A");
+        TSyncFolder& b = Folder("B");
+        auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+        for (const TCase& c : Cases)
+            EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        EXPECT_EQ(Tasks(*aTask).size(), 5);
+        EXPECT_FALSE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        TSyncFolder& c3 = Folder("C");
+        ASSERT_TRUE(RunIn(c3, Settings(c3)).Completed);
+        for (TSyncFolder* f : {&b, &c3}) {
+            auto knowledge = Open(*f, TCloudSyncDatabase::CloudKnowledge);
+            for (const TCase& c : Cases)
+                EXPECT_EQ(Doc(*knowledge, c.Key), Final(c)) << c.Key << " on " << f->Path().toStdString();
+            EXPECT_EQ(Tasks(*Open(*f, TCloudSyncDatabase::CloudTask)), Tasks(*aTask)) << f->Path().toStdString();
+        }
+
+        // Once done, a run fetches nothing more for the repair.
+        TRecord again;
+        ASSERT_TRUE(RunIn(a, Settings(a), &again).Completed);
+        EXPECT_FALSE(again.Log.join('\n').contains("修复数据库")) << again.Log.join('\n').toStdString();
+        for (const TCase& c : Cases)
+            EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
+    }
+};
+
+// A's run after the repair: what the server held comes back, the renames
+// stay, and the body the server never held is told.
+TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(RepairOnA());
+    TSyncFolder& a = Folder("A");
+    TRecord log;
+    const TCloudSyncResult ra = RunIn(a, Settings(a), &log);
+    ASSERT_TRUE(ra.Completed) << ra.Error.toStdString();
+    auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+    for (const TCase& c : Cases)
+        EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
+    // A rename against B's change of the same document is a conflict, as
+    // any is: A's kept, B's version kept aside and said so.
+    EXPECT_EQ(ra.Conflicts, 2);
+    EXPECT_TRUE(ra.CompletedText().contains("2条记录在本机和服务器上都有修改")) << ra.CompletedText().toStdString();
+    EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回：\n知识“文档NEVER”的正文");
+    EXPECT_TRUE(ra.CompletedText().endsWith("\n\n" + ra.RepairGone)) << ra.CompletedText().toStdString();
+    // The four documents the server held, the three tasks and the two
+    // contacts.
+    EXPECT_TRUE(log.Log.contains("    修复数据库时没有读出的内容：从服务器取回了9条记录")) << log.Log.join('\n').toStdString();
+    ExpectEverywhere();
+}
+
+// A's runs after the repair killed one after the other at each of their
+// points (in the middle of what the repair gets back, during the upload,
+// during the reset once the server merged it, at the purge), B running
+// after each: no run ever leaves an emptied value on the server, and the
+// run that completes leaves everything as an undisturbed run does, the
+// body the server never held told as gone.
+TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServer)
+{
+    ASSERT_NO_FATAL_FAILURE(RepairOnA());
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
+    for (const char* point : {"repair-row:2", "upload-piece:1", "reset-row:1", "purge:1"}) {
+        SCOPED_TRACE(point);
+        QByteArray err;
+        ASSERT_EQ(a.Sync({"--kill-at", QLatin1String(point)}, nullptr, &err), -1) << err.toStdString();
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        for (const TCase& c : Cases) {
+            const std::string doc = Doc(*bKnowledge, c.Key);
+            if (c.Synchronised) {
+                EXPECT_EQ(doc.find(" | 0 bytes"), std::string::npos) << c.Key << ": " << doc;
+            }
+        }
+    }
+    QByteArray out, err;
+    ASSERT_EQ(a.Sync({}, &out, &err), 0) << err.toStdString();
+    // (The driver's folder has the English texts; the record names what
+    // the repair named.)
+    EXPECT_TRUE(out.contains("log     The server does not hold these values left empty by the repair of a damaged "
+                             "database either (they were never synchronised), so they cannot be brought back:\n"
+                             "log     知识“文档NEVER”: its 正文\n"))
+        << out.toStdString();
+    ExpectEverywhere();
+}
