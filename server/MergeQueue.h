@@ -48,6 +48,10 @@ public:
     // Whether the account's current merge is at work (neither done nor
     // failed).
     bool Running(const QString& AAccountID) const;
+    // The account's merge, running or waiting, that AMatch picks; null when
+    // none.
+    std::shared_ptr<TServerJob> Find(const QString& AAccountID,
+                                     const std::function<bool(const TServerJob& AJob)>& AMatch) const;
     // Takes the merge out of the account's queue while it waits there (its
     // connection closed before its turn); nothing when it is not waiting.
     std::optional<TMergeRequest> TakeWaiting(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob);
