@@ -206,8 +206,11 @@ void BM_ServerMerge(benchmark::State& state)
             TServerSide server(work + QStringLiteral("/server"), schema);
             const QString session = server.Core.OpenUploadSession(accountID, deviceA, {});
             PutPart(server.Store, accountID, session, second);
+            // Named as the program names its uploads: the merge records the
+            // id in its commit.
+            const QString uploadID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
             const auto start = std::chrono::steady_clock::now();
-            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40)->Progress != 100)
+            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40, uploadID)->Progress != 100)
                 throw std::runtime_error("merge failed");
             mergeTimes.push_back(BenchSupport::Since(start));
             auto build = server.Core.StartBuild(accountID, deviceB, false);
