@@ -5,8 +5,9 @@
 // forwarding: the server merges and commits, A's poll times out). B then
 // fetches A's row, edits it and synchronises; A and C synchronise. A's next
 // run learns that its upload was merged before it merges B's edit: it
-// sends nothing of it again, reports no conflict and takes B's edit, and C
-// and the server hold B's edit. (Without that, A's row, still marked, was
+// sends none of its rows again but the one A changed again since (a change
+// of its own, which goes up), reports no conflict and takes B's edit, and C
+// and the server hold B's edit and A's later change. (Without that, A's row, still marked, was
 // kept over B's edit as a local change, B's edit went to A's conflict file
 // and A's older text to every installation.) A third case kills A's next
 // run once it has reset those marks, before it removed its upload mark: the
@@ -80,15 +81,16 @@ TEST_P(CloudSyncUnheardUpload, KilledOrSilentAfterTheCommitItsUploadIsNotSentAga
     run(b);
     ASSERT_EQ(SubjectOf(*bTask, "R").toStdString(), "first");
 
-    // A's edit goes up; A does not hear that it did.
+    // A's edits go up; A does not hear that they did.
     StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "A's edit"}});
+    StampWrite(*aTask, task, {{"TaskID", "S"}, {"Subject", "A's other edit"}});
     if (how == THow::SilentAfterEof) {
         ASSERT_NO_FATAL_FAILURE(RunUnheard(a));
     } else {
         QByteArray out, err;
         ASSERT_EQ(a.Sync({"--kill-at", "server-done:1"}, &out, &err), -1) << out.toStdString() << err.toStdString();
     }
-    EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE TaskID = 'R' AND ClientModify = 1"), 1);
+    EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 2);
     EXPECT_TRUE(QFileInfo::exists(CloudUploadMark(a.Path())));
 
     // B fetches A's edit, edits the row after it and sends that.
@@ -96,13 +98,14 @@ TEST_P(CloudSyncUnheardUpload, KilledOrSilentAfterTheCommitItsUploadIsNotSentAga
     ASSERT_EQ(SubjectOf(*bTask, "R").toStdString(), "A's edit") << "the server committed A's upload";
     StampWrite(*bTask, task, {{"TaskID", "R"}, {"Subject", "B's edit"}});
     run(b);
-    // A edits its other task again meanwhile: a new change, which goes up.
-    StampWrite(*aTask, task, {{"TaskID", "S"}, {"Subject", "A's other task, again"}});
+    // A changes its other row again meanwhile: a new change, which goes up.
+    StampWrite(*aTask, task, {{"TaskID", "S"}, {"Subject", "A's other edit, again"}});
 
     if (how == THow::NextRunKilledOnceSettled) {
         QByteArray out, err;
         ASSERT_EQ(a.Sync({"--kill-at", "upload-settled:1"}, &out, &err), -1) << out.toStdString() << err.toStdString();
         EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE TaskID = 'R' AND ClientModify = 1"), 0);
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE TaskID = 'S' AND ClientModify = 1"), 1);
         EXPECT_TRUE(QFileInfo::exists(CloudUploadMark(a.Path())));
     }
     const TCloudSyncResult ra = run(a);
@@ -116,10 +119,10 @@ TEST_P(CloudSyncUnheardUpload, KilledOrSilentAfterTheCommitItsUploadIsNotSentAga
     run(cc);
     auto cTask = Open(cc, TCloudSyncDatabase::CloudTask);
     EXPECT_EQ(SubjectOf(*cTask, "R").toStdString(), "B's edit");
-    EXPECT_EQ(SubjectOf(*cTask, "S").toStdString(), "A's other task, again");
+    EXPECT_EQ(SubjectOf(*cTask, "S").toStdString(), "A's other edit, again");
     run(b);
     EXPECT_EQ(SubjectOf(*bTask, "R").toStdString(), "B's edit");
-    EXPECT_EQ(SubjectOf(*bTask, "S").toStdString(), "A's other task, again");
+    EXPECT_EQ(SubjectOf(*bTask, "S").toStdString(), "A's other edit, again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloudSyncUnheardUpload,
