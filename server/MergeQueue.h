@@ -15,7 +15,10 @@
 // sends it again, over whatever another device edited in between. So a
 // merge whose connection closes before its turn leaves the queue at once
 // (the caller drops its part), and one that runs then is marked abandoned
-// by the caller, and rolls back instead of committing.
+// by the caller, and rolls back instead of committing. The same holds for a
+// merge whose upload the device's next run asks about (the server answers
+// it "not merged"), unless it is committing already: then the answer waits
+// for its end.
 //
 // Used on the network thread only, except AccountLock (the merges' threads)
 // and the jobs' atomics.

@@ -60,7 +60,10 @@
 //   its own (at most one per core; the rest queue). An account's merges
 //   run one after the other from a queue of its own (MergeQueue.h), which
 //   an "Eof" joins without waiting, and which a merge leaves unmerged when
-//   its connection closes before it ends; what a device fetched is written
+//   its connection closes before it ends, or when its device's next
+//   download session asks about its upload first (a device's upload,
+//   named by its client, is merged at most once: SettleUpload); what a
+//   device fetched is written
 //   at once unless a merge holds the account's data (then after it, and
 //   remembered meanwhile): the network thread never waits for a merge's
 //   lock.
