@@ -7,6 +7,9 @@
 // first; counters are medians:
 //   vs_sqlite_copy  server time / copy time (goal <= 2)
 //   rows_per_s      upload rows merged and sent per second of server time
+//   merge_vs_insert the merge alone (its commit, which records the upload's
+//                   id, included) / the upload's rows inserted into an empty
+//                   file by the copy's first half
 #include "common/BenchSupport.h"
 
 #include "core/DataMgr.DMSQLite.h"
@@ -194,7 +197,7 @@ void BM_ServerMerge(benchmark::State& state)
         auto build = server.Core.StartBuild(accountID, deviceB, false);
         server.Store.OpenAccount(accountID)->SetFetched(deviceB, build->Revision, 0);
     }
-    std::vector<double> serverTimes, copyTimes;
+    std::vector<double> serverTimes, copyTimes, mergeTimes, insertTimes;
     int round = 0;
     for (auto _ : state) {
         const QString work = dir.path() + QStringLiteral("/round%1").arg(round);
@@ -203,9 +206,13 @@ void BM_ServerMerge(benchmark::State& state)
             TServerSide server(work + QStringLiteral("/server"), schema);
             const QString session = server.Core.OpenUploadSession(accountID, deviceA, {});
             PutPart(server.Store, accountID, session, second);
+            // Named as the program names its uploads: the merge records the
+            // id in its commit.
+            const QString uploadID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
             const auto start = std::chrono::steady_clock::now();
-            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40)->Progress != 100)
+            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40, uploadID)->Progress != 100)
                 throw std::runtime_error("merge failed");
+            mergeTimes.push_back(BenchSupport::Since(start));
             auto build = server.Core.StartBuild(accountID, deviceB, false);
             if (build->Progress != 100)
                 throw std::runtime_error("build failed");
@@ -218,8 +225,9 @@ void BM_ServerMerge(benchmark::State& state)
             QFile::setPermissions(a, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             QFile::setPermissions(b, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             const auto start = std::chrono::steady_clock::now();
-            for (const auto& [from, to] : {std::pair{second, a}, std::pair{a, b}})
-                SqliteCopy(from, to);
+            SqliteCopy(second, a);
+            insertTimes.push_back(BenchSupport::Since(start));
+            SqliteCopy(a, b);
             copyTimes.push_back(BenchSupport::Since(start));
         };
         if (round % 2 == 0) {
@@ -238,6 +246,9 @@ void BM_ServerMerge(benchmark::State& state)
     state.counters["copy_ms"] = copyTime * 1000;
     state.counters["vs_sqlite_copy"] = serverTime / copyTime;
     state.counters["rows_per_s"] = 100000 / serverTime;
+    state.counters["merge_ms"] = BenchSupport::Median(mergeTimes) * 1000;
+    state.counters["insert_ms"] = BenchSupport::Median(insertTimes) * 1000;
+    state.counters["merge_vs_insert"] = BenchSupport::Median(mergeTimes) / BenchSupport::Median(insertTimes);
 }
 
 BENCHMARK(BM_ServerMerge)->Name("ServerMerge")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

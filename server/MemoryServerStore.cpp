@@ -37,13 +37,15 @@ public:
         return true;
     }
     qint64 SizeBytes() override { return 0; }
-    qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow) override
+    qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow, const QString& AUploadID = {}) override
     {
         QMutexLocker guard(&FLock);
         TServerDevice& device = FState->Devices[FTag];
         device.DeviceTag = FTag;
         device.UploadColumns = AUploadColumns;
         device.LastSeen = ANow;
+        if (!AUploadID.isEmpty())
+            device.UploadID = AUploadID;
         if (FPending.empty())
             return FState->Revision;
         for (auto& [id, row] : FPending)

@@ -27,6 +27,20 @@ bool TMergeQueue::Running(const QString& AAccountID) const
     return it != FMerges.constEnd() && AtWork(*it);
 }
 
+std::shared_ptr<TServerJob> TMergeQueue::Find(const QString& AAccountID,
+                                              const std::function<bool(const TServerJob&)>& AMatch) const
+{
+    const auto merges = FMerges.constFind(AAccountID);
+    if (merges == FMerges.constEnd())
+        return nullptr;
+    if (merges->Running && AMatch(*merges->Running))
+        return merges->Running;
+    for (const TMergeRequest& request : merges->Waiting)
+        if (AMatch(*request.Job))
+            return request.Job;
+    return nullptr;
+}
+
 std::optional<TMergeRequest> TMergeQueue::TakeWaiting(const QString& AAccountID,
                                                       const std::shared_ptr<TServerJob>& AJob)
 {

@@ -15,7 +15,10 @@
 // sends it again, over whatever another device edited in between. So a
 // merge whose connection closes before its turn leaves the queue at once
 // (the caller drops its part), and one that runs then is marked abandoned
-// by the caller, and rolls back instead of committing.
+// by the caller, and rolls back instead of committing. The same holds for a
+// merge whose upload the device's next run asks about (the server answers
+// it "not merged"), unless it is committing already: then the answer waits
+// for its end.
 //
 // Used on the network thread only, except AccountLock (the merges' threads)
 // and the jobs' atomics.
@@ -48,6 +51,10 @@ public:
     // Whether the account's current merge is at work (neither done nor
     // failed).
     bool Running(const QString& AAccountID) const;
+    // The account's merge, running or waiting, that AMatch picks; null when
+    // none.
+    std::shared_ptr<TServerJob> Find(const QString& AAccountID,
+                                     const std::function<bool(const TServerJob& AJob)>& AMatch) const;
     // Takes the merge out of the account's queue while it waits there (its
     // connection closed before its turn); nothing when it is not waiting.
     std::optional<TMergeRequest> TakeWaiting(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob);

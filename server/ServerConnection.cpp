@@ -145,7 +145,7 @@ qint64 TServerConnection::HeldBytes() const
 bool TServerConnection::Busy() const
 {
     return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash || FCheckAt
-           || FMergeWaiting;
+           || FMergeWaiting || FSettling;
 }
 
 bool TServerConnection::Working() const
@@ -680,14 +680,26 @@ void TServerConnection::CheckEditPassword()
         FinishHash();
 }
 
+bool TServerConnection::ReadUploadID(const TIncomingDataParser& AParser, QString& AUploadID)
+{
+    AUploadID.clear();
+    const QString key = QLatin1String(UploadIDKey);
+    if (!AParser.CheckKeyWord(key))
+        return true;
+    AParser.GetValue(key, AUploadID);
+    AUploadID = AUploadID.toUpper();
+    return IsSessionID(AUploadID);
+}
+
 void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
 {
-    QString session, tag;
+    QString session, tag, uploadID;
     bool full = false;
     if (!AParser.GetValue(QStringLiteral("SessionID"), session) || !AParser.GetValue(QStringLiteral("DeviceTag"), tag)
         || !AParser.CheckKeyWord(QStringLiteral("FullSync")))
         return Fail(ProtocolError::CommandNoCompleted);
-    if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full))
+    if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full)
+        || !ReadUploadID(AParser, uploadID))
         return Fail(ProtocolError::ParameterError);
     FDownloadSession = false;
     FJob.reset();
@@ -701,7 +713,25 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     if (!FJob)
         return Fail(outOfSpace ? ProtocolError::ServerOutOfSpace : ProtocolError::FileSizeError);
     FDownloadSession = true;
-    Reply(0, {{QStringLiteral("SessionID"), FDownloadSessionID}});
+    if (uploadID.isEmpty())
+        return AnswerDownloadSession(-1);
+    // Settled before anything of the others goes to the device: its client
+    // resets its rows' marks when the upload was merged, and merges what
+    // the others made of them since.
+    IAccountData* data = FAccount || FCore.Store().HasAccountData(FAccountID) ? Account().get() : nullptr;
+    switch (FCore.SettleUpload(FAccountID, tag, uploadID, data, &FSettling)) {
+    case TServerCore::TUploadFate::Merged: return AnswerDownloadSession(1);
+    case TServerCore::TUploadFate::NotMerged: return AnswerDownloadSession(0);
+    case TServerCore::TUploadFate::Committing: return; // answered by Poll once the merge has ended
+    }
+}
+
+void TServerConnection::AnswerDownloadSession(int AUploaded)
+{
+    QList<QPair<QString, QString>> values{{QStringLiteral("SessionID"), FDownloadSessionID}};
+    if (AUploaded >= 0)
+        values.append({QLatin1String(UploadedKey), QString::number(AUploaded)});
+    Reply(0, values);
 }
 
 void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
@@ -896,7 +926,7 @@ void TServerConnection::DoEof(const TIncomingDataParser& AParser)
     if (!AParser.CheckKeyWord(QStringLiteral("FileSize")))
         return Fail(ProtocolError::CommandNoCompleted);
     qint64 size = 0;
-    if (!ReadCount(AParser, QStringLiteral("FileSize"), size))
+    if (!ReadCount(AParser, QStringLiteral("FileSize"), size) || !ReadUploadID(AParser, FUploadID))
         return Fail(ProtocolError::ParameterError);
     FUploadStarted = false;
     if (size != FCore.Store().PartSize(FAccountID, FUploadSessionID)) {
@@ -917,7 +947,7 @@ void TServerConnection::StartWaitingMerge()
     if (!FMergeWaiting || FCore.MergeQueueFull(FAccountID))
         return;
     FMergeWaiting = false;
-    FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota);
+    FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota, FUploadID);
     Reply(0);
 }
 
@@ -988,6 +1018,11 @@ void TServerConnection::Poll()
     if (FHash && FHash->Done)
         FinishHash();
     StartWaitingMerge();
+    if (FSettling && (FSettling->Progress.load() >= 100 || FSettling->Progress.load() < 0)) {
+        const bool merged = FSettling->Progress.load() >= 100;
+        FSettling.reset();
+        AnswerDownloadSession(merged ? 1 : 0);
+    }
     if (FWaitingDownload && (FJob->Progress.load() >= 100 || FJob->Progress.load() < 0))
         StartDownload();
     if (FProgressHeldUntil)

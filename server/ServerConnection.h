@@ -27,6 +27,11 @@
 // protocol; any other text is answered with an empty one (a reply never
 // carries what a peer wrote).
 //
+// A download "Session" that asks about the device's last upload (UploadIDKey)
+// is answered whether it was merged (TServerCore::SettleUpload), once the
+// merge of it that is committing, if any, has ended. An "Eof" that names its
+// upload passes the id to the merge.
+//
 // A connection that has not logged in within the core's LoginTimeoutMs is
 // closed, whatever it sends, once its last login has been answered;
 // CloseForAccount closes one whose account was disabled or deleted. One
@@ -130,6 +135,12 @@ private:
     void DoDataStatus(const TIncomingDataParser& AParser);
     void DoEditPassword(const TIncomingDataParser& AParser);
     void DoDownloadSession(const TIncomingDataParser& AParser);
+    // The download session's reply, with whether the upload asked about was
+    // merged (-1: none was asked about).
+    void AnswerDownloadSession(int AUploaded);
+    // Reads the optional UploadIDKey of a request into AUploadID (empty when
+    // absent); false when it is there but no id.
+    static bool ReadUploadID(const TIncomingDataParser& AParser, QString& AUploadID);
     void DoUploadSession(const TIncomingDataParser& AParser);
     void DoProgress();
     void DoDownload(const TIncomingDataParser& AParser);
@@ -206,12 +217,17 @@ private:
     qint64 FDownloadPosition = 0;
     std::unique_ptr<QFile> FDownloadFile;
     qint64 FDownloadLeft = 0;
+    // The merge of the upload the download session asked about, committing:
+    // the session is answered once it has ended.
+    std::shared_ptr<TServerJob> FSettling;
 
     // Upload side.
     QString FUploadSessionID;
     bool FUploadSession = false;
     bool FUploadStarted = false;
     int FDataFault = 0;
+    // The id the client gave the upload in its "Eof".
+    QString FUploadID;
     // An "Eof" held while the account's queue of merges is full.
     bool FMergeWaiting = false;
     QByteArray FWork, FPiece;

@@ -114,6 +114,18 @@ bool IsDiskFull(const std::exception& AError)
     return false;
 }
 
+bool TServerJob::Abandon()
+{
+    int open = MergeOpen;
+    return FFate.compare_exchange_strong(open, MergeAbandoned) || open == MergeAbandoned;
+}
+
+bool TServerJob::ClaimCommit()
+{
+    int open = MergeOpen;
+    return FFate.compare_exchange_strong(open, MergeCommitting) || open == MergeCommitting;
+}
+
 TServerJob::~TServerJob()
 {
     if (!File.isEmpty())
@@ -749,6 +761,13 @@ void TServerCore::Tick()
             it = it.value() <= now - DayMs ? account->erase(it) : std::next(it);
         account = account->isEmpty() ? FDeviceTags.erase(account) : std::next(account);
     }
+    // No connection that could still send an "Eof" of an upload asked
+    // about lives longer than this.
+    for (auto account = FSettledUploads.begin(); account != FSettledUploads.end();) {
+        while (!account->empty() && account->front().second <= now - FOptions.ConnectionLifetimeMs)
+            account->pop_front();
+        account = account->empty() ? FSettledUploads.erase(account) : std::next(account);
+    }
     for (auto it = FBuilds.begin(); it != FBuilds.end();) {
         std::erase_if(*it, [](const std::weak_ptr<TServerJob>& build) { return build.expired(); });
         it = it->empty() ? FBuilds.erase(it) : std::next(it);
@@ -847,9 +866,20 @@ bool TServerCore::MergeQueueFull(const QString& AAccountID) const
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
-                                                    const QString& ASessionID, qint64 AQuota)
+                                                    const QString& ASessionID, qint64 AQuota, const QString& AUploadID)
 {
     auto job = std::make_shared<TServerJob>();
+    job->DeviceTag = ADeviceTag;
+    job->UploadID = AUploadID;
+    // The device was told that this upload is not merged, or that it was:
+    // either way its rows are not merged now.
+    if (!AUploadID.isEmpty() && UploadSettled(AAccountID, ADeviceTag, AUploadID)) {
+        FStore.DropPart(AAccountID, ASessionID);
+        LogJobFailure(AAccountID, QStringLiteral("Merging an upload refused"),
+                      QStringLiteral("its device asked about it since"));
+        job->Progress = -1;
+        return job;
+    }
     FMergeQueue.Add(AAccountID, TMergeRequest{job, ADeviceTag, ASessionID, AQuota});
     PumpMerges();
     return job;
@@ -865,8 +895,56 @@ bool TServerCore::AbandonMerge(const QString& AAccountID, const std::shared_ptr<
         AJob->Progress = -1;
         return true;
     }
-    AJob->Abandoned = true;
-    return true;
+    return AJob->Abandon();
+}
+
+bool TServerCore::UploadSettled(const QString& AAccountID, const QString& ADeviceTag, const QString& AUploadID) const
+{
+    const auto settled = FSettledUploads.constFind(AAccountID);
+    const QString key = ADeviceTag + QLatin1Char(' ') + AUploadID;
+    return settled != FSettledUploads.constEnd()
+           && std::any_of(settled->begin(), settled->end(), [&](const auto& upload) { return upload.first == key; });
+}
+
+TServerCore::TUploadFate TServerCore::SettleUpload(const QString& AAccountID, const QString& ADeviceTag,
+                                                   const QString& AUploadID, IAccountData* AData,
+                                                   std::shared_ptr<TServerJob>* ACommitting)
+{
+    // From now on no "Eof" of it is merged: one that a connection still
+    // holds (its client gone without a word) would come after the answer.
+    // A client asks about its last upload once a run, and only after a run
+    // that did not hear its end: a few ids an account, and the 8 connections
+    // an account may hold send one "Eof" each at most.
+    constexpr size_t SettledPerAccount = 32;
+    std::deque<std::pair<QString, qint64>>& settled = FSettledUploads[AAccountID];
+    if (!UploadSettled(AAccountID, ADeviceTag, AUploadID))
+        settled.emplace_back(ADeviceTag + QLatin1Char(' ') + AUploadID, FClock.NowMs());
+    while (settled.size() > SettledPerAccount)
+        settled.pop_front();
+    const std::shared_ptr<TServerJob> merge = FMergeQueue.Find(AAccountID, [&](const TServerJob& AJob) {
+        return AJob.DeviceTag == ADeviceTag && AJob.UploadID == AUploadID;
+    });
+    if (merge) {
+        if (AbandonMerge(AAccountID, merge))
+            return TUploadFate::NotMerged;
+        const int progress = merge->Progress.load();
+        if (progress >= 100)
+            return TUploadFate::Merged;
+        if (progress < 0)
+            return TUploadFate::NotMerged;
+        if (ACommitting)
+            *ACommitting = merge;
+        return TUploadFate::Committing;
+    }
+    std::unique_ptr<IAccountData> opened;
+    if (!AData) {
+        if (!FStore.HasAccountData(AAccountID))
+            return TUploadFate::NotMerged;
+        opened = FStore.OpenAccount(AAccountID);
+        AData = opened.get();
+    }
+    const auto device = AData->Device(ADeviceTag);
+    return device && device->UploadID == AUploadID ? TUploadFate::Merged : TUploadFate::NotMerged;
 }
 
 void TServerCore::PumpMerges()
@@ -1039,6 +1117,20 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
     const QString file = FStore.PartFile(AAccountID, ASessionID);
     try {
         auto account = FStore.OpenAccount(AAccountID);
+        // Sent again after its merge (its client did not hear the end of
+        // it): merged once is enough, and merged again it would go over
+        // whatever another device changed since.
+        if (!AJob.UploadID.isEmpty()) {
+            const auto device = account->Device(ADeviceTag);
+            if (device && device->UploadID == AJob.UploadID) {
+                if (!AJob.ClaimCommit())
+                    throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
+                AJob.Progress = 100;
+                QFile::remove(file);
+                JobEnded();
+                return;
+            }
+        }
         auto merge = account->BeginMerge(ADeviceTag);
         TMergeSink sink(*merge, FSchema, AQuota);
         FReader.Read(file, sink, [&](int progress) { AJob.Progress = std::clamp(progress, 0, 99); });
@@ -1046,12 +1138,12 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             FMergeHold(AAccountID);
         if (merge->SizeBytes() > AQuota)
             throw ETransferFileError("The account's quota is used up");
-        // Its client left before it ended and keeps the rows as not
-        // uploaded: they go up again at its next run, after what the
-        // others changed meanwhile.
-        if (AJob.Abandoned)
-            throw ETransferFileError("Its connection closed before the commit");
-        merge->Commit(sink.Columns, FClock.WallSecs());
+        // Its client left before it ended, or asked about it in its next
+        // run, and keeps the rows as not uploaded: they go up again, after
+        // what the others changed meanwhile.
+        if (!AJob.ClaimCommit())
+            throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
+        merge->Commit(sink.Columns, FClock.WallSecs(), AJob.UploadID);
         merge.reset();
         AJob.Progress = 100;
         JobEnded();

@@ -60,7 +60,10 @@
 //   its own (at most one per core; the rest queue). An account's merges
 //   run one after the other from a queue of its own (MergeQueue.h), which
 //   an "Eof" joins without waiting, and which a merge leaves unmerged when
-//   its connection closes before it ends; what a device fetched is written
+//   its connection closes before it ends, or when its device's next
+//   download session asks about its upload first (a device's upload,
+//   named by its client, is merged at most once: SettleUpload); what a
+//   device fetched is written
 //   at once unless a merge holds the account's data (then after it, and
 //   remembered meanwhile in memory and in the store, before "Completed" is
 //   answered, so that a kill of the server loses no mark it answered for):
@@ -238,10 +241,22 @@ struct TServerJob {
     // disk, whatever it has reached yet: builds started side by side must
     // not each find the same room free.
     qint64 Reserved = 0;
-    // A merge whose connection closed before it ended: its client keeps
-    // the rows as not uploaded, so it rolls back rather than commit them.
-    std::atomic<bool> Abandoned{false};
+    // A merge's device and the id its client gave the upload (empty when
+    // none), set before the merge is queued.
+    QString DeviceTag, UploadID;
+    // A merge whose connection closed before it ended, or whose upload the
+    // device's next download session asked about, is abandoned: its client
+    // keeps the rows as not uploaded, so it rolls back rather than commit
+    // them. The merge's thread claims its commit before it commits; the
+    // first claim holds, so that a merge abandoned is never committed and
+    // one committing is never told abandoned. Abandon answers whether the
+    // merge is abandoned (false: it commits, or did).
+    bool Abandon();
+    bool ClaimCommit();
     ~TServerJob();
+private:
+    enum : int { MergeOpen, MergeCommitting, MergeAbandoned };
+    std::atomic<int> FFate{MergeOpen};
 };
 
 class TServerCore {
@@ -396,14 +411,29 @@ public:
     // MaxPartsPerAccount wait: the caller asks MergeQueueFull first and
     // holds its request while it is true. A merge of an account deleted
     // meanwhile fails (-1) without beginning.
+    // AUploadID: the id the client gave the upload (UploadIDKey), or none.
+    // An upload of the device merged already is not merged again (its
+    // Progress goes to 100 at once), and one whose id the device's download
+    // session asked about (SettleUpload) is never merged (-1).
     bool MergeQueueFull(const QString& AAccountID) const;
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
-                                           const QString& ASessionID, qint64 AQuota);
+                                           const QString& ASessionID, qint64 AQuota, const QString& AUploadID = {});
     // The connection of the merge closed before the merge ended (see
     // MergeQueue.h): one still waiting leaves the queue with its part (its
     // Progress -1), one running rolls back at its commit. False when the
-    // merge had ended already.
+    // merge had ended already, or is committing.
     bool AbandonMerge(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob);
+    // What became of the device's upload AUploadID, asked by the device's
+    // next download session: merged (its id is in the device's row), or not
+    // merged and never to be (a merge of it still waiting or running is
+    // abandoned, and one that an "Eof" asks for later is refused), or, while
+    // its merge commits, not known yet: ACommitting then receives that merge,
+    // whose end (100: merged) tells.
+    enum class TUploadFate { Merged, NotMerged, Committing };
+    // AData: the account's data when the caller holds it open (else it is
+    // opened when it exists).
+    TUploadFate SettleUpload(const QString& AAccountID, const QString& ADeviceTag, const QString& AUploadID,
+                             IAccountData* AData, std::shared_ptr<TServerJob>* ACommitting);
     // Begins the merges whose turn has come and writes the fetched marks
     // remembered for an account whose merge has just ended; the host calls
     // it when it polls its connections (Tick does too).
@@ -457,6 +487,9 @@ private:
     QByteArray VerifiedKey(const TServerAccount& AAccount, const QString& ADigest) const;
     void RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, const QString& ASessionID,
                   qint64 AQuota);
+    // Whether a download session of the device asked about the upload (it is
+    // never merged then).
+    bool UploadSettled(const QString& AAccountID, const QString& ADeviceTag, const QString& AUploadID) const;
     void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit);
     qint64 ChangeFileBytes(const QString& AAccountID);
     // Bytes the running builds are still expected to write.
@@ -517,6 +550,10 @@ private:
     QHash<QString, qint64> FPartBytesByAccount;
     // Each account's merge that runs and those that wait for it.
     TMergeQueue FMergeQueue;
+    // The uploads each account's download sessions asked about (by device
+    // tag and id, with when), kept while a connection that sent one may
+    // still send its "Eof": none is merged after the answer.
+    QHash<QString, std::deque<std::pair<QString, qint64>>> FSettledUploads;
     // Fetched marks not yet written, by account and device tag; read by
     // the builds' threads too.
     struct TFetched {

@@ -7,7 +7,8 @@
 //   digest a client sends), times, the disabled flag and the quota.
 // - Per account (IAccountData, opened only for a connection logged in to
 //   that account): the devices with the revision each fetched at its last
-//   "Completed" and the columns of its last upload; the rows by (table,
+//   "Completed", the columns of its last upload and the id of the last
+//   upload merged that named one; the rows by (table,
 //   key) with the revision and device of their last change; the account's
 //   revision counter.
 // - Partial uploads, by account and server session id.
@@ -77,6 +78,9 @@ struct TServerDevice {
     // account no longer has: its next download is full and replaces that
     // copy, and a "Completed" of one at this revision or above ends it.
     qint64 MissedRevision = 0;
+    // The id its client gave the last upload merged that named one
+    // (UploadIDKey); empty when none did.
+    QString UploadID;
 };
 
 // A device's "Completed" at ARevision, at a time (seconds); Replaced: of a
@@ -99,10 +103,12 @@ public:
     virtual bool MergeRow(const QString& ATable, const QString& AKey, const TTransferRow& ARow) = 0;
     // Bytes the account's data would take once committed.
     virtual qint64 SizeBytes() = 0;
-    // Stores the device's upload columns and, when a row changed, gives the
-    // merge the account's next revision. Answers the revision (unchanged
-    // when nothing changed).
-    virtual qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow) = 0;
+    // Stores the device's upload columns and the upload's id (AUploadID,
+    // when it has one) and, when a row changed, gives the merge the
+    // account's next revision, all in one transaction. Answers the revision
+    // (unchanged when nothing changed).
+    virtual qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow,
+                          const QString& AUploadID = {}) = 0;
 };
 
 class IAccountData {

@@ -100,14 +100,16 @@ class TSqliteAccountMerge;
 // before carries an older user_version and is brought up to date once, at
 // its first opening since (version 2 added AccountState.TransferBytes: what
 // a change file of every row takes, TTransferRow::TransferBytes summed,
-// which the merges keep up to date; version 3 Device.MissedRevision).
+// which the merges keep up to date; version 3 Device.MissedRevision and
+// Device.UploadID: the id of the device's last upload merged, written by
+// the merge's own commit).
 constexpr int AccountSchemaVersion = 3;
 const char* const AccountSchema =
     "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL, TransferBytes INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
     "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
     " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL,"
-    " MissedRevision INTEGER NOT NULL DEFAULT 0);"
+    " MissedRevision INTEGER NOT NULL DEFAULT 0, UploadID TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
     " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
     " RowValues BLOB NOT NULL);"
@@ -126,21 +128,8 @@ int UserVersion(TSqlDatabase& db)
     return st.Step() ? static_cast<int>(st.ColumnInt64(0)) : 0;
 }
 
-// A file of an older schema: its devices get their MissedRevision (none
-// missed anything yet).
-void AddMissedRevision(TSqlDatabase& db)
-{
-    {
-        TSqlStatement columns(db, QStringLiteral("PRAGMA table_info(Device)"));
-        while (columns.Step())
-            if (columns.ColumnText(1) == QLatin1String("MissedRevision"))
-                return;
-    }
-    db.ExecScript(QStringLiteral("ALTER TABLE Device ADD COLUMN MissedRevision INTEGER NOT NULL DEFAULT 0;"));
-}
-
 const QString DeviceColumns = QStringLiteral("DeviceTag, FetchedRevision, UploadRevision, UploadColumns, LastSeen,"
-                                             " MissedRevision");
+                                             " MissedRevision, UploadID");
 
 TServerDevice ReadDevice(const TSqlStatement& st)
 {
@@ -151,6 +140,7 @@ TServerDevice ReadDevice(const TSqlStatement& st)
     d.UploadColumns = DecodeColumns(st.ColumnText(3));
     d.LastSeen = st.ColumnInt64(4);
     d.MissedRevision = st.ColumnInt64(5);
+    d.UploadID = st.ColumnText(6);
     return d;
 }
 
@@ -177,7 +167,10 @@ public:
                 if (UserVersion(FDb) < AccountSchemaVersion) {
                     FDb.ExecScript(QString::fromLatin1(AccountSchema));
                     AddTransferBytes();
-                    AddMissedRevision(FDb);
+                    AddColumn(QStringLiteral("Device"), QStringLiteral("MissedRevision"),
+                              QStringLiteral("INTEGER NOT NULL DEFAULT 0"));
+                    AddColumn(QStringLiteral("Device"), QStringLiteral("UploadID"),
+                              QStringLiteral("TEXT NOT NULL DEFAULT ''"));
                     FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
                 }
                 tx.Commit();
@@ -222,17 +215,29 @@ public:
         return bytes;
     }
 
+    bool HasColumn(const QString& table, const QString& column)
+    {
+        // The table names are the schema's own, never outside text.
+        TSqlStatement columns(FDb, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (columns.Step())
+            if (columns.ColumnText(1) == column)
+                return true;
+        return false;
+    }
+
+    // Adds a column the schema gained to a file made before, in the
+    // transaction of its upgrade.
+    void AddColumn(const QString& table, const QString& column, const QString& definition)
+    {
+        if (!HasColumn(table, column))
+            FDb.ExecScript(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3;").arg(table, column, definition));
+    }
+
     // Brings a file of schema 1 (or a new one) to the sum of its rows, in
     // the transaction of its upgrade: its rows are read once.
     void AddTransferBytes()
     {
-        bool present = false;
-        {
-            TSqlStatement columns(FDb, QStringLiteral("PRAGMA table_info(AccountState)"));
-            while (columns.Step())
-                present = present || columns.ColumnText(1) == QLatin1String("TransferBytes");
-        }
-        if (!present)
+        if (!HasColumn(QStringLiteral("AccountState"), QStringLiteral("TransferBytes")))
             FDb.ExecScript(QStringLiteral("ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"));
         TSqlStatement rows(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion"));
         TSqlStatement set(FDb, QStringLiteral("UPDATE AccountState SET TransferBytes = ?"));
@@ -492,7 +497,7 @@ public:
 
     qint64 SizeBytes() override { return FileBytes(FDb); }
 
-    qint64 Commit(const QMap<QString, QStringList>& columns, qint64 now) override
+    qint64 Commit(const QMap<QString, QStringList>& columns, qint64 now, const QString& uploadID = {}) override
     {
         FData.EnsureDevice(FTag, now);
         qint64 revision = FNext - 1;
@@ -504,13 +509,18 @@ public:
             st.BindInt64(2, FTransferBytes);
             st.Execute();
         }
+        // The upload's id goes in with its rows: whoever reads one reads
+        // the other.
         TSqlStatement device(FDb, QStringLiteral("UPDATE Device SET UploadRevision = CASE WHEN ? THEN ? ELSE UploadRevision END,"
-                                                 " UploadColumns = ?, LastSeen = ? WHERE DeviceTag = ?"));
+                                                 " UploadColumns = ?, LastSeen = ?,"
+                                                 " UploadID = CASE WHEN ? = '' THEN UploadID ELSE ? END WHERE DeviceTag = ?"));
         device.BindInt64(1, FChanged ? 1 : 0);
         device.BindInt64(2, revision);
         device.BindText(3, EncodeColumns(columns));
         device.BindInt64(4, now);
-        device.BindText(5, FTag);
+        device.BindText(5, uploadID);
+        device.BindText(6, uploadID);
+        device.BindText(7, FTag);
         device.Execute();
         FSelect.Reset();
         FWrite.Reset();

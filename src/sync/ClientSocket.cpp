@@ -202,19 +202,39 @@ TClientSyncDownloadSocket::TClientSyncDownloadSocket()
 }
 
 bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QString& ADeviceTag,
-                                             QString& ANewSessionID, bool AFullSync)
+                                             QString& ANewSessionID, bool AFullSync, const QString& AUploadID,
+                                             TUploadAnswer* AUploaded)
 {
     QString session;
+    TUploadAnswer uploaded = TUploadAnswer::Unknown;
     const bool ok = Run(
         [&](TOutgoingDataAssembler& a) {
             a.AddCommand(QStringLiteral("Session"));
             a.AddValue(QStringLiteral("SessionID"), ASessionID);
             a.AddValue(QStringLiteral("DeviceTag"), ADeviceTag);
             a.AddValue(QStringLiteral("FullSync"), AFullSync);
+            if (!AUploadID.isEmpty())
+                a.AddValue(QLatin1String(UploadIDKey), AUploadID);
         },
-        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("SessionID"), session); });
-    if (ok)
+        [&](const TIncomingDataParser& p) {
+            if (!p.GetValue(QStringLiteral("SessionID"), session))
+                return false;
+            // Only an answer to a question, and only 0 or 1: anything else
+            // tells nothing.
+            QString answer;
+            if (!AUploadID.isEmpty() && p.GetValue(QLatin1String(UploadedKey), answer)) {
+                if (answer == QLatin1String("1"))
+                    uploaded = TUploadAnswer::Merged;
+                else if (answer == QLatin1String("0"))
+                    uploaded = TUploadAnswer::NotMerged;
+            }
+            return true;
+        });
+    if (ok) {
         ANewSessionID = session;
+        if (AUploaded)
+            *AUploaded = uploaded;
+    }
     return ok;
 }
 
@@ -315,12 +335,14 @@ bool TClientSyncUploadSocket::DoCmdData(const char* ABuffer, int ACount)
     }
 }
 
-bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize)
+bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize, const QString& AUploadID)
 {
     return Run(
         [&](TOutgoingDataAssembler& a) {
             a.AddCommand(QStringLiteral("Eof"));
             a.AddValue(QStringLiteral("FileSize"), AFileSize);
+            if (!AUploadID.isEmpty())
+                a.AddValue(QLatin1String(UploadIDKey), AUploadID);
         },
         [](const TIncomingDataParser&) { return true; });
 }

@@ -92,10 +92,17 @@ public:
     bool DoCmdRegister(const QString& AUserName, const QString& APassword);
 };
 
+// What a server answered about an earlier upload (UploadIDKey): nothing (a
+// server of before), or whether it was merged.
+enum class TUploadAnswer { Unknown, NotMerged, Merged };
+
 class TClientSyncDownloadSocket : public TClientBaseSocket {
 public:
     TClientSyncDownloadSocket();
-    bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool AFullSync);
+    // AUploadID: an earlier upload of the device to ask about (none when
+    // empty); AUploaded receives the answer.
+    bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool AFullSync,
+                      const QString& AUploadID = {}, TUploadAnswer* AUploaded = nullptr);
     bool DoCmdProgress(int& AProgress);
     // AReplace, when given, receives the reply's "Replace": true when the
     // change file holds every row of the account and the device's copy is
@@ -112,6 +119,7 @@ public:
     bool DoCmdUpload(std::int64_t& APosition);
     // Sends one piece (at most 32,768 bytes); reads no reply.
     bool DoCmdData(const char* ABuffer, int ACount);
-    bool DoCmdEof(std::int64_t AFileSize);
+    // AUploadID names the upload (none when empty).
+    bool DoCmdEof(std::int64_t AFileSize, const QString& AUploadID = {});
     bool DoCmdProgress(int& AProgress);
 };

@@ -7,6 +7,7 @@
 #include <QHashFunctions>
 #include <QSet>
 
+#include <cstring>
 #include <optional>
 
 using Platform::TSqlStatement;
@@ -90,21 +91,54 @@ QByteArray KeyText(const TCell& c)
     }
 }
 
+// A 64-bit hash of bytes that is the same in every process (Qt's hashes of
+// bytes take a seed drawn anew in each process, and a fingerprint may be
+// kept for the next run: CloudSync.UploadMark.h): MurmurHash64A, chained
+// through its seed.
+std::uint64_t StableHash(const void* data, size_t size, std::uint64_t seed)
+{
+    constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull;
+    constexpr int r = 47;
+    std::uint64_t h = seed ^ (std::uint64_t(size) * m);
+    const auto* p = static_cast<const unsigned char*>(data);
+    const unsigned char* const whole = p + (size & ~size_t(7));
+    for (; p != whole; p += 8) {
+        std::uint64_t k = 0;
+        std::memcpy(&k, p, 8);
+        k *= m;
+        k ^= k >> r;
+        k *= m;
+        h ^= k;
+        h *= m;
+    }
+    const size_t rest = size & 7;
+    if (rest > 0) {
+        for (size_t i = rest; i-- > 0;)
+            h ^= std::uint64_t(p[i]) << (8 * i);
+        h *= m;
+    }
+    h ^= h >> r;
+    h *= m;
+    h ^= h >> r;
+    return h;
+}
+
 // A hash of the cells, chained cell by cell (no copy of the values).
 std::uint64_t Fingerprint(const TRow& row, const std::vector<int>& cells)
 {
-    size_t h = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (int i : cells) {
         const TCell& c = row[size_t(i)];
-        h = qHashMulti(h, c.Type);
+        const qint64 type = c.Type;
+        h = StableHash(&type, sizeof type, h);
         switch (c.Type) {
-        case TSqlStatement::SqlInteger: h = qHashMulti(h, c.I); break;
-        case TSqlStatement::SqlFloat: h = qHashBits(&c.D, sizeof c.D, h); break;
+        case TSqlStatement::SqlInteger: h = StableHash(&c.I, sizeof c.I, h); break;
+        case TSqlStatement::SqlFloat: h = StableHash(&c.D, sizeof c.D, h); break;
         case TSqlStatement::SqlNull: break;
-        default: h = qHashMulti(h, c.B.size()); h = qHashBits(c.B.constData(), size_t(c.B.size()), h); break;
+        default: h = StableHash(c.B.constData(), size_t(c.B.size()), h); break;
         }
     }
-    return std::uint64_t(h);
+    return h;
 }
 
 enum class TRule { Plain, ClearDate, ZeroWhenNull, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };

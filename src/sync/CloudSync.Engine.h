@@ -51,7 +51,9 @@ class TDMSQLite;
 
 // The uploaded rows that were marked as changed, in the order of their
 // rowids: where each was stored, its own key and a hash of the columns
-// copied apart from UpdateDT and ClientModify, as they were read.
+// copied apart from UpdateDT and ClientModify, as they were read (the same
+// hash in every process, so that a later run may use them:
+// CloudSync.UploadMark.h).
 struct TCloudSyncUploadedRow {
     qint64 RowId = 0;
     QByteArray Key;

@@ -18,6 +18,7 @@
 #include "platform/SqlCipher.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudSync.Engine.h"
+#include "sync/CloudSync.UploadMark.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -314,6 +315,9 @@ private:
     std::unique_ptr<TClientSyncDownloadSocket> FetchChangeFile(bool full, TDMSQLite& download, bool phase);
     // The server's rows for what a repair left empty (RepairedCloudRows.h).
     void FetchRepairedRows();
+    // Acts on the server's answer about the upload of the mark a run before
+    // left (CloudSync.UploadMark.h), then removes the mark.
+    void SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer);
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
     // download: left open on the checked file for the merge.
@@ -322,7 +326,7 @@ private:
     void UploadPhase();
     QString GenerateUploadData(bool full);
     // 1: sent; 0: failed; -1: failed with a position off the file.
-    int UploadFile(TClientSyncUploadSocket& socket, const QString& file);
+    int UploadFile(TClientSyncUploadSocket& socket, const QString& file, const QString& uploadID);
     void ClearClientModifyFlags();
     void TakePurgeMark();
     void PurgeDeletedRows();
@@ -492,15 +496,27 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
     // The server's session id: quoted on a new connection, it hands over
     // the same change file again, so that the bytes held are kept.
     QString serverSession;
-    const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted) {
+    const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted, const QString& uploadID = {},
+                             TUploadAnswer* uploaded = nullptr) {
         QString answered;
-        Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full));
+        Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full, uploadID,
+                                  uploaded));
         return answered;
     };
-    serverSession = session(*socket, {});
     if (phase) {
+        // An upload of a run before whose end that run did not read: the
+        // server tells whether it merged it, before anything of the others
+        // is merged here.
+        TCloudUploadMark sent;
+        const bool marked = ReadCloudUploadMark(S.AppDir, sent);
+        TUploadAnswer uploaded = TUploadAnswer::Unknown;
+        serverSession = session(*socket, {}, marked ? sent.UploadID : QString(), &uploaded);
+        if (marked || QFileInfo::exists(CloudUploadMark(S.AppDir)))
+            SettleLastUpload(marked ? &sent : nullptr, uploaded);
         SetProgress(20);
         Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
+    } else {
+        serverSession = session(*socket, {});
     }
     Poll(*socket);
     if (phase)
@@ -769,6 +785,24 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
         Log(QStringLiteral("    ") + line);
 }
 
+void TCloudSyncRun::TWork::SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer)
+{
+    // Merged: the rows unchanged since are reset as that run would have
+    // reset them, so that they are not sent again over what another device
+    // made of them since. Otherwise they stay marked and go up now.
+    if (AMark && AAnswer == TUploadAnswer::Merged) {
+        const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+        for (const TCloudSyncTable& t : tables)
+            if (const TCloudSyncFingerprints* rows = AMark->Table(t.Table)) {
+                TCloudSyncContext context = Context(t.Table, 0, 0);
+                TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), *rows);
+            }
+    }
+    Observe("upload-settled", 1);
+    // A mark that stays is asked about again, with the same answer.
+    RemoveCloudUploadMark(S.AppDir);
+}
+
 void TCloudSyncRun::TWork::UploadPhase()
 {
     auto socket = Connect<TClientSyncUploadSocket>();
@@ -779,6 +813,22 @@ void TCloudSyncRun::TWork::UploadPhase()
     SetProgress(70);
     Log(LoadResString(LanguageCtr_Form::sdxFormGenerateUploadData));
     const QString file = GenerateUploadData(full || S.FullSync);
+    // The mark of this upload is down before its "Eof" goes: a run that
+    // does not read the end of its merge leaves it to the next.
+    const QString uploadID = NewGuidStr();
+    {
+        TCloudUploadMark mark;
+        mark.UploadID = uploadID;
+        for (const TCloudSyncTable& t : CloudSyncTables())
+            mark.Tables << t.Table;
+        mark.Rows = FUploaded;
+        QFileDevice::FileError error = QFileDevice::WriteError;
+        const bool written = mark.RowCount() > 0 ? WriteCloudUploadMark(S.AppDir, mark, &error)
+                                                 : RemoveCloudUploadMark(S.AppDir);
+        if (!written)
+            throw FileFailed(CloudUploadMark(S.AppDir), error);
+        Observe("upload-mark", 1);
+    }
     SetProgress(80);
     Log(LoadResString(LanguageCtr_Form::sdxFormUploadSync));
     TPhaseFailed error;
@@ -793,7 +843,7 @@ void TCloudSyncRun::TWork::UploadPhase()
                 Checked(*socket, socket->DoCmdSession(newUpload ? NewGuidStr() : serverSession, FDeviceTag,
                                                       serverSession, serverFull));
             }
-            const int outcome = UploadFile(*socket, file);
+            const int outcome = UploadFile(*socket, file, uploadID);
             sent = outcome == 1;
             newUpload = outcome == -1;
             if (!sent)
@@ -808,6 +858,7 @@ void TCloudSyncRun::TWork::UploadPhase()
     Poll(*socket);
     Observe("server-done", 1);
     ClearClientModifyFlags();
+    RemoveCloudUploadMark(S.AppDir);
     SetProgress(100);
 }
 
@@ -846,7 +897,7 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
     return file;
 }
 
-int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QString& file)
+int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QString& file, const QString& uploadID)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -880,7 +931,7 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
         emit R.BytesChanged(in.pos(), size);
         SetSubProgress(int(in.pos() * 100 / size));
     }
-    if (!socket.DoCmdEof(size)) {
+    if (!socket.DoCmdEof(size, uploadID)) {
         CheckStop();
         return 0;
     }

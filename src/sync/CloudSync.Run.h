@@ -53,6 +53,12 @@
 //   waiting to go up is marked removed for good, as its removal would have
 //   left it, and goes with the purge; a local change (also of a row the
 //   server no longer has) is kept and goes up as usual.
+// - An upload is named by a new id, and what it sent is kept in the upload
+//   mark (CloudSync.UploadMark.h) before its "Eof" goes. A run that reads
+//   the end of its merge resets the rows' marks and removes it; the next
+//   run after one that did not asks the server about that upload in its
+//   download session, and, when it was merged, resets the marks of the
+//   rows unchanged since before it merges what the others changed.
 // - The device tag is read once per run. Both temporary files are removed
 //   at the end of every run; the server's rows that a local change was kept
 //   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).
@@ -133,8 +139,8 @@ public:
     TCloudSyncResult Result() const;
 
     // Test seam: called on the run's thread at named points ("merge-row",
-    // "merge-committed", "repair-row", "upload-piece", "server-done",
-    // "reset-row", "purge") with a count.
+    // "merge-committed", "repair-row", "upload-mark", "upload-piece",
+    // "server-done", "reset-row", "upload-settled", "purge") with a count.
     void SetObserver(std::function<void(const char* point, qint64 n)> AObserver) { FObserver = std::move(AObserver); }
 
     // The conflict files kept at most.

@@ -87,6 +87,18 @@ QString ErrorCodeText(std::int64_t ACode, bool AEnglish);
 // The key of a TooManyLoginFailures reply that gives the seconds until the
 // server checks a login for the name again.
 inline constexpr char RetryAfterKey[] = "RetryAfter";
+// An upload's id, a GUID in braces as a session id is written: the client
+// names its upload with it in "Eof", and asks about it in the download
+// "Session" of its next run when it did not read the end of that upload's
+// merge. The server merges an upload of a device at most once, records its
+// id in the merge's own transaction, and answers the question with
+// UploadedKey: 1 when that upload was merged, 0 when it was not and never
+// will be (a merge of it still waiting or running is dropped then). A
+// server of before reads neither line and answers no UploadedKey; a client
+// of before sends neither.
+inline constexpr char UploadIDKey[] = "UploadID";
+inline constexpr char UploadedKey[] = "Uploaded";
+
 // The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
 // rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or
 // less) the number's own text.

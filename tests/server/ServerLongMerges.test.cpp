@@ -153,6 +153,13 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
     EXPECT_EQ(store.OpenAccount(id)->TransferBytes(), TaskRow(QStringLiteral("T0"), QStringLiteral("zero")).TransferBytes(2))
         << "what a change file of its rows takes, summed once";
     {
+        // Its devices gained the id of their last upload merged.
+        const QString tag = NewDeviceTag(), upload = NewSessionID();
+        auto data = store.OpenAccount(id);
+        EXPECT_EQ(data->BeginMerge(tag)->Commit({}, 5, upload), 4);
+        EXPECT_EQ(data->Device(tag)->UploadID, upload);
+    }
+    {
         Platform::TSqlDatabase check;
         OpenServerFile(check, file, TransferKey(), false);
         Platform::TSqlStatement version(check, QStringLiteral("PRAGMA user_version"));
@@ -188,6 +195,7 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
                                      "DROP INDEX RowVersionRevision;"
                                      "ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"
                                      "ALTER TABLE Device ADD COLUMN MissedRevision INTEGER NOT NULL DEFAULT 0;"
+                                     "ALTER TABLE Device ADD COLUMN UploadID TEXT NOT NULL DEFAULT '';"
                                      "PRAGMA user_version = 3;"));
     std::atomic<qint64> openedAfter{-1};
     clock.restart();

@@ -153,13 +153,17 @@ TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
     EXPECT_EQ(data->Revision(), 1);
     EXPECT_FALSE(data->HasChangesFromOthers(a, 0));
     EXPECT_TRUE(data->HasChangesFromOthers(b, 0));
+    const QString upload = NewSessionID();
     {
-        // Only UpdateDT and ClientModify differ: no change, no revision.
+        // Only UpdateDT and ClientModify differ: no change, no revision;
+        // the upload's id is kept all the same.
         auto merge = data->BeginMerge(b);
         EXPECT_FALSE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"),
                                      Row({{"TaskID", "1"}, {"Subject", "one"}, {"Status", 3}, {"UpdateDT", 99}, {"ClientModify", 1}})));
-        EXPECT_EQ(merge->Commit({}, 101), 1);
+        EXPECT_EQ(merge->Commit({}, 101, upload), 1);
     }
+    EXPECT_EQ(data->Device(b)->UploadID, upload);
+    EXPECT_EQ(data->Device(a)->UploadID, QString());
     EXPECT_EQ(data->Revision(), 1);
     {
         // A column the upload lacks keeps its value.
@@ -186,6 +190,7 @@ TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
     data->SetFetched(a, 2, 103);
     EXPECT_EQ(data->Device(a)->FetchedRevision, 2);
     EXPECT_EQ(data->Device(a)->UploadRevision, 1);
+    EXPECT_EQ(data->Device(b)->UploadID, upload) << "an upload without an id keeps the last one's";
     EXPECT_FALSE(data->Device(NewDeviceTag()).has_value());
 }
 

@@ -180,14 +180,17 @@ bool TTestConnection::Login(const QString& AName, const QString& APassword, bool
                .Code == 0;
 }
 
-int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile)
+int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile, const QString& AUploadID)
 {
     EXPECT_EQ(AConn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
                              QStringLiteral("DeviceTag=") + ATag}).Code, 0);
     EXPECT_EQ(AConn.Command({QStringLiteral("Command=Upload")}).Code, 0);
     for (qsizetype at = 0; at < AFile.size(); at += 32768)
         AConn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, CompressedPart(AFile.mid(at, 32768))));
-    return AConn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(AFile.size())}).Code;
+    QStringList eof{QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(AFile.size())};
+    if (!AUploadID.isEmpty())
+        eof << QStringLiteral("UploadID=") + AUploadID;
+    return AConn.Command(eof).Code;
 }
 
 void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows)

@@ -343,7 +343,8 @@ TEST_P(CloudSyncConvergeAtPoint, KilledAtNamedPointsRunsConvergeAndLoseNoLocalCh
 INSTANTIATE_TEST_SUITE_P(Points, CloudSyncConvergeAtPoint, testing::Values("upload-piece:3", "merge-row:200", "purge:1"));
 #else
 INSTANTIATE_TEST_SUITE_P(Points, CloudSyncConvergeAtPoint,
-                         testing::Values("upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"));
+                         testing::Values("upload-piece:3", "merge-row:200", "upload-mark:1", "server-done:1", "reset-row:300",
+                                         "purge:1"));
 #endif
 
 // The random kills in three runs of their own, so that each part of the

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QByteArray>
+
 #include <cstring>
 
 namespace SyncTest {
@@ -138,7 +140,9 @@ void TCuttingProxy::Serve(int AClient)
             for (const TRule& r : rules) {
                 if (r.FromServer != (side == 1))
                     continue;
-                const qint64 room = r.AfterBytes - passed[side];
+                const qint64 room = r.AtText.isEmpty() ? r.AfterBytes - passed[side]
+                                    : QByteArrayView(buffer, n).contains(r.AtText) ? 0
+                                                                                   : n;
                 if (room < n) {
                     if (room > 0)
                         ::send(to, buffer, size_t(room), MSG_NOSIGNAL);

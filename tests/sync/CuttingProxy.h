@@ -1,9 +1,9 @@
 #pragma once
 // A loopback proxy between the program and the server that passes bytes
 // through and, by rule, cuts or stalls a connection after a number of
-// bytes. Connections are told apart by their role byte (the first byte the
-// program sends) and counted per role from 0; a rule names the role, the
-// connection's number and the direction.
+// bytes, or where a text first comes. Connections are told apart by their
+// role byte (the first byte the program sends) and counted per role from 0;
+// a rule names the role, the connection's number and the direction.
 //
 // Runs on threads of its own (one to accept, one per connection); the
 // destructor closes everything and joins them.
@@ -26,6 +26,10 @@ public:
         bool FromServer = true;
         qint64 AfterBytes = 0;
         TAction Action = Cut;
+        // When given, the rule acts instead at the first bytes read in one
+        // go that hold this text ("Command=Progress", say), passing none of
+        // them.
+        QByteArray AtText = {};
     };
 
     TCuttingProxy(const QString& ATargetHost, int ATargetPort);

@@ -122,6 +122,28 @@ TEST(ProtocolReplies, ResultsOutValuesAndErrorTexts)
              return ok;
          },
          false, "previous", 0, {}},
+        {"what became of an upload: told, not told, or told nothing that reads",
+         {{TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=1"})},
+          {TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=0"})},
+          {TAct::Send, Reply({"Code=0", "SessionID=s"})},
+          {TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=yes"})},
+          {TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=1"})}},
+         true,
+         [](auto& s) {
+             QString session;
+             bool ok = true;
+             for (const auto& [asked, told] : {std::pair{true, TUploadAnswer::Merged},
+                                               std::pair{true, TUploadAnswer::NotMerged},
+                                               std::pair{true, TUploadAnswer::Unknown},
+                                               std::pair{true, TUploadAnswer::Unknown},
+                                               std::pair{false, TUploadAnswer::Unknown}}) {
+                 TUploadAnswer answer = TUploadAnswer::NotMerged;
+                 ok = s.DoCmdSession("{S}", "tag", session, false, asked ? QStringLiteral("{U}") : QString(), &answer) && ok;
+                 EXPECT_EQ(answer, told);
+             }
+             return ok;
+         },
+         true, "previous", 0, {}},
         {"a required value that does not parse", {{TAct::Send, Reply({"Code=0", "FileSize=big"})}}, true,
          [](auto& s) {
              std::int64_t size = 3;

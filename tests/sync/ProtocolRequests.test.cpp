@@ -18,6 +18,7 @@ namespace {
 
 const QString Tag = QStringLiteral("0F2A6C1E-9D3B-4C5A-8E7F-1B2C3D4E5F60");
 const QString Session = QStringLiteral("{5A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+const QString Upload = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F0}");
 
 // A reply that satisfies every command.
 QByteArray AnyReply()
@@ -82,6 +83,12 @@ TEST(ProtocolRequests, EveryRequestByteForByte)
          "8c00000088000000526571756573740d0a436f6d6d616e643d53657373696f6e0d0a53657373696f6e49443d7b354131423243"
          "33442d344535462d363037312d383239332d4134423543364437453846397d0d0a4465766963655461673d3046324136433145"
          "2d394433422d344335412d384537462d3142324333443445354636300d0a46756c6c53796e633d310d0a"},
+        {"Session (download) asking about an upload", download, 2,
+         [&](TClientBaseSocket& s) { return d(s).DoCmdSession(Session, Tag, newSession, false, Upload); },
+         "bd000000b9000000526571756573740d0a436f6d6d616e643d53657373696f6e0d0a53657373696f6e49443d7b35413142324333"
+         "442d344535462d363037312d383239332d4134423543364437453846397d0d0a4465766963655461673d30463241364331452d39"
+         "4433422d344335412d384537462d3142324333443445354636300d0a46756c6c53796e633d300d0a55706c6f616449443d7b3041"
+         "3142324333442d344535462d363037312d383239332d4134423543364437453846307d0d0a"},
         {"Progress (download)", download, 2, [&](TClientBaseSocket& s) { return d(s).DoCmdProgress(progress); },
          "1f0000001b000000526571756573740d0a436f6d6d616e643d50726f67726573730d0a"},
         {"Download above 2^32", download, 2, [&](TClientBaseSocket& s) { return d(s).DoCmdDownload(5000000000LL, size); },
@@ -106,6 +113,9 @@ TEST(ProtocolRequests, EveryRequestByteForByte)
          "2b00000017000000526571756573740d0a436f6d6d616e643d446174610d0a30313233343536373839616263646566"},
         {"Eof above 2^32", upload, 3, [&](TClientBaseSocket& s) { return u(s).DoCmdEof(5000000000LL); },
          "2f0000002b000000526571756573740d0a436f6d6d616e643d456f660d0a46696c6553697a653d353030303030303030300d0a"},
+        {"Eof naming its upload", upload, 3, [&](TClientBaseSocket& s) { return u(s).DoCmdEof(5000000000LL, Upload); },
+         "600000005c000000526571756573740d0a436f6d6d616e643d456f660d0a46696c6553697a653d353030303030303030300d0a55"
+         "706c6f616449443d7b30413142324333442d344535462d363037312d383239332d4134423543364437453846307d0d0a"},
         {"CheckUserName 张三", registering, 1,
          [](TClientBaseSocket& s) { return static_cast<TClientUserRegisterSocket&>(s).DoCmdCheckUserName("张三"); },
          "3500000031000000526571756573740d0a557365724e616d653de5bca0e4b8890d0a436f6d6d616e643d436865636b55736572"
