@@ -95,7 +95,7 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
     return folder && InstallStartUpFolder(*folder, shippedFolder, show) && RunSelfCheck(show);
 }
 
-bool FinishInterruptedRestores(const TShowStartUpFailure& show)
+bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::function<bool()>& endAsked)
 {
     for (const char* account : {"Data/Cloud", "Data/Local"}) {
         const QString folder = GetAppDir() + QLatin1String(account);
@@ -105,11 +105,21 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
         }
     }
     // A repair of a damaged database that was decided when the run ended:
-    // completed, and told as it would have been.
-    for (const char* folder : {"Data/Cloud", "Data/Local", "Config"})
-        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(GetAppDir() + QLatin1String(folder)))
-            ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), repaired->Text(), {}, true, {}},
+    // completed. Its report, and every other one whose box the run did not
+    // show or see answered, is told as it would have been.
+    for (const char* name : {"Data/Cloud", "Data/Local", "Config"}) {
+        const QString folder = GetAppDir() + QLatin1String(name);
+        TDatabaseRepair::FinishInterrupted(folder);
+        for (const TRepairReport& report : TDatabaseRepair::UnseenReports(folder)) {
+            if (endAsked && endAsked())
+                return true;
+            ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), report.Text(), {}, true, {}},
                                  show);
+            // A box closed by the program's end was not seen.
+            if (!endAsked || !endAsked())
+                TDatabaseRepair::Seen(report);
+        }
+    }
     return true;
 }
 

@@ -234,14 +234,15 @@ void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
         // A box closed by the program's end: the start ends, nothing written.
         if (AEndAsked && AEndAsked())
             return;
-        Repair(files);
+        Repair(files, AEndAsked);
         passed << files;
     }
 }
 
-void TDamageRestore::Repair(const QStringList& AFiles)
+void TDamageRestore::Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked)
 {
     QStringList texts;
+    QList<TRepairReport> reports;
     bool failed = false;
     for (const QString& file : AFiles) {
         // A close request of another start waits for the repair.
@@ -250,7 +251,8 @@ void TDamageRestore::Repair(const QStringList& AFiles)
         TDatabaseRepair repair;
         repair.SetProgress(progress.Hook());
         try {
-            texts << repair.Repair(file, Platform::Clock().Now()).Text();
+            reports << repair.Repair(file, Platform::Clock().Now());
+            texts << reports.last().Text();
         } catch (const TRepairError& e) {
             TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
             texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, e.Reason()});
@@ -269,6 +271,12 @@ void TDamageRestore::Repair(const QStringList& AFiles)
     request.DefaultButton = idOK;
     request.EscapeButton = idOK;
     MessageBoxes().Show(request);
+    // A box closed by the program's end (a termination signal) was not
+    // seen: the next start tells the reports.
+    if (AEndAsked && AEndAsked())
+        return;
+    for (const TRepairReport& report : reports)
+        TDatabaseRepair::Seen(report);
 }
 
 bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice)

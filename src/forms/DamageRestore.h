@@ -80,8 +80,9 @@ private:
     // Shows the box until the user declines or a restore succeeded; true then.
     bool Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice);
     bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);
-    // Repairs the files and tells it in one box.
-    void Repair(const QStringList& AFiles);
+    // Repairs the files and tells it in one box; its reports are told again
+    // by the next start unless the box was answered (AEndAsked).
+    void Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked);
 
     QString FAutoBakDirectory;
 };

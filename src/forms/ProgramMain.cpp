@@ -160,7 +160,7 @@ TProgramEnd TProgramMain::Start()
             return TProgramEnd::CloseRequested;
 
         FSettings = std::make_unique<TSettingsScope>(GetAppDir(), PrimaryScreenSize());
-        if (!FinishInterruptedRestores(show))
+        if (!FinishInterruptedRestores(show, [this] { return EndAsked(); }))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
         // The damage that ended a run, told before anything opens the
