@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -161,31 +162,38 @@ void TDamageRestore::CheckBackups(const TOffer& AOffer) const
     }
     if (unchecked.isEmpty())
         return;
-    TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups,
-                                                         {TDataMgrCenter::GetAccountName(cloud)}));
+    auto progress = std::make_unique<TOperationProgress>(
+        nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups, {TDataMgrCenter::GetAccountName(cloud)}));
     TEventLoopWait wait;
     qint64 done = 0;
+    QString failure;
     for (const AutoBackup::TBackup& backup : std::as_const(unchecked)) {
         const qint64 size = qMax<qint64>(1, QFileInfo(backup.File).size());
         TDateMgrBackupRestore operation;
         operation.SetWait(wait);
         operation.SetProgress([&](qint64 APosition, qint64 ATotal) {
-            progress.Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
+            progress->Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
         });
         bool sound = false;
         try {
-            sound = operation.CheckBackupFile(cloud, backup.File) == rrSuccess;
-            if (!sound)
-                TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
+            sound = operation.CheckKeepingVerdict(cloud, backup.File);
         } catch (const std::exception& e) {
-            // Unreadable as it is: no backup a restore takes either.
-            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+            // The check could not be made (no room to unpack the backup, a
+            // disk that does not read): that says nothing of the backup,
+            // which stays one not checked yet. Told; the next ones would
+            // meet the same.
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" could not be checked: %2")
                                          .arg(backup.File, QString::fromUtf8(e.what())));
+            failure = FormatResString(LanguageCtr_DataMgr::sdxBackupCheckNotMade, {backup.File, UserErrorText(e)});
+            break;
         }
-        BackupVerdicts::Record(backup.File, cloud, sound);
         if (sound)
             return;
         done += size;
+    }
+    if (!failure.isEmpty()) {
+        progress.reset();
+        ErrorBox(nullptr, failure);
     }
 }
 

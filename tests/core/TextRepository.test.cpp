@@ -85,7 +85,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 155},
+        {"LanguageCtr_DataMgr", 157},
         {"LanguageCtr_Form", 591},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
