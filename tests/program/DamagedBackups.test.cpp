@@ -16,6 +16,7 @@
 #include "knowledge/ui/Form.Knowledge.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "platform/SqlCipher.h"
+#include "BackupCheckerSeam.h"
 #include "LooksCheck.h"
 #include "ProgramFixture.h"
 
