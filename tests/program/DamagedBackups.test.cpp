@@ -660,6 +660,7 @@ TEST_F(DamagedBackups, AFullDiskIsToldAsAFullDisk)
         EXPECT_GE(said.captured(1).toLongLong(), (2 * account + MiB - 1) / MiB);
         EXPECT_LE(said.captured(1).toLongLong(), (2 * account + MiB - 1) / MiB + 1);
         EXPECT_EQ(said.captured(2).toLongLong(), qint64(free.f_bavail) * qint64(free.f_frsize) / MiB);
+        LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("BackupNoRoom.png"));
         EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 }
@@ -764,6 +765,7 @@ TEST_F(DamagedBackups, AFullProgramFolderDuringTheDamageBoxsCheckRecordsNoVerdic
         EXPECT_TRUE(Boxes.Boxes.Texts().at(1).contains(QStringLiteral("磁盘已满"))) << Boxes.Boxes.Texts().at(1).toStdString();
     }
     EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("错误"));
+    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedBackupCheckNotMade.png"));
     EXPECT_EQ(Boxes.Boxes.Texts().at(2), offer);
     ASSERT_EQ(Dialogs.Asked.size(), 1);
     EXPECT_EQ(Dialogs.Asked.at(0).FileName, QFileInfo(backup).fileName());
