@@ -24,8 +24,6 @@
 
 namespace {
 
-std::atomic<IBackupChecker*> InstalledChecker{nullptr};
-
 // A database write refused for want of room is the disk's, not the data's.
 bool DiskFull(const std::exception& e)
 {
@@ -160,16 +158,11 @@ private:
 
 } // namespace
 
-IBackupChecker& BackupChecker()
+// Weak: a test program's own definition takes its place (BackupCheck.h).
+__attribute__((weak)) IBackupChecker& BackupChecker()
 {
     static TBackupChecker production;
-    IBackupChecker* installed = InstalledChecker.load();
-    return installed ? *installed : production;
-}
-
-void SetBackupChecker(IBackupChecker* checker)
-{
-    InstalledChecker.store(checker);
+    return production;
 }
 
 TBackupVerdict TBackupChecker::Check(const TBackupCheckJob& job, TBackupCheckState& state)

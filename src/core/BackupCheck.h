@@ -18,9 +18,10 @@
 // user chose, not the files unpacked beside it).
 //
 // IBackupChecker is the seam: BackupChecker() answers the production
-// TBackupChecker unless a test installed another (one that holds the check
-// until the test lets it go, say). Installing is for the main thread while
-// no check runs.
+// TBackupChecker. It is a seam of the link: a test program may define a
+// BackupChecker() of its own, which then takes the place of this one in
+// that program alone (one that holds the check until the test lets it go,
+// tests/program/BackupCheckerSeam.h); the programs users run have none.
 #include "core/BackupFormat.h"
 
 #include <QString>
@@ -76,10 +77,9 @@ public:
     virtual TBackupVerdict Check(const TBackupCheckJob& job, TBackupCheckState& state) = 0;
 };
 
-// The checker in use: the production one unless a test installed another.
+// The checker in use: the production one, unless the program is a test's
+// that defines its own (see above).
 IBackupChecker& BackupChecker();
-// Installs a checker (not owned); nullptr restores the production one.
-void SetBackupChecker(IBackupChecker* checker);
 
 class TBackupChecker : public IBackupChecker {
 public:

@@ -9,16 +9,29 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace {
 
 const QString EntryPrefix = QStringLiteral("Backup");
 
-struct TVerdict {
-    QString File;
+// What tells the file as it was checked from the same file changed since:
+// its size and modification time, which a copy may keep (cp -p, a tool
+// that sets the time back), and what changes on any write, rename over it
+// or restore of its time: its inode and its change time.
+struct TStamp {
     qint64 Size = -1;
     qint64 Modified = 0;
+    qint64 Inode = 0;
+    qint64 Changed = 0;
+    bool operator==(const TStamp&) const = default;
+};
+
+struct TVerdict {
+    QString File;
+    TStamp Stamp;
     bool Cloud = false;
     bool Sound = false;
 };
@@ -28,15 +41,18 @@ QString Absolute(const QString& file)
     return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
-// The file's size and modification time (nanoseconds); false when it is gone.
-bool Stamp(const QString& file, qint64& size, qint64& modified)
+// The file's stamp (times in nanoseconds); nothing when it is gone.
+std::optional<TStamp> StampOf(const QString& file)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = qint64(st.st_size);
-    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return true;
+        return std::nullopt;
+    TStamp stamp;
+    stamp.Size = qint64(st.st_size);
+    stamp.Modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.Inode = qint64(st.st_ino);
+    stamp.Changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
 }
 
 QList<TVerdict> Load()
@@ -52,8 +68,12 @@ QList<TVerdict> Load()
             continue;
         TVerdict v;
         v.File = ini.ReadString(section, QStringLiteral("File"), {});
-        v.Size = ini.ReadString(section, QStringLiteral("Size"), QStringLiteral("-1")).toLongLong();
-        v.Modified = ini.ReadString(section, QStringLiteral("Modified"), QStringLiteral("0")).toLongLong();
+        // A verdict kept without the inode and change time (by an earlier
+        // version) stamps no file: it is checked again.
+        v.Stamp.Size = ini.ReadString(section, QStringLiteral("Size"), QStringLiteral("-1")).toLongLong();
+        v.Stamp.Modified = ini.ReadString(section, QStringLiteral("Modified"), QStringLiteral("0")).toLongLong();
+        v.Stamp.Inode = ini.ReadString(section, QStringLiteral("Inode"), QStringLiteral("0")).toLongLong();
+        v.Stamp.Changed = ini.ReadString(section, QStringLiteral("Changed"), QStringLiteral("0")).toLongLong();
         v.Cloud = ini.ReadBool(section, QStringLiteral("CloudAccount"), false);
         v.Sound = ini.ReadBool(section, QStringLiteral("Sound"), false);
         if (!v.File.isEmpty())
@@ -71,8 +91,10 @@ void Save(const QList<TVerdict>& verdicts)
         const TVerdict& v = verdicts.at(i);
         const QString section = EntryPrefix + QString::number(i + 1);
         ini.WriteString(section, QStringLiteral("File"), v.File);
-        ini.WriteString(section, QStringLiteral("Size"), QString::number(v.Size));
-        ini.WriteString(section, QStringLiteral("Modified"), QString::number(v.Modified));
+        ini.WriteString(section, QStringLiteral("Size"), QString::number(v.Stamp.Size));
+        ini.WriteString(section, QStringLiteral("Modified"), QString::number(v.Stamp.Modified));
+        ini.WriteString(section, QStringLiteral("Inode"), QString::number(v.Stamp.Inode));
+        ini.WriteString(section, QStringLiteral("Changed"), QString::number(v.Stamp.Changed));
         ini.WriteBool(section, QStringLiteral("CloudAccount"), v.Cloud);
         ini.WriteBool(section, QStringLiteral("Sound"), v.Sound);
     }
@@ -90,13 +112,12 @@ QString FileName()
 
 std::optional<bool> Known(const QString& backupFile, bool cloudAccount)
 {
-    qint64 size = 0;
-    qint64 modified = 0;
-    if (!Stamp(backupFile, size, modified))
+    const std::optional<TStamp> stamp = StampOf(backupFile);
+    if (!stamp)
         return std::nullopt;
     const QString file = Absolute(backupFile);
     for (const TVerdict& v : Load())
-        if (v.File == file && v.Size == size && v.Modified == modified && v.Cloud == cloudAccount)
+        if (v.File == file && v.Stamp == *stamp && v.Cloud == cloudAccount)
             return v.Sound;
     return std::nullopt;
 }
@@ -107,13 +128,13 @@ void Record(const QString& backupFile, bool cloudAccount, bool sound)
     added.File = Absolute(backupFile);
     added.Cloud = cloudAccount;
     added.Sound = sound;
-    if (!Stamp(backupFile, added.Size, added.Modified))
+    const std::optional<TStamp> stamp = StampOf(backupFile);
+    if (!stamp)
         return;
+    added.Stamp = *stamp;
     QList<TVerdict> verdicts = Load();
     verdicts.removeIf([&](const TVerdict& v) {
-        qint64 size = 0;
-        qint64 modified = 0;
-        return (v.File == added.File && v.Cloud == added.Cloud) || !Stamp(v.File, size, modified);
+        return (v.File == added.File && v.Cloud == added.Cloud) || !StampOf(v.File);
     });
     verdicts << added;
     while (verdicts.size() > MaxEntries)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -179,8 +181,13 @@ struct TTemporaryFolder {
     const QString Path;
 };
 
+// What makes a folder of a temporary name the program's own: the mark its
+// check leaves in it the moment it is made.
+const QString ScratchMark = QStringLiteral(".daymark-backup-check");
+
 // The folder beside a backup that its check unpacks it into: user-only,
-// locked while it is used, removed with what it holds when left.
+// marked as the program's, locked while it is used, removed with what it
+// holds when left.
 class TBackupScratch {
 public:
     explicit TBackupScratch(const QString& target)
@@ -193,6 +200,16 @@ public:
         FFd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (FFd >= 0)
             ::flock(FFd, LOCK_EX);
+        const int mark = ::open(QFile::encodeName(FPath + ScratchMark).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (mark < 0) {
+            const int error = errno;
+            ::rmdir(pattern.constData());
+            if (FFd >= 0)
+                ::close(FFd);
+            throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot make the folder to check the backup in beside"),
+                                   target, error);
+        }
+        ::close(mark);
     }
     ~TBackupScratch()
     {
@@ -209,6 +226,67 @@ private:
     QString FPath;
     int FFd = -1;
 };
+
+// The bytes free for this user on the disk of the folder; -1 when unknown.
+qint64 FreeBytes(const QString& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
+
+// Whether the entry of a temporary name was provably made by a backup of
+// the program: this user's, of the mode the program gives it, and a
+// folder that holds the check's mark (or nothing: the check was killed the
+// moment it made it), a file that holds the start of a backup (or nothing).
+bool OwnLeftover(int fd, const QString& path, bool folder)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return false;
+    if (folder) {
+        if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700)
+            return false;
+        const QDir dir(path);
+        return QFileInfo(dir.absoluteFilePath(ScratchMark)).isFile()
+               || dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+    }
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0600)
+        return false;
+    // The int32 76 and the signature, in letters of either case.
+    QByteArray start(4, '\0');
+    qToLittleEndian<qint32>(TBackupFormat::SignatureBytes, start.data());
+    for (const QChar c : TBackupFormat::Signature()) {
+        start += char(c.unicode() & 0xFF);
+        start += char(c.unicode() >> 8);
+    }
+    QByteArray head(start.size(), '\0');
+    const ssize_t read = ::pread(fd, head.data(), size_t(head.size()), 0);
+    if (read < 0)
+        return false;
+    head.truncate(read);
+    return head.toLower() == start.left(read).toLower();
+}
+
+// Removes a check's folder that OwnLeftover found the program's: the files
+// the check unpacked, the empty attachment folder opening a database makes
+// beside it, its mark, then the folder; one that holds a folder with
+// something in it stays.
+bool RemoveScratchFolder(const QString& path)
+{
+    const QDir dir(path);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray name = QFile::encodeName(entry.absoluteFilePath());
+        if (entry.isDir() && !entry.isSymLink())
+            ::rmdir(name.constData());
+        else if (entry.fileName() != ScratchMark)
+            ::unlink(name.constData());
+    }
+    ::unlink(QFile::encodeName(dir.absoluteFilePath(ScratchMark)).constData());
+    return ::rmdir(QFile::encodeName(path).constData()) == 0;
+}
 
 } // namespace
 
@@ -299,6 +377,25 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     if (RestoreCommit::Pending(folder))
         throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished").arg(folder));
     RemoveBackupLeftovers(target.absolutePath());
+    // The backup is written beside its name and then unpacked beside it for
+    // its check: it needs as much room there as the account's files take,
+    // twice (and a little for its framing). A disk without that room is
+    // told before anything is written, and so is one that fills meanwhile.
+    qint64 accountBytes = 0;
+    for (const QString& file : files)
+        accountBytes += qMax<qint64>(0, QFileInfo(file).size());
+    const qint64 needed = 2 * (accountBytes + accountBytes / 4096 + 64 * 1024);
+    const auto noRoom = [&] {
+        const auto megabytes = [](qint64 bytes, bool up) {
+            constexpr qint64 MB = 1024 * 1024;
+            return QString::number(qMax<qint64>(0, up ? (bytes + MB - 1) / MB : bytes / MB));
+        };
+        return TBackupFileError(FormatResString(LanguageCtr_DataMgr::sdxBackupNoRoom,
+                                                {target.absoluteFilePath(), megabytes(needed, true),
+                                                 megabytes(FreeBytes(target.absolutePath()), false)}));
+    };
+    if (const qint64 free = FreeBytes(target.absolutePath()); free >= 0 && free < needed)
+        throw noRoom();
     // Writing takes the first half of the progress, the check the second.
     const auto progress = [this](qint64 position, qint64 total) {
         if (FProgress)
@@ -306,24 +403,24 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     };
     std::optional<TBackupPart> out;
     qint64 written = 0;
-    {
-        TReadSnapshot snapshot({FCenter->GetDMSQLite(cloudAccount), FCenter->GetDMSQLiteKnowledge(cloudAccount),
-                                FCenter->GetDMSQLiteAttachment(cloudAccount)});
-        Step(QStringLiteral("backup reading"));
-        out.emplace(target.absoluteFilePath());
-        TBackupFormat::WriteBackupFile(out->File(), now, version, files, progress, cloudAccount);
-        for (const QString& file : files)
-            written += qMax<qint64>(0, QFileInfo(file).size());
-        Step(QStringLiteral("backup written"));
-    }
-
-    // A backup counts once it passed the check a restore makes; one that
-    // does not is removed with its temporary name (an older file of the
-    // chosen name stays as it was). The live databases are free again
-    // meanwhile: the check reads the written file alone.
-    const qint64 fileSize = qMax<qint64>(QFileInfo(out->Path()).size(), 1);
     TBackupVerdict checked;
-    {
+    try {
+        {
+            TReadSnapshot snapshot({FCenter->GetDMSQLite(cloudAccount), FCenter->GetDMSQLiteKnowledge(cloudAccount),
+                                    FCenter->GetDMSQLiteAttachment(cloudAccount)});
+            Step(QStringLiteral("backup reading"));
+            out.emplace(target.absoluteFilePath());
+            TBackupFormat::WriteBackupFile(out->File(), now, version, files, progress, cloudAccount);
+            for (const QString& file : files)
+                written += qMax<qint64>(0, QFileInfo(file).size());
+            Step(QStringLiteral("backup written"));
+        }
+
+        // A backup counts once it passed the check a restore makes; one that
+        // does not is removed with its temporary name (an older file of the
+        // chosen name stays as it was). The live databases are free again
+        // meanwhile: the check reads the written file alone.
+        const qint64 fileSize = qMax<qint64>(QFileInfo(out->Path()).size(), 1);
         const TBackupScratch scratch(target.absoluteFilePath());
         TBackupCheckJob job;
         job.Path = out->Path();
@@ -336,6 +433,12 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
                 FProgress(written + qMin(position, 2 * fileSize) * qMax<qint64>(written, 1) / (2 * fileSize),
                           2 * qMax<qint64>(written, 1));
         });
+    } catch (const TFileError& e) {
+        if (e.SystemError() != ENOSPC && e.SystemError() != EDQUOT)
+            throw;
+        // The room the disk has once the backup's files are gone again.
+        out.reset();
+        throw noRoom();
     }
     if (checked.Result != rrSuccess) {
         TDataMgrCenter::WriteLog(QStringLiteral("The backup did not pass its check and is removed: ") + FFailureReason);
@@ -511,6 +614,16 @@ TRestoreResult TDateMgrBackupRestore::CheckBackupFile(bool cloudAccount, const Q
         .Result;
 }
 
+bool TDateMgrBackupRestore::CheckKeepingVerdict(bool cloudAccount, const QString& backupFile)
+{
+    // Raises, keeping nothing, when the check could not be made.
+    const bool sound = CheckBackupFile(cloudAccount, backupFile) == rrSuccess;
+    if (!sound)
+        TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + FFailureReason);
+    BackupVerdicts::Record(backupFile, cloudAccount, sound);
+    return sound;
+}
+
 TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
                                               const QString& deviceTag, const QString& macAddress)
 {
@@ -637,9 +750,10 @@ QStringList TDateMgrBackupRestore::RemoveBackupLeftovers(const QString& folder)
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (scratch ? O_DIRECTORY : 0));
         if (fd < 0)
             continue;
-        // A backup still being written, or checked, holds its lock.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && (scratch ? DeleteFolder(entry.absoluteFilePath()) : ::unlink(path.constData()) == 0))
+        // A backup still being written, or checked, holds its lock; what
+        // the program did not provably make is the user's.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && OwnLeftover(fd, entry.absoluteFilePath(), scratch)
+            && (scratch ? RemoveScratchFolder(entry.absoluteFilePath()) : ::unlink(path.constData()) == 0))
             removed << entry.absoluteFilePath();
         ::close(fd);
     }
@@ -650,23 +764,19 @@ QString TDateMgrBackupRestore::NewestSoundAutoBackup(const QString& folder, bool
                                                      int* refusedNewer, const TBackupCheck& check)
 {
     // The default check: the verdict kept on the file as it is, or a check
-    // whose verdict is kept.
+    // whose verdict is kept. A check that could not be made passes over the
+    // file this time and keeps nothing.
     const auto checked = [](bool cloud, const QString& file) {
         if (const std::optional<bool> known = BackupVerdicts::Known(file, cloud))
             return *known;
-        bool sound = false;
         try {
             TDateMgrBackupRestore operation;
-            sound = operation.CheckBackupFile(cloud, file) == rrSuccess;
-            if (!sound)
-                TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
+            return operation.CheckKeepingVerdict(cloud, file);
         } catch (const std::exception& e) {
-            // Unreadable as it is: no backup a restore takes either.
-            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" could not be checked: %2")
                                          .arg(file, QString::fromUtf8(e.what())));
+            return false;
         }
-        BackupVerdicts::Record(file, cloud, sound);
-        return sound;
     };
     int refused = 0;
     QString sound;

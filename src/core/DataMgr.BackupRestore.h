@@ -17,7 +17,11 @@
 // a backup that fails, does not pass or is killed never leaves a file under
 // the chosen name (an older file of that name stays as it was); what a
 // killed one leaves is removed by the next backup into that folder or, for
-// the automatic backups, by the next start. Backups, the folders made for
+// the automatic backups, by the next start (RemoveBackupLeftovers: only
+// what the program provably made). A disk without room for the backup and
+// its check (twice the account's files) is told before anything is
+// written, with the room needed and the room there, and so is one that
+// fills meanwhile. Backups, the folders made for
 // them and the files a restore extracts are user-only (0600, 0700): they
 // hold the account's data. The live databases are not touched while the
 // check runs.
@@ -30,7 +34,7 @@
 // and checked there, on the worker, before any live file is touched (the
 // task database is also given the device tag in place before the restore).
 // Then the account's three databases (only they) are closed and their live
-// files are replaced through the commit marker of RestoreCommit.h, which
+// files are replaced through the commit of RestoreCommit.h, which
 // keeps the replaced files, byte for byte, in a new folder
 // "Damaged_YYYY_MM_DD_HH_NN_SS" beside them (KeptFolder); a rename that
 // fails puts the old files back and the result is rrCopyFileFailure with
@@ -175,6 +179,13 @@ public:
     // rrBackupFileInvalid (with FailureReason and Refusal); raises as the
     // restore does on read and write errors.
     TRestoreResult CheckBackupFile(bool cloudAccount, const QString& backupFile);
+    // CheckBackupFile, keeping its verdict on the file (BackupVerdicts.h):
+    // true when it passed. A verdict is kept only when the file itself was
+    // read and passed or was refused; a check that could not be made (no
+    // room to unpack it, a file that cannot be read) raises as
+    // CheckBackupFile does and keeps nothing, since it says nothing of the
+    // backup.
+    bool CheckKeepingVerdict(bool cloudAccount, const QString& backupFile);
 
     // The restore into the account whose databases live in liveFolder while
     // nothing has them open (no data centre is connected): as
@@ -225,9 +236,14 @@ public:
 
     // Removes what killed backups left in the folder: files of the
     // temporary names backups are written under and the folders their
-    // checks unpack into, unless a backup that still runs holds one. Every
-    // backup does this in its target's folder, and the start-up in the
-    // folders of the automatic backups. Returns the removed entries.
+    // checks unpack into, unless a backup that still runs holds one. Only
+    // what the program provably made goes: this user's, of the mode the
+    // program gives it (0600, 0700), a file that holds the start of a
+    // backup (or nothing), a folder that holds the check's mark (or
+    // nothing), and of such a folder only its files and empty folders;
+    // anything else of such a name is the user's and stays. Every backup
+    // does this in its target's folder, and the start-up in the folders of
+    // the automatic backups. Returns the removed entries.
     static QStringList RemoveBackupLeftovers(const QString& folder);
 
     // Completes or undoes a replacement of the account files in dataFolder

@@ -1,12 +1,11 @@
 #include "core/DatabaseRepair.h"
 
-#include "core/DamageRecord.h"
-#include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/FileTools.h"
 #include "core/SQLite.Base.h"
+#include "core/RestoreCommit.h"
 #include "core/UserErrorText.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
@@ -38,7 +37,6 @@
 
 namespace {
 
-const QString ScratchSuffix = QStringLiteral(".repair-new");
 // The records a report names one by one; beyond them it counts.
 constexpr int NamedRecords = 12;
 // The values a report names of records counted by their kind.
@@ -50,12 +48,6 @@ constexpr int RowsPerReport = 16;
 constexpr int EntriesPerReport = 4096;
 
 // ---------------------------------------------------------------- files
-
-bool Exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 void RemoveScratch(const QString& scratch)
 {
@@ -946,14 +938,13 @@ private:
     std::vector<qint64> FKnown;
 };
 
-// ---------------------------------------------------------------- the marker
+// ---------------------------------------------------------------- the commit
 
-QString MarkerPath(const QString& folder)
-{
-    return QDir(folder).absoluteFilePath(TDatabaseRepair::MarkerName());
-}
-
-QByteArray MarkerContent(const QString& name, const QString& keep, const TRepairReport& report)
+// The report as the commit keeps it (RestoreCommit.h: with its marker, then
+// beside the kept file until it was seen): the file's name, the folder the
+// damaged file is kept in, what was left out. A repair's marker of an
+// earlier version was this object itself.
+QByteArray ReportContent(const QString& name, const QString& keep, const TRepairReport& report)
 {
     QJsonArray leftOut;
     for (const TRepairLeftOut& value : report.LeftOut)
@@ -961,113 +952,70 @@ QByteArray MarkerContent(const QString& name, const QString& keep, const TRepair
                                    {QStringLiteral("rowid"), QString::number(value.RowId)},
                                    {QStringLiteral("column"), value.Column},
                                    {QStringLiteral("record"), value.Record},
-                                   {QStringLiteral("value"), value.Value}});
+                                   {QStringLiteral("value"), value.Value},
+                                   {QStringLiteral("rebuilt"), value.Rebuilt}});
     QJsonObject lost;
     for (auto it = report.LostRows.cbegin(); it != report.LostRows.cend(); ++it)
         lost.insert(it.key(), QString::number(it.value()));
-    const QJsonObject marker{{QStringLiteral("file"), name},
+    QJsonObject lostNames;
+    for (auto it = report.LostNames.cbegin(); it != report.LostNames.cend(); ++it)
+        lostNames.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    QJsonArray displaced;
+    for (const TRepairDisplaced& d : report.Displaced)
+        displaced.append(QJsonObject{{QStringLiteral("table"), d.Table},
+                                     {QStringLiteral("parentKept"), d.ParentKept},
+                                     {QStringLiteral("records"), QJsonArray::fromStringList(d.Records)}});
+    const QJsonObject object{{QStringLiteral("file"), name},
                              {QStringLiteral("keep"), keep},
                              {QStringLiteral("leftOut"), leftOut},
                              {QStringLiteral("lostRows"), lost},
-                             {QStringLiteral("uncounted"), QJsonArray::fromStringList(report.UncountedTables)}};
-    return QJsonDocument(marker).toJson(QJsonDocument::Compact);
+                             {QStringLiteral("lostNames"), lostNames},
+                             {QStringLiteral("uncounted"), QJsonArray::fromStringList(report.UncountedTables)},
+                             {QStringLiteral("displaced"), displaced}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// A plain name of the folder: no separator, not "." or "..".
-bool PlainName(const QString& name)
+// The report a commit kept; nullopt when it is none of a repair.
+std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept)
 {
-    return !name.isEmpty() && name.size() <= 200 && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-struct TMarker {
-    QString Name;
-    QString Keep;
-    TRepairReport Report;
-};
-
-std::optional<TMarker> ReadMarker(const QString& folder)
-{
-    QFile file(MarkerPath(folder));
-    if (!file.open(QIODevice::ReadOnly))
+    const QJsonDocument document = QJsonDocument::fromJson(kept.Report);
+    if (!document.isObject() || kept.Files.size() != 1)
         return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.read(16 * 1024 * 1024)).object();
-    TMarker marker;
-    marker.Name = object.value(QStringLiteral("file")).toString();
-    marker.Keep = object.value(QStringLiteral("keep")).toString();
-    if (!PlainName(marker.Name) || !PlainName(marker.Keep))
-        return std::nullopt;
-    const QDir dir(folder);
-    marker.Report.File = dir.absoluteFilePath(marker.Name);
-    marker.Report.KeptFile = dir.absoluteFilePath(marker.Keep + QLatin1Char('/') + marker.Name);
+    const QJsonObject object = document.object();
+    TRepairReport report;
+    report.File = kept.Files.first();
+    report.KeptFile = QDir(kept.KeepFolder).absoluteFilePath(QFileInfo(report.File).fileName());
     for (const QJsonValue& v : object.value(QStringLiteral("leftOut")).toArray()) {
         const QJsonObject value = v.toObject();
-        marker.Report.LeftOut.append({value.value(QStringLiteral("table")).toString(),
-                                      value.value(QStringLiteral("rowid")).toString().toLongLong(),
-                                      value.value(QStringLiteral("column")).toString(),
-                                      value.value(QStringLiteral("record")).toString(),
-                                      value.value(QStringLiteral("value")).toString()});
+        report.LeftOut.append({value.value(QStringLiteral("table")).toString(),
+                               value.value(QStringLiteral("rowid")).toString().toLongLong(),
+                               value.value(QStringLiteral("column")).toString(),
+                               value.value(QStringLiteral("record")).toString(),
+                               value.value(QStringLiteral("value")).toString(),
+                               value.value(QStringLiteral("rebuilt")).toBool()});
     }
     const QJsonObject lost = object.value(QStringLiteral("lostRows")).toObject();
     for (auto it = lost.begin(); it != lost.end(); ++it)
-        marker.Report.LostRows.insert(it.key(), it.value().toString().toLongLong());
+        report.LostRows.insert(it.key(), it.value().toString().toLongLong());
+    const QJsonObject lostNames = object.value(QStringLiteral("lostNames")).toObject();
+    for (auto it = lostNames.begin(); it != lostNames.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue& n : it.value().toArray())
+            names << n.toString();
+        report.LostNames.insert(it.key(), names);
+    }
     for (const QJsonValue& v : object.value(QStringLiteral("uncounted")).toArray())
-        marker.Report.UncountedTables << v.toString();
-    return marker;
-}
-
-// The steps after the marker, each done once whenever the process dies:
-// the damaged file's second name in the folder that keeps it, the rebuilt
-// file renamed over it, the damage record's entries gone, the marker gone.
-// False when a step failed (the marker then stays).
-bool Complete(const QString& folder, const TMarker& marker, const std::function<void(const QString&)>& step)
-{
-    const QString live = QDir(folder).absoluteFilePath(marker.Name);
-    const QString scratch = TDatabaseRepair::ScratchName(live);
-    if (Exists(scratch)) {
-        const QString keep = QDir(folder).absoluteFilePath(marker.Keep);
-        if (!MakePrivatePath(keep))
-            return false;
-        const QString kept = marker.Report.KeptFile;
-        if (!Exists(kept)) {
-            // A second name: the damaged bytes stay as they are, and cost no
-            // room; a copy where the file system has no hard links.
-            if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) != 0
-                && !(QFile::copy(live, kept) && SyncToDisk(kept, false)))
-                return false;
-        }
-        if (!SyncToDisk(keep, true))
-            return false;
-        step(QStringLiteral("kept"));
-        if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(live).constData()) != 0)
-            return false;
-        SyncToDisk(folder, true);
-        step(QStringLiteral("replaced"));
+        report.UncountedTables << v.toString();
+    for (const QJsonValue& v : object.value(QStringLiteral("displaced")).toArray()) {
+        const QJsonObject d = v.toObject();
+        TRepairDisplaced displaced;
+        displaced.Table = d.value(QStringLiteral("table")).toString();
+        displaced.ParentKept = d.value(QStringLiteral("parentKept")).toBool();
+        for (const QJsonValue& r : d.value(QStringLiteral("records")).toArray())
+            displaced.Records << r.toString();
+        report.Displaced << displaced;
     }
-    QFile::remove(scratch + QStringLiteral("-journal"));
-    if (!DamageRecord::Forget(live))
-        return false;
-    step(QStringLiteral("forgotten"));
-    if (!QFile::remove(MarkerPath(folder)))
-        return false;
-    SyncToDisk(folder, true);
-    return true;
-}
-
-// Undoes what a repair did before it replaced anything: the marker, the
-// second name kept, the scratch file. False when the marker stays.
-bool Undo(const QString& folder, const TMarker& marker)
-{
-    const QString live = QDir(folder).absoluteFilePath(marker.Name);
-    if (Exists(TDatabaseRepair::ScratchName(live))) {
-        if (!QFile::remove(MarkerPath(folder)))
-            return false;
-        SyncToDisk(folder, true);
-        QFile::remove(marker.Report.KeptFile);
-        QDir(folder).rmdir(marker.Keep);
-        RemoveScratch(TDatabaseRepair::ScratchName(live));
-    }
-    return true;
+    return report;
 }
 
 TRepairError Failure(const QString& file, const QString& what, const QString& reason)
@@ -1211,12 +1159,12 @@ QString TRepairReport::Text() const
 
 QString TDatabaseRepair::MarkerName()
 {
-    return QStringLiteral("Repair.commit");
+    return RestoreCommit::MarkerName(RestoreCommit::TKind::Repair);
 }
 
 QString TDatabaseRepair::ScratchName(const QString& file)
 {
-    return file + ScratchSuffix;
+    return RestoreCommit::StagedName(file, RestoreCommit::TKind::Repair);
 }
 
 void TDatabaseRepair::Step(const QString& step) const
@@ -1437,37 +1385,21 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
         throw Failure(live, QStringLiteral("cannot write \"%1\" to disk").arg(scratch), FileFailureReason(error));
     }
 
-    TMarker marker;
-    marker.Name = QFileInfo(live).fileName();
-    marker.Keep = TDateMgrBackupRestore::KeepFolderName(folder, now);
-    report.KeptFile = QDir(folder).absoluteFilePath(marker.Keep + QLatin1Char('/') + marker.Name);
-    marker.Report = report;
-    try {
-        WriteFileAtomically(MarkerPath(folder), MarkerContent(marker.Name, marker.Keep, report), 0600, true);
-    } catch (const TFileError& e) {
-        RemoveScratch(scratch);
-        throw Failure(live, QString::fromUtf8(e.what()), FileFailureReason(e.SystemError()));
-    } catch (const std::exception& e) {
-        RemoveScratch(scratch);
-        throw Failure(live, QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
-    }
-    SyncToDisk(folder, true);
-    Step(QStringLiteral("committed"));
-
-    if (!Complete(folder, marker, [this](const QString& step) { Step(step); })) {
-        const int error = errno;
-        if (Exists(scratch)) {
-            // Nothing replaced: as it was (or, where even the marker cannot
-            // go, completed by the next start).
-            Undo(folder, marker);
-            throw Failure(live, QStringLiteral("the damaged file could not be kept aside or replaced"),
-                          FileFailureReason(error));
-        }
-        // Replaced; the damage record's entries and the marker go at the
-        // next start.
+    // The rebuilt file takes the damaged one's place through the commit a
+    // restore makes; the damaged file is kept in a new folder named after
+    // now, and the report with it until its box was seen.
+    RestoreCommit::TReplacement replacement;
+    replacement.Kind = RestoreCommit::TKind::Repair;
+    replacement.Names = {QFileInfo(live).fileName()};
+    replacement.KeepName = RestoreCommit::KeepFolderName(folder, now);
+    report.KeptFile = QDir(folder).absoluteFilePath(replacement.KeepName + QLatin1Char('/') + replacement.Names.first());
+    replacement.Report = ReportContent(replacement.Names.first(), replacement.KeepName, report);
+    QString reason;
+    int error = 0;
+    if (RestoreCommit::Replace(folder, replacement, [this](const QString& step) { Step(step); }, reason, &error) != rrSuccess)
+        throw Failure(live, reason, FileFailureReason(error));
+    if (RestoreCommit::Pending(folder))
         TDataMgrCenter::WriteLog(QStringLiteral("The repair of \"%1\" is completed at the next start").arg(live));
-    }
-    Step(QStringLiteral("finished"));
     TDataMgrCenter::WriteLog(QStringLiteral("Repaired \"%1\": %2 values left empty; the damaged file is kept as \"%3\"")
                                  .arg(live)
                                  .arg(report.LeftOut.size())
@@ -1477,29 +1409,37 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
 
 std::optional<TRepairReport> TDatabaseRepair::FinishInterrupted(const QString& folder)
 {
-    const std::optional<TMarker> marker = ReadMarker(folder);
-    if (marker) {
-        if (Complete(folder, *marker, [](const QString&) {})) {
-            TDataMgrCenter::WriteLog(QStringLiteral("A repair of \"%1\" left by an earlier run was completed")
-                                         .arg(marker->Report.File));
-            return marker->Report;
-        }
-        // Not completed (a folder that has become read-only, say): as it
-        // was before the repair, so that nothing the run writes is lost to
-        // a later completion.
-        Undo(folder, *marker);
+    const RestoreCommit::TFinished finished = RestoreCommit::FinishInterrupted(folder, RestoreCommit::TKind::Repair);
+    if (!finished.Ok) {
+        // Not completed (a folder that has become read-only, say): undone
+        // while nothing was replaced, else left for the next start.
         TDataMgrCenter::WriteLog(QStringLiteral("A repair of \"%1\" left by an earlier run could not be completed")
-                                     .arg(marker->Report.File));
+                                     .arg(finished.Files.join(QStringLiteral("\", \""))));
         return std::nullopt;
     }
-    // No marker (or one that does not read: written atomically, it is then
-    // not the program's): a repair that had decided nothing.
-    QFile::remove(MarkerPath(folder));
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {QStringLiteral("*") + ScratchSuffix, QStringLiteral("*") + ScratchSuffix + QStringLiteral("-journal"),
-         QLatin1Char('.') + MarkerName() + QStringLiteral(".*.part")},
-        QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        QFile::remove(entry.absoluteFilePath());
-    return std::nullopt;
+    if (!finished.Completed)
+        return std::nullopt;
+    TDataMgrCenter::WriteLog(QStringLiteral("A repair of \"%1\" left by an earlier run was completed")
+                                 .arg(finished.Files.join(QStringLiteral("\", \""))));
+    if (std::optional<TRepairReport> report = ReadReport({finished.KeepFolder, finished.Files, finished.Report}))
+        return report;
+    TRepairReport report;
+    report.File = finished.Files.value(0);
+    report.KeptFile = QDir(finished.KeepFolder).absoluteFilePath(QFileInfo(report.File).fileName());
+    return report;
+}
+
+QList<TRepairReport> TDatabaseRepair::UnseenReports(const QString& folder)
+{
+    QList<TRepairReport> reports;
+    for (const RestoreCommit::TUnseenReport& kept : RestoreCommit::UnseenReports(folder))
+        if (std::optional<TRepairReport> report = ReadReport(kept))
+            reports << *report;
+    return reports;
+}
+
+void TDatabaseRepair::Seen(const TRepairReport& report)
+{
+    if (!report.KeptFile.isEmpty())
+        RestoreCommit::Seen(QFileInfo(report.KeptFile).absolutePath());
 }

@@ -42,21 +42,20 @@
 //
 // The repair in place (Repair) rebuilds into a scratch file beside the
 // damaged one ("<name>.repair-new", so that the replacement is one rename
-// on one file system), flushes it to disk, and then commits through a
-// marker ("Repair.commit" in the folder, written atomically: the file's
-// name, the folder the damaged file is kept in, the report):
-//   1. the damaged file gets a second name in a new folder
-//      "Damaged_YYYY_MM_DD_HH_NN_SS" beside it (the name a restore keeps its
-//      replaced files under, TDateMgrBackupRestore::KeepFolderName), byte
-//      for byte as it was;
-//   2. the scratch file is renamed over the damaged one;
-//   3. the damage record's entries of the file go (DamageRecord::Forget);
-//   4. the marker goes.
-// Before the marker a process that dies leaves the damaged file as it was
-// (the scratch file is a leftover that the next start removes, and the
-// damage record still names the file, so the next start offers the same);
-// after it the next start completes the steps (FinishInterrupted), before
-// anything opens the databases. A failure before the marker (a full disk, a
+// on one file system), flushes it to disk, and then puts it in the damaged
+// file's place through the commit a restore makes (RestoreCommit.h, its
+// marker "Repair.commit" holding the report): the damaged file is kept,
+// byte for byte, in a new folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it
+// (the name a restore keeps its replaced files under), the damage record's
+// entries of the file go (DamageRecord::Forget), and the report stays
+// beside the kept file until its box was seen (Seen): a start tells every
+// report not seen yet (UnseenReports), so that a run that ended before the
+// box was answered (a termination signal closes it) loses none. Before the
+// marker a process that dies leaves the damaged file as it was (the scratch
+// file is a leftover that the next start removes, and the damage record
+// still names the file, so the next start offers the same); after it the
+// next start completes the commit (FinishInterrupted), before anything
+// opens the databases. A failure before the marker (a full disk, a
 // read-only folder, a source whose schema does not read) leaves everything
 // as it was and raises; nothing is lost.
 //
@@ -184,9 +183,16 @@ public:
 
     // Completes a repair in the folder that a killed process left decided
     // (the marker), or removes what one left undecided. The report of a
-    // repair completed now, to be told; nothing otherwise. Call it before
-    // anything opens the folder's databases.
+    // repair completed now (not seen yet: UnseenReports lists it too);
+    // nothing otherwise. Call it before anything opens the folder's
+    // databases.
     static std::optional<TRepairReport> FinishInterrupted(const QString& folder);
+
+    // The reports of the repairs completed in the folder whose box was not
+    // seen yet, oldest first: a start tells each, then Seen.
+    static QList<TRepairReport> UnseenReports(const QString& folder);
+    // The report's box was seen: it is not told again.
+    static void Seen(const TRepairReport& report);
 
     // The marker's name in the folder.
     static QString MarkerName();

@@ -1,28 +1,122 @@
 #include "core/RestoreCommit.h"
 
+#include "core/DamageRecord.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FileError.h"
 #include "core/FileTools.h"
 #include "platform/SqlCipher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
-const QString MarkerName = QStringLiteral("Restore.commit");
-const QByteArray MarkerCommit = QByteArrayLiteral("commit\n");
-const QByteArray MarkerRollback = QByteArrayLiteral("rollback\n");
-const QString FreshSuffix = QStringLiteral(".restore-new");
-const QString OldSuffix = QStringLiteral(".restore-old");
-// The marker's line that names the folder the replaced files are kept in.
-const QByteArray MarkerKeep = QByteArrayLiteral("keep ");
+using RestoreCommit::TKind;
+using TStep = std::function<void(const QString&)>;
+
+struct TKindNames {
+    QString Marker;
+    QString Staged;
+    QString Old;
+};
+
+const TKindNames& NamesOf(TKind kind)
+{
+    static const TKindNames restore{QStringLiteral("Restore.commit"), QStringLiteral(".restore-new"),
+                                    QStringLiteral(".restore-old")};
+    static const TKindNames repair{QStringLiteral("Repair.commit"), QStringLiteral(".repair-new"),
+                                   QStringLiteral(".repair-old")};
+    return kind == TKind::Restore ? restore : repair;
+}
+
+// The marker: a first line "commit" or "rollback", a line "keep <name>"
+// when the replaced files are kept, a line "file <name>" for each file
+// replaced; then, when the caller gave a report, an empty line and the
+// report's bytes. A restore's marker of an earlier version has no "file"
+// lines (the account's three files); a repair's is a JSON object.
+const QByteArray LineRollback = QByteArrayLiteral("rollback");
+const QByteArray LineKeep = QByteArrayLiteral("keep ");
+const QByteArray LineFile = QByteArrayLiteral("file ");
+// The report of a completed replacement, in the folder that keeps its
+// files, until it was seen.
+const QString ReportName = QStringLiteral(".unseen-report");
+constexpr qint64 MaxMarkerBytes = qint64(16) * 1024 * 1024;
+
+struct TMarker {
+    bool RollBack = false;
+    QStringList Names;
+    QString Keep;
+    QByteArray Report;
+};
+
+QByteArray MarkerContent(const TMarker& marker)
+{
+    QByteArray content = marker.RollBack ? LineRollback : QByteArrayLiteral("commit");
+    content += '\n';
+    if (!marker.Keep.isEmpty())
+        content += LineKeep + marker.Keep.toUtf8() + '\n';
+    for (const QString& name : marker.Names)
+        content += LineFile + name.toUtf8() + '\n';
+    if (!marker.Report.isEmpty())
+        content += '\n' + marker.Report;
+    return content;
+}
+
+// The marker's content; nullopt when it is not the program's (a repair's
+// marker of an earlier version that does not read: written atomically, it
+// cannot be half written). defaultNames: the files of a marker that names
+// none.
+std::optional<TMarker> ParseMarker(const QByteArray& content, const QStringList& defaultNames)
+{
+    TMarker marker;
+    if (content.startsWith('{')) {
+        // A repair's marker of an earlier version: its file, the folder it
+        // keeps the damaged file in, and its report, whose fields these are.
+        const QJsonObject object = QJsonDocument::fromJson(content).object();
+        const QString name = object.value(QStringLiteral("file")).toString();
+        marker.Keep = object.value(QStringLiteral("keep")).toString();
+        if (!RestoreCommit::ValidKeepName(name) || !RestoreCommit::ValidKeepName(marker.Keep))
+            return std::nullopt;
+        marker.Names = {name};
+        marker.Report = content;
+        return marker;
+    }
+    const qsizetype end = content.indexOf("\n\n");
+    if (end >= 0)
+        marker.Report = content.mid(end + 2);
+    const QList<QByteArray> lines = (end >= 0 ? content.left(end) : content).split('\n');
+    marker.RollBack = lines.first() == LineRollback;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(LineKeep)) {
+            marker.Keep = QString::fromUtf8(line.mid(LineKeep.size()));
+        } else if (line.startsWith(LineFile)) {
+            const QString name = QString::fromUtf8(line.mid(LineFile.size()));
+            if (RestoreCommit::ValidKeepName(name) && !marker.Names.contains(name))
+                marker.Names << name;
+        }
+    }
+    if (!RestoreCommit::ValidKeepName(marker.Keep))
+        marker.Keep.clear();
+    if (marker.Names.isEmpty())
+        marker.Names = defaultNames;
+    return marker;
+}
+
+std::optional<TMarker> ReadMarker(const QString& path, const QStringList& defaultNames)
+{
+    QFile file(path);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(MaxMarkerBytes) : QByteArray();
+    return ParseMarker(content, defaultNames);
+}
 
 bool RenameOver(const QString& from, const QString& to)
 {
@@ -55,62 +149,205 @@ bool MakeOldName(const QString& live, const QString& old)
     return QFile::copy(live, old) && SyncToDisk(old, false);
 }
 
-struct TAccountFile {
+struct TReplacedFile {
+    QString Name;
     QString Live;
-    QString Fresh;
+    QString Staged;
     QString Old;
 };
 
-std::array<TAccountFile, 3> AccountFiles(const QString& folder)
+QList<TReplacedFile> FilesOf(const QString& folder, const QStringList& names, TKind kind)
 {
-    std::array<TAccountFile, 3> files;
+    QList<TReplacedFile> files;
     const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
-    for (size_t i = 0; i < files.size(); ++i) {
-        const QString live = prefix + TBackupFormat::DatabaseNames()[i];
-        files[i] = {live, live + FreshSuffix, live + OldSuffix};
-    }
+    for (const QString& name : names)
+        files.append({name, prefix + name, prefix + name + NamesOf(kind).Staged, prefix + name + NamesOf(kind).Old});
     return files;
 }
 
-QString MarkerPath(const QString& folder)
+QStringList AccountNames()
 {
-    return QDir(folder).absoluteFilePath(MarkerName);
+    return {TBackupFormat::DatabaseNames().begin(), TBackupFormat::DatabaseNames().end()};
 }
 
-bool WriteMarker(const QString& folder, const QByteArray& content)
+QStringList DefaultNames(TKind kind)
 {
-    QSaveFile marker(MarkerPath(folder));
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(content) != content.size() || !marker.commit())
+    return kind == TKind::Restore ? AccountNames() : QStringList();
+}
+
+QString MarkerPath(const QString& folder, TKind kind)
+{
+    return QDir(folder).absoluteFilePath(NamesOf(kind).Marker);
+}
+
+// Written atomically and on disk with the folder's entry; the system's
+// reason in error when it cannot be.
+bool WriteMarker(const QString& folder, TKind kind, const TMarker& marker, int* error = nullptr)
+{
+    try {
+        WriteFileAtomically(MarkerPath(folder, kind), MarkerContent(marker), 0600, true);
+    } catch (const TFileError& e) {
+        if (error)
+            *error = e.SystemError();
         return false;
+    } catch (const std::exception&) {
+        if (error)
+            *error = EISDIR;
+        return false;
+    }
     return SyncToDisk(folder, true);
 }
 
-void RemoveNames(const std::array<TAccountFile, 3>& files, bool fresh, bool old)
+void RemoveNames(const QList<TReplacedFile>& files, bool staged, bool old)
 {
-    for (const TAccountFile& f : files) {
-        if (fresh)
-            QFile::remove(f.Fresh);
+    for (const TReplacedFile& f : files) {
+        if (staged) {
+            QFile::remove(f.Staged);
+            QFile::remove(f.Staged + QStringLiteral("-journal"));
+        }
         if (old)
             QFile::remove(f.Old);
     }
 }
 
-// Whether SQLite would play the journal back: it exists and its first byte
-// is not zero. A writer killed before it synced its journal leaves one
-// whose header is still zeros; SQLite ignores such a journal for good (and
-// leaves it where it is), so it says nothing about a writer.
-bool HotJournal(const QString& journal)
+// What a replacement that decided nothing left (staged files, second names,
+// a marker being written), or one completed but its spare names: of no use.
+// Files only: something else of such a name is not the program's.
+void RemoveLeftovers(const QString& folder, TKind kind)
 {
-    QFile file(journal);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    char first = 0;
-    return file.read(&first, 1) == 1 && first != 0;
+    const TKindNames& names = NamesOf(kind);
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {QLatin1Char('*') + names.Staged, QLatin1Char('*') + names.Staged + QStringLiteral("-journal"),
+         QLatin1Char('*') + names.Old, QLatin1Char('.') + names.Marker + QStringLiteral(".*.part")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries)
+        if (!entry.isSymLink())
+            QFile::remove(entry.absoluteFilePath());
+}
+
+void Call(const TStep& step, const QString& name)
+{
+    if (step)
+        step(name);
+}
+
+// The steps after the renames, each done once whenever the process dies:
+// the files not replaced yet are renamed over their live ones, the second
+// names moved into the folder that keeps them, the damage record's entries
+// of the files dropped, the marker removed (moved beside the kept files
+// when it holds a report). Or, for a marker that says "rollback", the old
+// files put back and everything of the replacement removed.
+RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMarker& marker, const TStep& step)
+{
+    RestoreCommit::TFinished finished;
+    const QList<TReplacedFile> files = FilesOf(folder, marker.Names, kind);
+    const QString markerPath = MarkerPath(folder, kind);
+    const QString keep = marker.Keep.isEmpty() ? QString() : QDir(folder).absoluteFilePath(marker.Keep);
+    for (const TReplacedFile& f : files)
+        finished.Files << f.Live;
+    finished.KeepFolder = keep;
+    finished.Report = marker.Report;
+    const auto kept = [&](const TReplacedFile& f) { return keep + QLatin1Char('/') + f.Name; };
+    bool ok = true;
+    bool stagedAll = true;
+    for (const TReplacedFile& f : files) {
+        if (marker.RollBack) {
+            // Renaming a file over another name of itself changes nothing,
+            // which is right for the files not replaced yet.
+            if (Exists(f.Old))
+                ok = RenameOver(f.Old, f.Live) && ok;
+            continue;
+        }
+        if (!Exists(f.Staged)) {
+            stagedAll = false;
+            continue;
+        }
+        // A repair of an earlier version gave the damaged file its name in
+        // the folder that keeps it, not a second name beside it.
+        if (!keep.isEmpty() && !Exists(f.Old) && !Exists(kept(f)) && Exists(f.Live) && !MakeOldName(f.Live, f.Old))
+            ok = false;
+        else
+            ok = RenameOver(f.Staged, f.Live) && ok;
+    }
+    if (!ok) {
+        finished.Ok = false;
+        if (kind == TKind::Repair && !marker.RollBack && stagedAll) {
+            // Nothing replaced: as it was before the repair, so that what
+            // the program writes into the file is not lost to a later
+            // completion.
+            if (QFile::remove(markerPath)) {
+                SyncToDisk(folder, true);
+                RemoveNames(files, true, true);
+                for (const TReplacedFile& f : files)
+                    if (!keep.isEmpty() && Exists(kept(f)))
+                        QFile::remove(kept(f));
+                if (!keep.isEmpty())
+                    QDir(folder).rmdir(marker.Keep);
+            }
+        }
+        return finished;
+    }
+    if (marker.RollBack) {
+        // The renames are on disk before the marker goes; the old names are
+        // kept until the marker's removal is on disk as well.
+        SyncToDisk(folder, true);
+        RemoveNames(files, true, false);
+        QFile::remove(markerPath);
+        SyncToDisk(folder, true);
+        RemoveNames(files, false, true);
+        return finished;
+    }
+    if (!keep.isEmpty()) {
+        // The replaced files keep their bytes under their own names in the
+        // folder; a name moved there before a kill is not moved again.
+        if (!MakePrivatePath(keep)) {
+            finished.Ok = false;
+            return finished;
+        }
+        for (const TReplacedFile& f : files)
+            if (Exists(f.Old))
+                ok = RenameOver(f.Old, kept(f)) && ok;
+        if (!ok) {
+            finished.Ok = false;
+            return finished;
+        }
+        SyncToDisk(keep, true);
+        Call(step, QStringLiteral("kept"));
+    }
+    // The files the record names damaged are replaced. A record that cannot
+    // be written says so in the log; the next start offers the repair of
+    // the replaced file again at worst.
+    for (const TReplacedFile& f : files)
+        DamageRecord::Forget(f.Live);
+    Call(step, QStringLiteral("forgotten"));
+    SyncToDisk(folder, true);
+    RemoveNames(files, true, true);
+    const bool reported = !marker.Report.isEmpty() && !keep.isEmpty()
+                          && RenameOver(markerPath, keep + QLatin1Char('/') + ReportName);
+    if (!reported && !QFile::remove(markerPath) && Exists(markerPath)) {
+        finished.Ok = false;
+        return finished;
+    }
+    SyncToDisk(folder, true);
+    if (reported)
+        SyncToDisk(keep, true);
+    finished.Completed = true;
+    return finished;
 }
 
 } // namespace
 
 namespace RestoreCommit {
+
+QString MarkerName(TKind kind)
+{
+    return NamesOf(kind).Marker;
+}
+
+QString StagedName(const QString& liveFile, TKind kind)
+{
+    return liveFile + NamesOf(kind).Staged;
+}
 
 bool ValidKeepName(const QString& name)
 {
@@ -120,7 +357,7 @@ bool ValidKeepName(const QString& name)
 
 bool Pending(const QString& dataFolder)
 {
-    return Exists(MarkerPath(dataFolder));
+    return Exists(MarkerPath(dataFolder, TKind::Restore)) || Exists(MarkerPath(dataFolder, TKind::Repair));
 }
 
 // What keeps a live database from being replaced now: another program
@@ -132,8 +369,19 @@ bool DatabaseInUse(const QString& path)
 {
     if (IsFileInUse(path))
         return true;
+    // Whether SQLite would play the journal back: it exists and its first
+    // byte is not zero. A writer killed before it synced its journal leaves
+    // one whose header is still zeros; SQLite ignores such a journal for
+    // good (and leaves it where it is), so it says nothing about a writer.
+    const auto hotJournal = [](const QString& journal) {
+        QFile file(journal);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        char first = 0;
+        return file.read(&first, 1) == 1 && first != 0;
+    };
     const auto hot = [&] {
-        return HotJournal(path + QStringLiteral("-journal")) || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        return hotJournal(path + QStringLiteral("-journal")) || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     };
     if (!hot())
         return false;
@@ -155,132 +403,169 @@ QString KeepFolderName(const QString& dataFolder, const QDateTime& now)
     return name;
 }
 
-TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& restoredFolder, const QString& keepName,
-                                const std::function<void(const QString&)>& stepHook, QString& failureReason)
+TRestoreResult Replace(const QString& folder, const TReplacement& replacement, const std::function<void(const QString&)>& step,
+                       QString& failureReason, int* systemError)
 {
-    const std::array<TAccountFile, 3> files = AccountFiles(liveFolder);
-    const auto step = [&](const QString& name) {
-        if (stepHook)
-            stepHook(name);
-    };
-    const auto failed = [&](const QString& what) {
+    if (!replacement.KeepName.isEmpty() && !ValidKeepName(replacement.KeepName))
+        throw std::logic_error("The folder for the replaced files must be a plain name");
+    if (!replacement.Report.isEmpty() && replacement.KeepName.isEmpty())
+        throw std::logic_error("A report is kept beside the replaced files");
+    for (const QString& name : replacement.Names)
+        if (!ValidKeepName(name))
+            throw std::logic_error("The files replaced must be plain names");
+    const TKind kind = replacement.Kind;
+    const QList<TReplacedFile> files = FilesOf(folder, replacement.Names, kind);
+    const auto failed = [&](const QString& what, int error) {
         failureReason = what;
+        if (systemError)
+            *systemError = error;
         return rrCopyFileFailure;
     };
-    const auto discard = [&](const QString& what) {
+    const auto discard = [&](const QString& what, int error) {
         RemoveNames(files, true, true);
-        return failed(what);
+        return failed(what, error);
     };
-    const QString newPrefix = QDir(restoredFolder).absolutePath() + QLatin1Char('/');
+    const auto errorText = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
 
-    for (size_t i = 0; i < files.size(); ++i) {
-        const TAccountFile& f = files[i];
-        QFile::remove(f.Fresh);
-        if (!MoveFile(newPrefix + TBackupFormat::DatabaseNames()[i], f.Fresh))
-            return discard(QStringLiteral("Cannot copy the restored %1 to \"%2\": %3")
-                               .arg(TBackupFormat::DatabaseNames()[i], f.Fresh, QString::fromLocal8Bit(std::strerror(errno))));
-        QFile::setPermissions(f.Fresh, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!SyncToDisk(f.Fresh, false))
-            return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(f.Fresh));
-    }
-    step(QStringLiteral("staged"));
-    for (const TAccountFile& f : files) {
+    for (const TReplacedFile& f : files)
+        if (!Exists(f.Staged))
+            return discard(QStringLiteral("\"%1\" is not staged").arg(f.Staged), ENOENT);
+    for (const TReplacedFile& f : files) {
         QFile::remove(f.Old);
-        if (Exists(f.Live) && !MakeOldName(f.Live, f.Old))
-            return discard(QStringLiteral("Cannot keep \"%1\" as \"%2\"").arg(f.Live, f.Old));
+        if (Exists(f.Live) && !MakeOldName(f.Live, f.Old)) {
+            const int error = errno;
+            return discard(QStringLiteral("Cannot keep \"%1\" as \"%2\": %3").arg(f.Live, f.Old, errorText(error)), error);
+        }
     }
-    const QByteArray marker =
-        keepName.isEmpty() ? MarkerCommit : MarkerCommit + MarkerKeep + keepName.toUtf8() + QByteArrayLiteral("\n");
-    if (!SyncToDisk(liveFolder, true) || !WriteMarker(liveFolder, marker))
-        return discard(QStringLiteral("Cannot write \"%1\"").arg(MarkerPath(liveFolder)));
+    TMarker marker{false, replacement.Names, replacement.KeepName, replacement.Report};
+    int error = 0;
+    if (!SyncToDisk(folder, true))
+        return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(folder), errno);
+    try {
+        Call(step, QStringLiteral("deciding"));
+    } catch (...) {
+        RemoveNames(files, true, true);
+        throw;
+    }
+    if (!WriteMarker(folder, kind, marker, &error)) {
+        error = error != 0 ? error : errno;
+        return discard(QStringLiteral("Cannot write \"%1\": %2").arg(MarkerPath(folder, kind), errorText(error)), error);
+    }
 
     // From here a process that dies is rolled forward by the next start,
     // and a rename or hook that fails puts the old files back (or, where
-    // even the marker cannot be changed, rolls forward): the account is
-    // never left half old, half restored.
+    // even the marker cannot be changed, rolls forward): the files are
+    // never left half old, half new.
     const auto rollBack = [&] {
-        if (WriteMarker(liveFolder, MarkerRollback))
-            return FinishInterruptedRestore(liveFolder) ? QStringLiteral("the old files were put back")
-                                                        : QStringLiteral("the old files are put back at the next start");
-        return FinishInterruptedRestore(liveFolder) ? QStringLiteral("the restored files were put in place after all")
-                                                    : QStringLiteral("the restore is completed at the next start");
+        TMarker back = marker;
+        back.RollBack = true;
+        if (WriteMarker(folder, kind, back))
+            return Complete(folder, kind, back, {}).Ok ? QStringLiteral("the old files were put back")
+                                                       : QStringLiteral("the old files are put back at the next start");
+        return Complete(folder, kind, marker, {}).Ok ? QStringLiteral("the new files were put in place after all")
+                                                     : QStringLiteral("the replacement is completed at the next start");
     };
     try {
-        step(QStringLiteral("committed"));
-        for (size_t i = 0; i < files.size(); ++i) {
-            step(QStringLiteral("replacing ") + TBackupFormat::DatabaseNames()[i]);
-            if (!RenameOver(files[i].Fresh, files[i].Live)) {
-                const QString error = QString::fromLocal8Bit(std::strerror(errno));
-                return failed(QStringLiteral("Cannot replace \"%1\": %2; %3").arg(files[i].Live, error, rollBack()));
+        Call(step, QStringLiteral("committed"));
+        for (const TReplacedFile& f : files) {
+            Call(step, QStringLiteral("replacing ") + f.Name);
+            if (!RenameOver(f.Staged, f.Live)) {
+                const int renameError = errno;
+                return failed(QStringLiteral("Cannot replace \"%1\": %2; %3").arg(f.Live, errorText(renameError), rollBack()),
+                              renameError);
             }
-            step(QStringLiteral("replaced ") + TBackupFormat::DatabaseNames()[i]);
+            Call(step, QStringLiteral("replaced ") + f.Name);
         }
     } catch (...) {
         rollBack();
         throw;
     }
-    FinishInterruptedRestore(liveFolder);
-    step(QStringLiteral("finished"));
+    // Replaced: what is left (the kept files, the record, the marker) is
+    // completed by the next start when it cannot be now.
+    Complete(folder, kind, marker, step);
+    Call(step, QStringLiteral("finished"));
     return rrSuccess;
+}
+
+TFinished FinishInterrupted(const QString& folder, TKind kind)
+{
+    const QString marker = MarkerPath(folder, kind);
+    if (!Exists(marker)) {
+        // Nothing was decided (the live files are the old ones), or all was
+        // done but the spare names: either way they are of no use.
+        RemoveLeftovers(folder, kind);
+        return {};
+    }
+    const std::optional<TMarker> read = ReadMarker(marker, DefaultNames(kind));
+    if (!read) {
+        QFile::remove(marker);
+        RemoveLeftovers(folder, kind);
+        return {};
+    }
+    TFinished finished = Complete(folder, kind, *read, {});
+    if (finished.Ok)
+        RemoveLeftovers(folder, kind);
+    return finished;
+}
+
+QList<TUnseenReport> UnseenReports(const QString& folder)
+{
+    QList<TUnseenReport> reports;
+    const QDir dir(folder);
+    for (const QFileInfo& keep : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        if (keep.isSymLink())
+            continue;
+        const QString path = keep.absoluteFilePath() + QLatin1Char('/') + ReportName;
+        if (!QFileInfo(path).isFile())
+            continue;
+        const std::optional<TMarker> marker = ReadMarker(path, {});
+        if (!marker || marker->Report.isEmpty())
+            continue;
+        TUnseenReport report;
+        report.KeepFolder = keep.absoluteFilePath();
+        for (const QString& name : marker->Names)
+            report.Files << dir.absoluteFilePath(name);
+        report.Report = marker->Report;
+        reports << report;
+    }
+    return reports;
+}
+
+void Seen(const QString& keepFolder)
+{
+    QFile::remove(QDir(keepFolder).absoluteFilePath(ReportName));
+}
+
+TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& restoredFolder, const QString& keepName,
+                                const std::function<void(const QString&)>& step, QString& failureReason)
+{
+    TReplacement replacement;
+    replacement.Kind = TKind::Restore;
+    replacement.Names = AccountNames();
+    replacement.KeepName = keepName;
+    const QList<TReplacedFile> files = FilesOf(liveFolder, replacement.Names, TKind::Restore);
+    const QString newPrefix = QDir(restoredFolder).absolutePath() + QLatin1Char('/');
+    const auto discard = [&](const QString& what) {
+        RemoveNames(files, true, true);
+        failureReason = what;
+        return rrCopyFileFailure;
+    };
+    for (const TReplacedFile& f : files) {
+        QFile::remove(f.Staged);
+        if (!MoveFile(newPrefix + f.Name, f.Staged))
+            return discard(QStringLiteral("Cannot copy the restored %1 to \"%2\": %3")
+                               .arg(f.Name, f.Staged, QString::fromLocal8Bit(std::strerror(errno))));
+        QFile::setPermissions(f.Staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!SyncToDisk(f.Staged, false))
+            return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(f.Staged));
+    }
+    Call(step, QStringLiteral("staged"));
+    return Replace(liveFolder, replacement, step, failureReason);
 }
 
 bool FinishInterruptedRestore(const QString& dataFolder)
 {
-    const std::array<TAccountFile, 3> files = AccountFiles(dataFolder);
-    const QString marker = MarkerPath(dataFolder);
-    if (!Exists(marker)) {
-        // Nothing was decided (the live files are the old ones), or all was
-        // done but the spare names: either way they are of no use.
-        RemoveNames(files, true, true);
-        return true;
-    }
-    QFile markerFile(marker);
-    const QByteArray content = markerFile.open(QIODevice::ReadOnly) ? markerFile.read(4096) : QByteArray();
-    markerFile.close();
-    const bool rollBack = content == MarkerRollback;
-    QString keep;
-    for (const QByteArray& line : content.split('\n'))
-        if (line.startsWith(MarkerKeep))
-            keep = QString::fromUtf8(line.mid(MarkerKeep.size()));
-    if (!ValidKeepName(keep))
-        keep.clear();
-    bool ok = true;
-    for (const TAccountFile& f : files) {
-        if (rollBack) {
-            // Renaming a file over another name of itself changes nothing,
-            // which is right for the files not replaced yet.
-            if (Exists(f.Old))
-                ok = RenameOver(f.Old, f.Live) && ok;
-        } else if (Exists(f.Fresh)) {
-            ok = RenameOver(f.Fresh, f.Live) && ok;
-        }
-    }
-    if (!ok)
-        return false;
-    if (!rollBack && !keep.isEmpty()) {
-        // The replaced files keep their bytes under their own names in the
-        // folder; a name moved there before a kill is not moved again.
-        const QString folder = QDir(dataFolder).absoluteFilePath(keep);
-        if (!MakePrivatePath(folder))
-            return false;
-        for (size_t i = 0; i < files.size(); ++i)
-            if (Exists(files[i].Old))
-                ok = RenameOver(files[i].Old, QDir(folder).absoluteFilePath(TBackupFormat::DatabaseNames()[i])) && ok;
-        if (!ok)
-            return false;
-        SyncToDisk(folder, true);
-    }
-    // The renames are on disk before the marker goes. After a roll-forward
-    // nothing needs the spare names any more; after a roll-back the old
-    // names are kept until the marker's removal is on disk as well.
-    SyncToDisk(dataFolder, true);
-    RemoveNames(files, true, !rollBack);
-    QFile::remove(marker);
-    if (rollBack) {
-        SyncToDisk(dataFolder, true);
-        RemoveNames(files, false, true);
-    }
-    return true;
+    return FinishInterrupted(dataFolder, TKind::Restore).Ok;
 }
 
 } // namespace RestoreCommit

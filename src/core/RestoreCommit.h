@@ -1,22 +1,37 @@
 #pragma once
-// The replacement of an account's three database files (closed by the
-// caller) by new ones, through a commit marker ("Restore.commit") beside
-// them, so that whenever the process dies the account is all old or all
-// new (a restore and an import of old data use it):
-//   1. each new file is moved beside its live file as "<name>.restore-new"
-//      and flushed to disk, and each live file gets a second name
-//      "<name>.restore-old" (a hard link: it never goes away);
-//   2. the marker is written: from here on the replacement is decided;
-//   3. each ".restore-new" is renamed over its live file (atomic per file);
-//   4. the marker and the ".restore-old" names are removed, or, when the
-//      marker names a folder to keep the replaced files in ("commit" and
-//      "keep <name>"), each ".restore-old" name is moved into that new
-//      folder beside them, byte for byte as it was.
+// The replacement of database files (closed by the caller) by new ones,
+// through a commit marker beside them, so that whenever the process dies
+// the files are all old or all new: the restore of an account's three
+// files (and the import of old data, which uses it), and the repair of one
+// damaged file (DatabaseRepair.h). One protocol for both:
+//   1. each new file waits beside its live file under its staged name
+//      ("<name>.restore-new", "<name>.repair-new"), flushed to disk, and
+//      each live file gets a second name ("<name>.restore-old",
+//      "<name>.repair-old"; a hard link: it never goes away);
+//   2. the marker is written ("Restore.commit", "Repair.commit", atomically:
+//      the files, the folder to keep the replaced ones in, the caller's
+//      report): from here on the replacement is decided;
+//   3. each staged file is renamed over its live file (atomic per file);
+//   4. the second names are moved into the new folder the marker names,
+//      beside the live files, byte for byte as they were (or removed when
+//      it names none), and the damage record forgets the replaced files
+//      (DamageRecord.h: they are no longer the damaged ones);
+//   5. the marker goes; a replacement with a report leaves it in the folder
+//      that keeps the replaced files until the report was seen (Seen): a
+//      start tells every report not seen yet (UnseenReports), so that a
+//      process that ends before its box was answered (a termination
+//      signal closes it) loses none.
 // A rename that fails puts the old files back (the marker then says
-// "rollback"). FinishInterruptedRestore, which the start-up calls for both
-// accounts before the data centre connects, finishes what a killed
-// process left: rolled forward, or back when the marker says "rollback";
-// with no marker nothing had been replaced, or everything.
+// "rollback"). FinishInterrupted, which the start calls before anything
+// opens the folder's databases, finishes what a killed process left:
+// rolled forward, or back when the marker says "rollback"; with no marker
+// nothing had been replaced, or everything, and the spare names go. A
+// restore that cannot be rolled forward keeps its marker (the account
+// would open half old, half restored); a repair that cannot, while its
+// file was not replaced yet, is undone (the damaged file is what the
+// program then uses, and a later completion would lose what it writes).
+// Markers of earlier versions are read as well: a restore's without the
+// list of files (the account's three), a repair's written as JSON.
 //
 // A live file is in use while another program holds a lock on it, or while
 // a journal that SQLite would play back stays after the database was opened
@@ -27,32 +42,107 @@
 // time.
 #include "core/BackupFormat.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace RestoreCommit {
 
+// The two replacements: each has its own marker and spare names.
+enum class TKind { Restore, Repair };
+
+// One replacement of files of a folder.
+struct TReplacement {
+    TKind Kind = TKind::Restore;
+    // The files replaced (plain names in the folder), each by the file
+    // staged beside it (StagedName).
+    QStringList Names;
+    // The new folder beside them the replaced files go into (a plain name,
+    // not yet taken; KeepFolderName); empty: they are removed.
+    QString KeepName;
+    // What the caller tells once the files are replaced; kept with the
+    // marker and then in the folder KeepName until Seen. Needs a KeepName.
+    QByteArray Report;
+};
+
+// A report of a replacement completed whose box was not seen yet.
+struct TUnseenReport {
+    // The folder that keeps the replaced files (absolute).
+    QString KeepFolder;
+    // The live files replaced (absolute).
+    QStringList Files;
+    QByteArray Report;
+};
+
+// What FinishInterrupted found and did.
+struct TFinished {
+    // False when a decided replacement could not be completed (a restore's
+    // marker stays; a repair's was undone when nothing was replaced yet).
+    bool Ok = true;
+    // A replacement was completed now.
+    bool Completed = false;
+    // The files of the replacement (absolute), and the folder that keeps
+    // the replaced ones (absolute; empty when they were removed).
+    QStringList Files;
+    QString KeepFolder;
+    // The report the marker held.
+    QByteArray Report;
+};
+
+// The marker of a replacement of the kind.
+QString MarkerName(TKind kind);
+
+// The name the new file of liveFile is staged under.
+QString StagedName(const QString& liveFile, TKind kind);
+
+// Replaces the files of the replacement in folder by their staged files,
+// which must be whole on disk. step is called with the name of each step
+// ("deciding" before the marker, "committed", "replacing Task.db",
+// "replaced Task.db", "kept", "forgotten", "finished"). rrSuccess, or rrCopyFileFailure with
+// failureReason (for the log) and systemError (the system's reason, 0 when
+// none), the old files then in place and the staged ones removed. An
+// exception of step before the last rename puts the old files back too,
+// and propagates.
+TRestoreResult Replace(const QString& folder, const TReplacement& replacement,
+                       const std::function<void(const QString&)>& step, QString& failureReason,
+                       int* systemError = nullptr);
+
+// Completes or undoes a replacement of the kind that a killed process left
+// in folder, and removes its leftovers. Does nothing when there are none.
+TFinished FinishInterrupted(const QString& folder, TKind kind);
+
+// The reports of the replacements completed in folder whose box was not
+// seen yet, oldest first.
+QList<TUnseenReport> UnseenReports(const QString& folder);
+
+// The box of the report kept in keepFolder was seen: it is not told again.
+void Seen(const QString& keepFolder);
+
+// ---------------------------------------------------------------- an account's files
+
 // Replaces the database files in liveFolder by those of the same names in
-// newFolder (moved, not copied, when both lie on one file system). keepName:
-// the new folder beside them the replaced files go into (a plain name, not
-// yet taken; KeepFolderName); empty: they are removed. step is called with
-// the name of each step ("staged", "committed", "replacing Task.db" ...).
-// rrSuccess, or rrCopyFileFailure with failureReason, the old files then in
-// place.
+// newFolder (moved, not copied, when both lie on one file system) as a
+// restore (TKind::Restore). keepName: as TReplacement's KeepName. step is
+// called with the name of each step ("staged", then those of Replace).
+// rrSuccess, or rrCopyFileFailure with failureReason, the old files then
+// in place.
 TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& newFolder, const QString& keepName,
                                 const std::function<void(const QString&)>& step, QString& failureReason);
 
-// Completes or undoes a replacement in dataFolder that a killed process
+// Completes or undoes a restore into dataFolder that a killed process
 // left, and removes its leftovers. Does nothing when there are none. False
 // when a file could not be moved (the marker then stays for the next call).
 bool FinishInterruptedRestore(const QString& dataFolder);
 
-// Whether a replacement into dataFolder waits to be finished.
+// Whether a replacement into dataFolder (a restore or a repair) waits to
+// be finished.
 bool Pending(const QString& dataFolder);
 
-// A folder name for the replaced files of a restore into dataFolder,
+// A folder name for the replaced files of a replacement in dataFolder,
 // "Damaged_YYYY_MM_DD_HH_NN_SS" of now, with "_2", "_3" ... when taken.
 QString KeepFolderName(const QString& dataFolder, const QDateTime& now);
 

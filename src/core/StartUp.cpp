@@ -96,7 +96,7 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
     return folder && InstallStartUpFolder(*folder, shippedFolder, show) && RunSelfCheck(show);
 }
 
-bool FinishInterruptedRestores(const TShowStartUpFailure& show)
+bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::function<bool()>& endAsked)
 {
     for (const char* account : {"Data/Cloud", "Data/Local"}) {
         const QString folder = GetAppDir() + QLatin1String(account);
@@ -106,15 +106,25 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
         }
     }
     // A repair of a damaged database that was decided when the run ended:
-    // completed, and told as it would have been.
-    for (const char* folder : {"Data/Cloud", "Data/Local", "Config"})
-        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(GetAppDir() + QLatin1String(folder))) {
+    // completed (what it left empty in the files the synchronisation
+    // exchanges noted for it). Its report, and every other one whose box the
+    // run did not show or see answered, is told as it would have been.
+    for (const char* name : {"Data/Cloud", "Data/Local", "Config"}) {
+        const QString folder = GetAppDir() + QLatin1String(name);
+        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(folder))
             RepairedCloudRows::Note(*repaired);
-            QString text = repaired->Text();
-            if (const QString cloud = RepairedCloudRows::CloudText(*repaired); !cloud.isEmpty())
+        for (const TRepairReport& report : TDatabaseRepair::UnseenReports(folder)) {
+            if (endAsked && endAsked())
+                return true;
+            QString text = report.Text();
+            if (const QString cloud = RepairedCloudRows::CloudText(report); !cloud.isEmpty())
                 text += QStringLiteral("\n\n") + cloud;
             ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), text, {}, true, {}}, show);
+            // A box closed by the program's end was not seen.
+            if (!endAsked || !endAsked())
+                TDatabaseRepair::Seen(report);
         }
+    }
     // What the synchronisation must know of a repair whose run was killed.
     RepairedCloudRows::FinishUnderWay();
     return true;

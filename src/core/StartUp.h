@@ -57,11 +57,15 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // that a killed run left half done (before anything opens the databases).
 // False after reporting an account whose files could not be moved: its
 // databases would be half old, half restored. A repair of a damaged
-// database that a killed run left decided is completed as well, and told
-// (an information box), or else undone (TDatabaseRepair); what repairs left
-// empty in the files the synchronisation exchanges is noted for it, also
-// where the killed run had completed the repair (RepairedCloudRows).
-bool FinishInterruptedRestores(const TShowStartUpFailure& show);
+// database that a killed run left decided is completed as well, or else
+// undone (TDatabaseRepair); what repairs left empty in the files the
+// synchronisation exchanges is noted for it, also where the killed run had
+// completed the repair (RepairedCloudRows); the report of every repair
+// whose box was not seen (a run killed, or ended by a signal, before it was
+// answered) is told then (an information box each). endAsked: the
+// program's end was asked for; a report whose box that closed is told
+// again at the next start.
+bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::function<bool()>& endAsked = {});
 
 // Removes what backups killed in the previous run left in the folders of
 // the automatic backups of both accounts (below autoBakDirectory).

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -303,31 +304,38 @@ void TDamageRestore::CheckBackups(const TOffer& AOffer) const
     }
     if (unchecked.isEmpty())
         return;
-    TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups,
-                                                         {TDataMgrCenter::GetAccountName(cloud)}));
+    auto progress = std::make_unique<TOperationProgress>(
+        nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups, {TDataMgrCenter::GetAccountName(cloud)}));
     TEventLoopWait wait;
     qint64 done = 0;
+    QString failure;
     for (const AutoBackup::TBackup& backup : std::as_const(unchecked)) {
         const qint64 size = qMax<qint64>(1, QFileInfo(backup.File).size());
         TDateMgrBackupRestore operation;
         operation.SetWait(wait);
         operation.SetProgress([&](qint64 APosition, qint64 ATotal) {
-            progress.Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
+            progress->Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
         });
         bool sound = false;
         try {
-            sound = operation.CheckBackupFile(cloud, backup.File) == rrSuccess;
-            if (!sound)
-                TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
+            sound = operation.CheckKeepingVerdict(cloud, backup.File);
         } catch (const std::exception& e) {
-            // Unreadable as it is: no backup a restore takes either.
-            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+            // The check could not be made (no room to unpack the backup, a
+            // disk that does not read): that says nothing of the backup,
+            // which stays one not checked yet. Told; the next ones would
+            // meet the same.
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" could not be checked: %2")
                                          .arg(backup.File, QString::fromUtf8(e.what())));
+            failure = FormatResString(LanguageCtr_DataMgr::sdxBackupCheckNotMade, {backup.File, UserErrorText(e)});
+            break;
         }
-        BackupVerdicts::Record(backup.File, cloud, sound);
         if (sound)
             return;
         done += size;
+    }
+    if (!failure.isEmpty()) {
+        progress.reset();
+        ErrorBox(nullptr, failure);
     }
 }
 
@@ -419,7 +427,7 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
         if (answer == TAnswer::Exit || (AEndAsked && AEndAsked()))
             return false;
         if (!toRepair.isEmpty())
-            Repair(toRepair);
+            Repair(toRepair, AEndAsked);
         if (!unrepairable.isEmpty())
             SetAside(*account, unrepairable);
         passed << files;
@@ -466,9 +474,10 @@ void TDamageRestore::SetAside(bool ACloudAccount, const QStringList& AFiles)
     MessageBoxes().Show(request);
 }
 
-void TDamageRestore::Repair(const QStringList& AFiles)
+void TDamageRestore::Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked)
 {
     QStringList texts;
+    QList<TRepairReport> reports;
     bool failed = false;
     bool stopped = false;
     for (const QString& file : AFiles) {
@@ -491,7 +500,8 @@ void TDamageRestore::Repair(const QStringList& AFiles)
                 throw TRepairStopped();
         });
         try {
-            const TRepairReport report = RepairedCloudRows::Repair(repair, file, Platform::Clock().Now());
+            reports << RepairedCloudRows::Repair(repair, file, Platform::Clock().Now());
+            const TRepairReport& report = reports.last();
             texts << report.Text();
             if (const QString cloud = RepairedCloudRows::CloudText(report); !cloud.isEmpty())
                 texts.last() += QStringLiteral("\n\n") + cloud;
@@ -525,6 +535,12 @@ void TDamageRestore::Repair(const QStringList& AFiles)
     // screen.
     request.Scrolls = true;
     MessageBoxes().Show(request);
+    // A box closed by the program's end (a termination signal) was not
+    // seen: the next start tells the reports.
+    if (AEndAsked && AEndAsked())
+        return;
+    for (const TRepairReport& report : reports)
+        TDatabaseRepair::Seen(report);
 }
 
 TDamageRestore::TAnswer TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile,

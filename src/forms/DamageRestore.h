@@ -104,8 +104,9 @@ private:
     TAnswer Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice,
                   bool ARestoreFirst = false);
     bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);
-    // Repairs the files and tells it in one box.
-    void Repair(const QStringList& AFiles);
+    // Repairs the files and tells it in one box; its reports are told again
+    // by the next start unless the box was answered (AEndAsked).
+    void Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked);
     // Sets the account's files aside (see above) and tells it in one box.
     void SetAside(bool ACloudAccount, const QStringList& AFiles);
 

@@ -189,54 +189,6 @@ int TQtMessageBoxes::Show(const TMessageBoxRequest& request)
     return Answer(*box, request);
 }
 
-int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
-{
-    Asked.append(request);
-    int answer = request.DefaultButton;
-    if (!FAnswers.empty()) {
-        answer = FAnswers.front();
-        FAnswers.pop_front();
-    }
-    if (!ShowModal)
-        return answer;
-    const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
-    QPointer<QMessageBox> shown = box.get();
-    // The answer is clicked once the box runs and has become the active
-    // window (the focus left the asking window then), or after a few
-    // hundred tries on a platform that activates nothing.
-    auto tries = std::make_shared<int>(0);
-    auto press = std::make_shared<std::function<void()>>();
-    *press = [this, shown, answer, tries, press]() {
-        if (!shown)
-            return;
-        if (!shown->isVisible() || (QApplication::activeWindow() != shown && ++*tries < 300)) {
-            QTimer::singleShot(1, shown, *press);
-            return;
-        }
-        WasActive.append(QApplication::activeWindow() == shown);
-        if (BeforeAnswer)
-            BeforeAnswer(*shown);
-        if (!shown)
-            return;
-        if (QAbstractButton* b = shown->button(StandardButton(answer)))
-            b->click();
-        else
-            shown->reject();
-    };
-    QTimer::singleShot(0, box.get(), *press);
-    box->exec();
-    *press = nullptr;
-    return Answer(*box, request);
-}
-
-QStringList TScriptedMessageBoxes::Texts() const
-{
-    QStringList texts;
-    for (const TMessageBoxRequest& r : Asked)
-        texts << r.Text;
-    return texts;
-}
-
 void InfoBox(QWidget* owner, const QString& msg)
 {
     Ask(owner, LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), msg, TMsgIcon::Information, {idOK}, idOK,

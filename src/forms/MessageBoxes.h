@@ -3,8 +3,9 @@
 //
 // Every box of the program goes through MessageBoxes(): the production
 // implementation runs a QMessageBox modal to its owner window; a test
-// installs a TScriptedMessageBoxes, sets the next answers before the code
-// asks and reads back what was asked. Answers are the system's button codes
+// installs boxes of its own (the tests' TScriptedMessageBoxes, which sets
+// the next answers before the code asks and reads back what was asked).
+// Answers are the system's button codes
 // (1 OK, 2 Cancel, 6 Yes, 7 No), which callers such as YesNoCancelBox pass on.
 //
 // The four boxes of the form and frame bases (InfoBox, ErrorBox, ComfirmBox,
@@ -20,7 +21,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -72,43 +72,6 @@ public:
     int Show(const TMessageBoxRequest& request) override;
     // The box Show runs, not yet shown (tests look at its buttons and defaults).
     static std::unique_ptr<QMessageBox> Build(const TMessageBoxRequest& request);
-};
-
-// Answers from a queue that a test fills; with the queue empty it answers
-// the request's default button, as pressing Enter would. Every request is
-// kept in Asked.
-//
-// With ShowModal set, each box is the real one (TQtMessageBoxes::Build),
-// run modally: it takes the focus from the window that asked, as the
-// production box does, and once it is the active window the answer's
-// button is clicked: the window that asked sees the focus change a
-// person's box causes.
-class TScriptedMessageBoxes : public IMessageBoxes {
-public:
-    int Show(const TMessageBoxRequest& request) override;
-    void PushAnswer(int button) { FAnswers.push_back(button); }
-    QList<TMessageBoxRequest> Asked;
-    // Texts of the boxes asked, in order.
-    QStringList Texts() const;
-    bool ShowModal = false;
-    // Whether each box of ShowModal was the active window when answered.
-    QList<bool> WasActive;
-    // Run with each box of ShowModal just before it is answered (a test
-    // takes its picture there).
-    std::function<void(QMessageBox& box)> BeforeAnswer;
-
-private:
-    std::deque<int> FAnswers;
-};
-
-// Installs a TScriptedMessageBoxes for the lifetime of the object.
-class TScopedMessageBoxes {
-public:
-    TScopedMessageBoxes() { SetMessageBoxes(&Boxes); }
-    ~TScopedMessageBoxes() { SetMessageBoxes(nullptr); }
-    TScopedMessageBoxes(const TScopedMessageBoxes&) = delete;
-    TScopedMessageBoxes& operator=(const TScopedMessageBoxes&) = delete;
-    TScriptedMessageBoxes Boxes;
 };
 
 // The boxes of the form and frame bases; owner is the window the box is

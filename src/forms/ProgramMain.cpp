@@ -165,7 +165,7 @@ TProgramEnd TProgramMain::Start()
             return TProgramEnd::CloseRequested;
 
         FSettings = std::make_unique<TSettingsScope>(GetAppDir(), PrimaryScreenSize());
-        if (!FinishInterruptedRestores(show))
+        if (!FinishInterruptedRestores(show, [this] { return EndAsked(); }))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
         // The damage that ended a run or stopped a start, told before

@@ -610,7 +610,8 @@ TEST_F(BackupRestoreTest, AWriterInAnotherProcessIsInUseAJournalLeftWithoutHeade
 
 // Backups, their folders and a restore's temporary files hold the account's
 // data: user-only whatever the umask. What a backup killed before its rename
-// leaves is removed by the next backup into that folder.
+// leaves is removed by the next backup into that folder; what the program
+// did not provably make there stays, whatever its name.
 TEST_F(BackupRestoreTest, BackupsAndRestoreTemporariesAreUserOnlyAndLeftoversGo)
 {
     const mode_t oldMask = ::umask(022);
@@ -651,31 +652,53 @@ TEST_F(BackupRestoreTest, BackupsAndRestoreTemporariesAreUserOnlyAndLeftoversGo)
 
     // Killed backups: a full-size file under the temporary name beside the
     // chosen one, and one an earlier version left beside an automatic
-    // backup. A file that only looks alike, and one a running backup holds,
-    // stay.
+    // backup, both of the mode the program gives them. A file that only
+    // looks alike, and one a running backup holds, stay; so do the user's
+    // own of those names (not a backup's start, or not user-only).
     const QString folder = QFileInfo(automatic).absolutePath();
-    WriteAll(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd")), ReadAll(manual));
-    WriteAll(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.Xy34Zw"), ReadAll(manual));
+    const auto own = [](const QString& APath, const QByteArray& ABytes) {
+        WriteAll(APath, ABytes);
+        ASSERT_TRUE(QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    };
+    own(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd")), ReadAll(manual));
+    own(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.Xy34Zw"), ReadAll(manual));
     WriteAll(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.notes"), "the user's");
-    WriteAll(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr")), "being written");
+    own(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr")), ReadAll(manual).left(40));
     const int held = ::open(QFile::encodeName(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    // The folders checks unpack into: one a killed backup left, one a
-    // running check holds, and a folder of the user's that only looks alike.
-    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh"))));
+    own(Root.filePath(QStringLiteral("notes.daymark-Zz99Yy")), "the user's notes");
+    WriteAll(Root.filePath(QStringLiteral("copy.bak.daymark-Mm11Nn")), ReadAll(manual));
+    // The folders checks unpack into (user-only, marked as the program's):
+    // one a killed backup left, one a running check holds; a folder of the
+    // user's that only looks alike, user-only too, with the user's files.
+    const auto scratch = [](const QString& APath) {
+        ASSERT_TRUE(QDir().mkpath(APath));
+        ASSERT_TRUE(QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        WriteAll(APath + QStringLiteral("/.daymark-backup-check"), {});
+    };
+    scratch(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh")));
     WriteAll(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh/Task.db")), ReadAll(AccountFile(Home, false, 0)));
-    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))));
+    scratch(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt")));
     const int heldFolder =
         ::open(QFile::encodeName(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(heldFolder, 0);
     ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
+    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("Thesis.daymark-backup/chapters"))));
+    ASSERT_TRUE(QFile::setPermissions(Root.filePath(QStringLiteral("Thesis.daymark-backup")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    WriteAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/chapters/ch1.txt")), "chapter one");
+    WriteAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/Task.db")), "the user's");
     ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("Bak_2017_06_12_09_05_00.bak.Uv78Wx"))));
     Backup(false, QStringLiteral("next.bak"));
     EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd"))));
     EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))));
+    EXPECT_EQ(ReadAll(Root.filePath(QStringLiteral("notes.daymark-Zz99Yy"))), "the user's notes");
+    EXPECT_EQ(ReadAll(Root.filePath(QStringLiteral("copy.bak.daymark-Mm11Nn"))), ReadAll(manual));
     EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh"))));
     EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))));
+    EXPECT_EQ(ReadAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/chapters/ch1.txt"))), "chapter one");
+    EXPECT_EQ(ReadAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/Task.db"))), "the user's");
     EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("Bak_2017_06_12_09_05_00.bak.Uv78Wx"))));
     ::close(held);
     ::close(heldFolder);

@@ -302,8 +302,10 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     });
     TRepairReport report;
     ASSERT_NO_THROW(report = repair.Repair(knowledge, now));
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("rebuilt"), QStringLiteral("committed"), QStringLiteral("kept"),
-                                  QStringLiteral("replaced"), QStringLiteral("forgotten"), QStringLiteral("finished")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("rebuilt"), QStringLiteral("deciding"), QStringLiteral("committed"),
+                                  QStringLiteral("replacing Knowledge.db"),
+                                  QStringLiteral("replaced Knowledge.db"), QStringLiteral("kept"), QStringLiteral("forgotten"),
+                                  QStringLiteral("finished")}));
     EXPECT_GT(reported, 0);
     const QString kept = folder + QStringLiteral("/Damaged_2026_12_14_10_00_05/Knowledge.db");
     EXPECT_EQ(report.KeptFile, kept);
@@ -321,6 +323,16 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, (QStringList{QStringLiteral("Attachment.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Task.db")}));
     EXPECT_EQ(TDatabaseRepair::FinishInterrupted(folder), std::nullopt);
+    // Its report is told by every start until its box was seen.
+    for (int start = 0; start < 2; ++start) {
+        const QList<TRepairReport> unseen = TDatabaseRepair::UnseenReports(folder);
+        ASSERT_EQ(unseen.size(), 1);
+        EXPECT_EQ(unseen.first().Text(), report.Text());
+    }
+    TDatabaseRepair::Seen(report);
+    EXPECT_TRUE(TDatabaseRepair::UnseenReports(folder).isEmpty());
+    EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Knowledge.db")});
 
     // The same second again: a folder of its own.
     ASSERT_NO_THROW(report = TDatabaseRepair().Repair(knowledge, now));

@@ -85,7 +85,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 193},
+        {"LanguageCtr_DataMgr", 195},
         {"LanguageCtr_Form", 593},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},

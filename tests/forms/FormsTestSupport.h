@@ -3,6 +3,7 @@
 // driving a dialog while its modal loop runs.
 #include "forms/Form.BaseForm.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 

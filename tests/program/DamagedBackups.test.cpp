@@ -16,6 +16,7 @@
 #include "knowledge/ui/Form.Knowledge.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "platform/SqlCipher.h"
+#include "BackupCheckerSeam.h"
 #include "LooksCheck.h"
 #include "ProgramFixture.h"
 
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTreeView>
 
@@ -620,8 +622,9 @@ TEST_F(DamagedBackups, ABackupNeedsNoRoomInTheProgramFolder)
 
 // The folder of the backup on a disk too small for it, or with room for the
 // backup but not for its check, which unpacks it beside it: 备份数据 says
-// that the disk is full, naming the file the user chose; nothing is left on
-// that disk, no file under that name. (Where the test may not mount a
+// that the disk is full, naming the file the user chose, the room the
+// backup needs there and the room the disk has; nothing is left on that
+// disk, no file under that name. (Where the test may not mount a
 // tmpfs of its own, there is no full disk to try.)
 TEST_F(DamagedBackups, AFullDiskIsToldAsAFullDisk)
 {
@@ -654,7 +657,21 @@ TEST_F(DamagedBackups, AFullDiskIsToldAsAFullDisk)
             BackupFromTheMenu(AMain, false, target);
             told = Boxes.Boxes.Texts();
         });
-        EXPECT_EQ(told, QStringList{QStringLiteral("备份数据失败，错误信息：无法写入文件“%1”：磁盘已满").arg(target)});
+        // The room it needs: twice the account's files (the backup, and as
+        // much again for its check), with a little for the backup's framing.
+        struct statvfs free {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &free), 0);
+        ASSERT_EQ(told.size(), 1);
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("^备份数据失败，错误信息：无法写入文件“%1”：磁盘已满。备份需要那里有大约(\\d+) MB的可用空间"
+                                              "（备份文件本身，检查它时还要同样多），而这个磁盘现在只有(\\d+) MB可用。$")
+                                   .arg(QRegularExpression::escape(target)))
+                .match(told.first());
+        ASSERT_TRUE(said.hasMatch()) << told.first().toStdString();
+        EXPECT_GE(said.captured(1).toLongLong(), (2 * account + MiB - 1) / MiB);
+        EXPECT_LE(said.captured(1).toLongLong(), (2 * account + MiB - 1) / MiB + 1);
+        EXPECT_EQ(said.captured(2).toLongLong(), qint64(free.f_bavail) * qint64(free.f_frsize) / MiB);
+        LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("BackupNoRoom.png"));
         EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 }
@@ -684,6 +701,101 @@ TEST_F(DamagedBackups, AnUnusableBackupFolderIsToldOnceARun)
     ASSERT_EQ(Boxes.Boxes.Asked.size(), 1);
     EXPECT_EQ(Boxes.Boxes.Asked.at(0).Caption, QStringLiteral("错误"));
     LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("AutoBackupFolderUnusable.png"));
+}
+
+// A folder of the user's whose name looks like the temporary name of a
+// backup ("x.daymark-backup", with a file in it) beside the file 备份数据
+// writes: the backup is made, and the folder stays as it was.
+TEST_F(DamagedBackups, AUsersFolderOfABackupsTemporaryNameSurvivesABackup)
+{
+    RunProgram([](TFmDaymarkMain&) {});
+    const QString folder = Root.filePath(QStringLiteral("x.daymark-backup"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/chapters")));
+    {
+        QFile file(folder + QStringLiteral("/chapters/ch1.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("chapter one");
+    }
+    const QString manual = Root.filePath(QStringLiteral("本地帐户备份.bak"));
+    QStringList told;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        BackupFromTheMenu(AMain, false, manual);
+        told = Boxes.Boxes.Texts();
+    });
+    EXPECT_EQ(told, QStringList{QStringLiteral("数据备份成功")});
+    EXPECT_TRUE(QFileInfo(manual).isFile());
+    EXPECT_EQ(FileHash(folder + QStringLiteral("/chapters/ch1.txt")),
+              QCryptographicHash::hash("chapter one", QCryptographicHash::Sha256).toHex());
+}
+
+// The damage box's "还原数据…" checks an automatic backup not checked yet
+// while the program folder (where the check unpacks it, as a restore
+// would) is full (a tmpfs with too little room; where the test may not
+// mount one, its Template folder made a file): the check is told as one
+// that could not be made, and no verdict is kept, so that the next box
+// still offers the backup as not checked yet. With room again, the check
+// is made and its verdict kept.
+TEST_F(DamagedBackups, AFullProgramFolderDuringTheDamageBoxsCheckRecordsNoVerdict)
+{
+    TSmallDisk disk(Home(), 64 * MiB);
+    RunProgram([](TFmDaymarkMain&) {});
+    const QString task = Path(QStringLiteral("Data/Local/Task.db"));
+    const QString knowledge = Path(QStringLiteral("Data/Local/Knowledge.db"));
+    const QString attachment = Path(QStringLiteral("Data/Local/Attachment.db"));
+    AddAttachment(attachment, QStringLiteral("REPORT"), 3 * MiB);
+    const QString folder = Path(QStringLiteral("AutoBakDirectory/") + Local);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString backup = folder + QStringLiteral("/Bak_2026_12_13_09_00_00.bak");
+    WriteBackup(backup, {task, knowledge, attachment});
+    TestSupport::DamagePage(task, RootPage(task, QStringLiteral("Task")));
+    const QString templates = Path(QStringLiteral("Template"));
+    if (disk.Mounted()) {
+        ASSERT_TRUE(disk.LeaveFree(MiB));
+    } else {
+        std::cerr << "No tmpfs of the test's own here: the program folder's Template is made a file instead\n";
+        ASSERT_TRUE(QDir(templates).removeRecursively());
+        QFile file(templates);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    const QString offer = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n本地帐户最新的备份是2026-12-13 09:00:00的自动备份“%2”。"
+                                         "点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到"
+                                         "“%3”中新建的文件夹里保留，然后用还原的数据启动程序。")
+                              .arg(task, backup, Path(QStringLiteral("Data/Local")));
+    Boxes.Boxes = {};
+    Dialogs = {};
+    Boxes.Boxes.PushAnswer(idYes);
+    Dialogs.PushAnswer({});
+    EXPECT_EQ(Start(), 1);
+    ASSERT_EQ(Boxes.Boxes.Texts().size(), 3) << Boxes.Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Boxes.Boxes.Texts().at(0), offer);
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(QStringLiteral("备份“%1”无法检查：").arg(backup)))
+        << Boxes.Boxes.Texts().at(1).toStdString();
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).endsWith(QStringLiteral("这并不说明备份有问题：它仍是还没有检查过的备份，下次会再检查它。")));
+    if (disk.Mounted()) {
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(1).contains(QStringLiteral("磁盘已满"))) << Boxes.Boxes.Texts().at(1).toStdString();
+    }
+    EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("错误"));
+    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedBackupCheckNotMade.png"));
+    EXPECT_EQ(Boxes.Boxes.Texts().at(2), offer);
+    ASSERT_EQ(Dialogs.Asked.size(), 1);
+    EXPECT_EQ(Dialogs.Asked.at(0).FileName, QFileInfo(backup).fileName());
+    EXPECT_EQ(BackupVerdicts::Known(backup, false), std::nullopt);
+
+    // Room again: the check is made and kept.
+    if (disk.Mounted()) {
+        ASSERT_TRUE(disk.LeaveFree(64 * MiB));
+    } else {
+        ASSERT_TRUE(QFile::remove(templates));
+        ASSERT_TRUE(QDir().mkpath(templates));
+    }
+    Boxes.Boxes = {};
+    Dialogs = {};
+    Boxes.Boxes.PushAnswer(idYes);
+    Dialogs.PushAnswer({});
+    EXPECT_EQ(Start(), 1);
+    EXPECT_EQ(Boxes.Boxes.Texts(), (QStringList{offer, offer}));
+    EXPECT_EQ(BackupVerdicts::Known(backup, false), std::optional<bool>(true));
 }
 
 // Five automatic backups newer than the last sound one that do not pass the

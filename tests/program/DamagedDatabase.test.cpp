@@ -15,6 +15,7 @@
 #include "core/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/Form.SingleProgress.h"
 #include "forms/Frame.AccountTreeView.h"
 #include "knowledge/store/DiaryTreeModel.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
@@ -41,6 +42,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <cstdio>
 
 #include <sqlcipher/sqlite3.h>
@@ -1241,4 +1243,51 @@ TEST_F(DamagedDatabase, AKeyThatIsNotTheFilesSetsNothingAside)
         << Boxes.Boxes.Texts().at(1).toStdString();
     EXPECT_EQ(DatabaseHashes(Home()), before);
     EXPECT_FALSE(QDir(Path(QStringLiteral("Data/Cloud"))).entryList({QStringLiteral("Damaged_*")}, QDir::Dirs).size());
+}
+
+// A termination signal while "继续" repairs: the repair is finished (an
+// operation at work is), its box is closed as the end closes every box and
+// the program ends with 0. Its report was not seen: the next start tells
+// it before anything else, once; the start after that tells nothing.
+TEST_F(DamagedDatabase, ASignalDuringTheRepairLeavesItsReportForTheNextStart)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    Exec(file, KnowledgeRow, {{"k", "DOC1"}, {"s", QStringLiteral("另一篇")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 2}});
+    TestSupport::DamagePage(file, AddLargeRow(file, KnowledgeRow,
+                                              {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", LongBody}, {"o", 1}}));
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+                  ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+              }),
+              1);
+    const QByteArray ended = FileHash(file);
+    const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
+    const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。")
+                                 .arg(file, kept);
+
+    // "继续" (the notice's default); the signal comes once the repair's
+    // progress window shows.
+    Boxes.Boxes.Asked.clear();
+    bool signalled = false;
+    FormsTest::OnModal<TFmSingleProgress>([&](TFmSingleProgress*) {
+        signalled = true;
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    });
+    EXPECT_EQ(Start(), 0);
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(End, TProgramEnd::CloseRequested);
+    ASSERT_EQ(Boxes.Boxes.Texts().size(), 2);
+    EXPECT_EQ(Boxes.Boxes.Texts().at(1), repaired);
+    EXPECT_EQ(FileHash(kept), ended);
+    EXPECT_NE(FileHash(file), ended);
+
+    // The next start tells it; the one after it nothing.
+    for (const QStringList& told : {QStringList{repaired}, QStringList{}}) {
+        Boxes.Boxes.Asked.clear();
+        EXPECT_EQ(Start(), 0);
+        EXPECT_EQ(End, TProgramEnd::Normal);
+        EXPECT_EQ(Boxes.Boxes.Texts(), told);
+    }
 }

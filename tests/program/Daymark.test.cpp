@@ -14,6 +14,7 @@
 #include "support/TestTyping.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -605,6 +606,27 @@ TEST_F(DaymarkProgram, TheProgramUsersRunHasNoTypingSeam)
     };
     EXPECT_FALSE(holds(QStringLiteral(DAYMARK_PROGRAM)));
     EXPECT_TRUE(holds(QStringLiteral(DAYMARK_TYPING_PROGRAM)));
+}
+
+// The tests' doubles are the tests' own too: neither program holds the
+// scripted message boxes nor the installer of a backup checker (names its
+// symbols would carry), which this test program holds.
+TEST_F(DaymarkProgram, TheProgramsHoldNoTestDoubles)
+{
+    const auto bytes = [](const QString& AProgram) {
+        QFile file(AProgram);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << S(AProgram);
+        return file.readAll();
+    };
+    const QByteArray self = bytes(QCoreApplication::applicationFilePath());
+    for (const QString& program : {QStringLiteral(DAYMARK_PROGRAM), QStringLiteral(DAYMARK_TYPING_PROGRAM)}) {
+        SCOPED_TRACE(S(program));
+        const QByteArray held = bytes(program);
+        for (const char* name : {"TScriptedMessageBoxes", "SetBackupChecker"}) {
+            EXPECT_TRUE(self.contains(name)) << name;
+            EXPECT_FALSE(held.contains(name)) << name;
+        }
+    }
 }
 
 // The same at random moments: of the start, and of typing into both (a

@@ -21,6 +21,7 @@
 #include "forms/Form.Workspace.h"
 #include "forms/HotKeys.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "forms/NavigationBar.h"
 #include "forms/ProgramMain.h"
 #include "forms/SoundPlayer.h"

@@ -16,6 +16,7 @@
 #include "forms/Form.MainForm.h"
 #include "forms/Form.Workspace.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "forms/NavigationBar.h"
 #include "forms/ProgramMain.h"
 #include "knowledge/store/KnowledgeTreeModel.h"

@@ -9,6 +9,7 @@
 // desktop session stores it without asking; an automatic synchronisation
 // waits until the document is saved or dropped.
 #include "ProgramFixture.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "CloudServerProcess.h"
 #include "LooksCheck.h"

@@ -14,6 +14,7 @@
 #include "forms/Form.Workspace.h"
 #include "forms/Frame.AccountTreeView.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "core/ListPresenter.h"
 #include "platform/GroupingModel.h"
 #include "recycle/ui/Form.Recycle.h"

@@ -133,6 +133,8 @@ const TResStringRec sdxRefusedOtherVersion{"sdxRefusedOtherVersion", "It is a ba
 const TResStringRec sdxBackupOfDamagedData{"sdxBackupOfDamagedData", "The database of the %s, \"%s\", is damaged: a backup of it could not be restored, so the account is not backed up. Restore the account from an earlier backup first (Data, Restore Data)."};
 const TResStringRec sdxBackupCheckFailed{"sdxBackupCheckFailed", "The backup \"%s\" was checked after it was written: the %s in it is damaged, so it could not be restored and was not kept. The database of the %s, \"%s\", may be damaged: restore the account from an earlier backup (Data, Restore Data)."};
 const TResStringRec sdxAutoBackupOfDamagedData{"sdxAutoBackupOfDamagedData", "The database of the %s, \"%s\", is damaged: a backup of it could not be restored, so the automatic backup did not back the account up; the earlier automatic backups in \"%s\" are all kept. Restore the account from one of them (Data, Restore Data). This is not told again while the program runs."};
+const TResStringRec sdxBackupNoRoom{"sdxBackupNoRoom", "Cannot write the file \"%s\": the disk is full. The backup needs about %s MB free there (the backup file, and as much again while it is checked), and the disk has %s MB free."};
+const TResStringRec sdxBackupCheckNotMade{"sdxBackupCheckNotMade", "The backup \"%s\" could not be checked: %s. This says nothing against the backup: it stays a backup not checked yet, and is checked again the next time."};
 const TResStringRec sdxDataBaseDamaged{"sdxDataBaseDamaged", "The database \"%s\" is damaged. Restore the data from a backup (Data, Restore Data)"};
 const TResStringRec sdxDataBaseFileError{"sdxDataBaseFileError", "Database \"%s\" error: %s"};
 const TResStringRec sdxDataBaseError{"sdxDataBaseError", "Database error: %s"};
@@ -334,6 +336,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxBackupOfDamagedData,
     &sdxBackupCheckFailed,
     &sdxAutoBackupOfDamagedData,
+    &sdxBackupNoRoom,
+    &sdxBackupCheckNotMade,
     &sdxDataBaseDamaged,
     &sdxDataBaseFileError,
     &sdxDataBaseError,
@@ -531,6 +535,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxBackupOfDamagedData, "%s的数据库“%s”已损坏，它的备份无法还原，所以不备份这个帐户。请先用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。"},
     {&sdxBackupCheckFailed, "备份“%s”写好后经检查，其中的%s已损坏，这个备份无法还原，没有保留。%s的数据库“%s”可能已损坏，请用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。"},
     {&sdxAutoBackupOfDamagedData, "%s的数据库“%s”已损坏，它的备份无法还原，所以自动备份没有备份这个帐户；“%s”中以前的自动备份都保留着。请用其中一个还原这个帐户（“数据”菜单的“还原数据”）。程序这次运行期间不再提示。"},
+    {&sdxBackupNoRoom, "无法写入文件“%s”：磁盘已满。备份需要那里有大约%s MB的可用空间（备份文件本身，检查它时还要同样多），而这个磁盘现在只有%s MB可用。"},
+    {&sdxBackupCheckNotMade, "备份“%s”无法检查：%s。这并不说明备份有问题：它仍是还没有检查过的备份，下次会再检查它。"},
     {&sdxDataBaseDamaged, "数据库“%s”已损坏，请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
     {&sdxDataBaseFileError, "数据库“%s”出错：%s"},
     {&sdxDataBaseError, "数据库出错：%s"},

@@ -145,6 +145,8 @@ extern const TResStringRec sdxRefusedOtherVersion;
 extern const TResStringRec sdxBackupOfDamagedData;
 extern const TResStringRec sdxBackupCheckFailed;
 extern const TResStringRec sdxAutoBackupOfDamagedData;
+extern const TResStringRec sdxBackupNoRoom;
+extern const TResStringRec sdxBackupCheckNotMade;
 // Any other database error as the user sees it: the file (when known) and
 // SQLite's text, never the statement.
 extern const TResStringRec sdxDataBaseFileError;

@@ -7,6 +7,7 @@
 #include "contacts/ui/Form.SelectSingleContactCategory.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QLineEdit>

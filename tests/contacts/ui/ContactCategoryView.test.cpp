@@ -6,6 +6,7 @@
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -13,6 +13,7 @@
 #include "forms/Form.MainForm.h"
 #include "forms/Frame.StringsEditFrame.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "forms/ProgramMain.h"
 
 #include "TestSupport.h"

@@ -12,6 +12,7 @@
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "TestSupport.h"
 

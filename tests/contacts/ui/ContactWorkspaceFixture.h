@@ -13,6 +13,7 @@
 #include "core/UnvisibleOptions.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
 

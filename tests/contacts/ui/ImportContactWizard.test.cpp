@@ -13,6 +13,7 @@
 #include "core/texts/TextGroups.h"
 #include "forms/FileDialogs.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "TestSupport.h"
 

@@ -3,6 +3,7 @@
 // came from other computers, and pictures of the page and the dialog.
 #include "AttachmentFixture.h"
 #include "FormsTestSupport.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "core/DataMgr.DataDefine.h"
 #include "core/FileTools.h"

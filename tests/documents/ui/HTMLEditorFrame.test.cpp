@@ -2,6 +2,7 @@
 // follows the caret, the dialogs, save as, and a pooled window's document.
 #include "EditorFixture.h"
 #include "FormsTestSupport.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "documents/ui/Form.HTMLTableProperty.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"

@@ -3,6 +3,7 @@
 // cancel, both accounts' entries and equal keys, refresh, the save question
 // for attachment changes alone, and a picture for review.
 #include "KnowledgeWindowsFixture.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"

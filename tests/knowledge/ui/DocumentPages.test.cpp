@@ -11,6 +11,7 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.Workspace.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "knowledge/store/DiaryTreeModel.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "knowledge/ui/Form.Diary.h"

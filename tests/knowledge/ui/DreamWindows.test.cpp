@@ -3,6 +3,7 @@
 // statuses and pictures (refused files, a picture too large to decode),
 // and pictures for review.
 #include "KnowledgeWindowsFixture.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"

@@ -3,6 +3,7 @@
 // the icon module, Chinese texts and scripted message boxes.
 #include "KnowledgeFixture.h"
 #include "FormsTestSupport.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"

@@ -3,6 +3,7 @@
 // module, Chinese texts, scripted message and file boxes, and the sample
 // tree of the store's fixture.
 #include "KnowledgeWindowsFixture.h"
+#include "ScriptedMessageBoxes.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"

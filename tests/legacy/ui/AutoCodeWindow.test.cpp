@@ -8,6 +8,7 @@
 #include "forms/Form.MainForm.h"
 #include "forms/ProgramMain.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "legacy/LegacySource.h"
 #include "legacy/ui/Form.AutoCode.h"
 #include "legacy/ui/LegacyImportRegistration.h"

@@ -4,6 +4,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/texts/TextGroups.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "legacy/ui/Form.Import692Data.h"
 #include "legacy/ui/Form.Import692DataOptions.h"
 

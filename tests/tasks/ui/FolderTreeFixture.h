@@ -13,6 +13,7 @@
 #include "forms/Form.BaseForm.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"

@@ -11,6 +11,7 @@
 #include "forms/FileDialogs.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/MessageBoxes.h"
+#include "ScriptedMessageBoxes.h"
 #include "tasks/ui/Form.RemindEdit.h"
 #include "tasks/ui/RecordEditors.h"
 

@@ -1,0 +1,177 @@
+// The commit that puts new database files in the place of live ones, killed
+// in a child process at random moments: half of the rounds at one of its
+// own steps, half after a random time. Then a start (FinishInterruptedRestores,
+// as the program's start calls it, twice): the files are all old, byte for
+// byte, with nothing beside them and their damage record as it was, or all
+// new with the old ones kept byte for byte in the folder the commit named
+// and their record gone; a repair's report is told by the first start
+// alone, a restore's commit tells nothing.
+#include "core/AppPaths.h"
+#include "core/DamageRecord.h"
+#include "core/RestoreCommit.h"
+#include "core/StartUp.h"
+#include "StatementKill.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+QStringList Listing(const QString& AFolder)
+{
+    QStringList names = QDir(AFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Bytes of a file, different for each name and version, large enough that
+// writing them takes a moment.
+QByteArray Content(const QString& AName, const char* AVersion)
+{
+    return (QByteArray(AVersion) + ' ' + AName.toUtf8() + '\n').repeated(4096);
+}
+
+} // namespace
+
+TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIsToldOnce)
+{
+    QTemporaryDir root;
+    const QString appDir = GetAppDir();
+    const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString folder = home + QStringLiteral("/Data/Local");
+    const QString keep = QStringLiteral("Damaged_2026_12_14_10_00_00");
+
+    const struct {
+        const char* Name;
+        RestoreCommit::TKind Kind;
+        QStringList Files;
+        QByteArray Report;
+    } cases[] = {
+        {"a repair", RestoreCommit::TKind::Repair, {QStringLiteral("Knowledge.db")},
+         R"({"file":"Knowledge.db","keep":"Damaged_2026_12_14_10_00_00","leftOut":[],"lostRows":{},"uncounted":[]})"},
+        {"a restore", RestoreCommit::TKind::Restore,
+         {QStringLiteral("Task.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Attachment.db")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RestoreCommit::TReplacement replacement;
+        replacement.Kind = c.Kind;
+        replacement.Names = c.Files;
+        replacement.KeepName = keep;
+        replacement.Report = c.Report;
+        QStringList names = c.Files;
+        names.sort();
+        // The folder as the commit finds it: the live files, the new ones
+        // staged beside them, the damage record naming the live ones.
+        const auto fresh = [&] {
+            QDir(home).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Config")));
+            SetAppDir(home);
+            for (const QString& name : c.Files) {
+                const QString live = folder + QLatin1Char('/') + name;
+                for (const auto& [path, version] : {std::pair{live, "old"}, std::pair{RestoreCommit::StagedName(live, c.Kind), "new"}}) {
+                    QFile file(path);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write(Content(name, version));
+                }
+                TDamageEntry entry;
+                entry.File = live;
+                ASSERT_TRUE(DamageRecord::Add(entry));
+            }
+        };
+        const auto replace = [&](const std::function<void(const QString&)>& AStep) {
+            QString reason;
+            return RestoreCommit::Replace(folder, replacement, AStep, reason) == rrSuccess;
+        };
+        const auto replaceInChild = [&](const std::function<void(const QString&)>& AStep) {
+            if (!replace(AStep))
+                ::_exit(4);
+        };
+        // The undisturbed commit: its moments and its time.
+        fresh();
+        int moments = 0;
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(replace([&](const QString&) { ++moments; }));
+        const qint64 commitNs = std::max<qint64>(timer.nsecsElapsed(), 1000);
+        ASSERT_GE(moments, 5);
+
+        std::mt19937 random(20261214);
+        const int rounds = TestSupport::KillRounds(30, 4);
+        int old = 0;
+        int replaced = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const bool byMoment = round % 2 == 0;
+            const qint64 at = byMoment ? std::uniform_int_distribution<qint64>(1, moments)(random)
+                                       : std::uniform_int_distribution<qint64>(0, commitNs * 3 / 2)(random);
+            SCOPED_TRACE(testing::Message() << (byMoment ? "killed at moment " : "killed after ns ") << at);
+            fresh();
+            int status = 0;
+            if (byMoment) {
+                status = TestSupport::RunChild([&] {
+                    int moment = 0;
+                    replaceInChild([&](const QString&) {
+                        if (++moment == at)
+                            ::raise(SIGKILL);
+                    });
+                });
+                ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
+            } else {
+                status = TestSupport::RunChildKilledAfter(at, [&] { replaceInChild({}); });
+                ASSERT_NE(status, TestSupport::NoChildStatus);
+                ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
+            }
+
+            // The next start, and the one after it.
+            QStringList told;
+            const TShowStartUpFailure show = [&](const TStartUpFailure& AFailure) { told << AFailure.Text; };
+            ASSERT_TRUE(FinishInterruptedRestores(show));
+            const bool isNew = ReadAll(folder + QLatin1Char('/') + c.Files.first()) == Content(c.Files.first(), "new");
+            for (const QString& name : c.Files) {
+                ASSERT_EQ(ReadAll(folder + QLatin1Char('/') + name), Content(name, isNew ? "new" : "old")) << name.toStdString();
+                if (isNew) {
+                    ASSERT_EQ(ReadAll(folder + QLatin1Char('/') + keep + QLatin1Char('/') + name), Content(name, "old"));
+                }
+            }
+            if (isNew) {
+                ++replaced;
+                QStringList expected = c.Files;
+                expected << keep;
+                expected.sort();
+                EXPECT_EQ(Listing(folder), expected);
+                EXPECT_TRUE(DamageRecord::Entries().isEmpty());
+                EXPECT_EQ(told.size(), c.Report.isEmpty() ? 0 : 1);
+            } else {
+                ++old;
+                EXPECT_EQ(Listing(folder), names);
+                EXPECT_EQ(DamageRecord::Entries().size(), c.Files.size());
+                EXPECT_TRUE(told.isEmpty());
+            }
+            told.clear();
+            ASSERT_TRUE(FinishInterruptedRestores(show));
+            EXPECT_TRUE(told.isEmpty());
+        }
+        if (rounds >= 10) {
+            EXPECT_GT(old, 0);
+            EXPECT_GT(replaced, 0);
+        }
+    }
+}
