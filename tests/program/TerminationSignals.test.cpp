@@ -8,6 +8,7 @@
 // running; a backup at work is finished first, whole; the end is logged. A signal while the login dialog of the start
 // waits ends the start, writing nothing. (The built daymark as a process:
 // Daymark.test.cpp.)
+#include "BackupCheckerSeam.h"
 #include "ProgramFixture.h"
 
 #include "core/BackupCheck.h"
