@@ -789,6 +789,9 @@ TEST_F(DamagedBackups, AFullProgramFolderDuringTheDamageBoxsCheckRecordsNoVerdic
         ASSERT_TRUE(QFile::remove(templates));
         ASSERT_TRUE(QDir().mkpath(templates));
     }
+    // The start meets the damage anew (the first one recorded it for the
+    // next start's notice).
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("Config/Damage.ini"))));
     Boxes.Boxes = {};
     Dialogs = {};
     Boxes.Boxes.PushAnswer(idYes);

@@ -1264,12 +1264,13 @@ TEST_F(DamagedDatabase, ASignalDuringTheRepairLeavesItsReportForTheNextStart)
     const QByteArray ended = FileHash(file);
     const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
     const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
-                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。")
-                                 .arg(file, kept);
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。\n\n")
+                                     .arg(file, kept) +
+                                 LoadResString(LanguageCtr_DataMgr::sdxRepairCloudFetch);
 
     // "继续" (the notice's default); the signal comes once the repair's
     // progress window shows.
-    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes = {};
     bool signalled = false;
     FormsTest::OnModal<TFmSingleProgress>([&](TFmSingleProgress*) {
         signalled = true;
@@ -1285,7 +1286,7 @@ TEST_F(DamagedDatabase, ASignalDuringTheRepairLeavesItsReportForTheNextStart)
 
     // The next start tells it; the one after it nothing.
     for (const QStringList& told : {QStringList{repaired}, QStringList{}}) {
-        Boxes.Boxes.Asked.clear();
+        Boxes.Boxes = {};
         EXPECT_EQ(Start(), 0);
         EXPECT_EQ(End, TProgramEnd::Normal);
         EXPECT_EQ(Boxes.Boxes.Texts(), told);

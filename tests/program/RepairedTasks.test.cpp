@@ -162,7 +162,7 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                     }
             });
             stop.start(0);
-            Boxes.Boxes.Asked.clear();
+            Boxes.Boxes = {};
             Start();
             stop.stop();
             EXPECT_EQ(clicks, 1);
@@ -178,10 +178,10 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
             SetAppDir(before);
         }
 
-        Boxes.Boxes.Asked.clear();
+        Boxes.Boxes = {};
         TMessageBoxRequest told;
         EXPECT_EQ(Start([&](TFmDaymarkMain&) {
-                      ASSERT_EQ(Boxes.Boxes.Asked.size(), 2);
+                      ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join(QLatin1Char('\n')).toStdString();
                       told = Boxes.Boxes.Asked.at(1);
                       const QList<TTaskRow> rows = TaskRows(file);
                       ASSERT_EQ(rows.size(), sound.size());
@@ -230,7 +230,8 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                               EXPECT_TRUE(task.isValid() && !task.parent().isValid()) << subject.toStdString();
                           }
                   }),
-                  0);
+                  0)
+            << Boxes.Boxes.Texts().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(told.Text, c.Told);
         EXPECT_EQ(told.Icon, TMsgIcon::Information);
         EXPECT_TRUE(told.Scrolls);
