@@ -1,6 +1,7 @@
 // daymark-server: wires the command line, the store, the core and the TCP
 // host together; the upload-reading child and the administration commands
 // are modes of the same program.
+#include "server/DataFolderLock.h"
 #include "server/ServerAdmin.h"
 #include "server/ServerHost.h"
 #include "server/ServerOptions.h"
@@ -105,10 +106,27 @@ int main(int argc, char** argv)
     QByteArray dbKey, transferKey;
     if (!ReadKey(line.DbKeyFile, "database", dbKey) || !ReadKey(line.TransferKeyFile, "transfer", transferKey))
         return 2;
+    // A server holds its data folder for its life: no second server, and no
+    // administration command that changes the accounts' files, runs on it
+    // meanwhile (they take the same lock, see ServerAdmin).
+    TDataFolderLock folderLock;
+    if (line.Action.isEmpty()) {
+        QString holding;
+        if (!folderLock.Take(line.DataDir, QStringLiteral("daymark-server"), holding, error)) {
+            LogLine(error.isEmpty() ? QStringLiteral("The data folder %1 is in use by %2: a server starts on it only "
+                                                     "once that has ended")
+                                          .arg(line.DataDir, holding)
+                                    : error);
+            return 1;
+        }
+    }
     try {
         TSqliteServerStore store(line.DataDir, dbKey);
         if (!line.Action.isEmpty())
             return RunServerAdmin(store, line, LogLine);
+        // What a server killed while it made an account's file left of it.
+        if (const int left = store.RemoveUnfinishedAccountFiles())
+            LogLine(QStringLiteral("Removed %1 unfinished account files an earlier run left").arg(left));
 
         if (line.DbKeyFile.isEmpty())
             LogLine(QStringLiteral("The server's files are encrypted with the program's published default key; "

@@ -511,13 +511,16 @@ TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
 
     // The removal is older than 0 days a second later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // compact runs while the server is stopped.
     const auto compact = [&](const QStringList& AArgs) {
+        EXPECT_EQ(FServer->Stop(), 0);
         int code = -1;
         QByteArray err;
         const QByteArray out = TestSupport::RunProcess(
             ServerProgram(), QStringList{"--data", FDir.filePath("server"), "compact", "--older-than", "0"} + AArgs,
             {}, &code, &err);
         EXPECT_EQ(code, 0) << err.toStdString();
+        EXPECT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
         return out;
     };
     QByteArray out = compact({"--dry-run"});
