@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -83,6 +84,55 @@ bool IsLoopback(const QHostAddress& address)
     return address.isLoopback();
 }
 
+#if defined(DAYMARK_SERVER_TEST_HOOKS)
+// The options of the tests alone, which only their build of the server
+// (daymark-server-test) reads: they are taken out of the arguments before
+// the rest is parsed, and daymark-server, which knows none of them,
+// refuses them as unknown.
+struct TTestOptions {
+    // Ends the server after this many seconds.
+    qint64 MaxSeconds = 0;
+    // The data folder is taken to be alone on a disk of this many bytes
+    // (TSqliteServerStore::SetTestDiskSize; every upload piece then walks
+    // the folder); 0: the real disk.
+    qint64 DiskSize = 0;
+};
+
+const char* const TestUsage =
+    "Options of the tests' build of the server (daymark-server-test) alone:\n"
+    "  --max-seconds N           end after N seconds\n"
+    "  --test-disk-size BYTES    take the data folder to be alone on a disk of this size\n";
+
+bool TakeTestOptions(QStringList& AArguments, TTestOptions& AOptions, QString& AError)
+{
+    const struct {
+        const char* Name;
+        qint64 High;
+        qint64 TTestOptions::*Value;
+    } options[] = {
+        {"--max-seconds", qint64(1) << 31, &TTestOptions::MaxSeconds},
+        {"--test-disk-size", qint64(1) << 50, &TTestOptions::DiskSize},
+    };
+    for (qsizetype i = 0; i < AArguments.size();) {
+        const auto option = std::find_if(std::begin(options), std::end(options),
+                                         [&](const auto& o) { return AArguments[i] == QLatin1String(o.Name); });
+        if (option == std::end(options)) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const qint64 value = i + 1 < AArguments.size() ? AArguments[i + 1].toLongLong(&ok) : 0;
+        if (!ok || value < 1 || value > option->High) {
+            AError = QStringLiteral("%1 wants a number from 1 to %2").arg(QLatin1String(option->Name)).arg(option->High);
+            return false;
+        }
+        AOptions.*(option->Value) = value;
+        AArguments.remove(i, 2);
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,8 +142,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     TServerCommandLine line;
     QString error;
-    if (!ParseServerCommandLine(app.arguments().mid(1), line, error)) {
-        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), ServerUsage().toUtf8().constData());
+    QStringList arguments = app.arguments().mid(1);
+    QString usage = ServerUsage();
+    qint64 maxSeconds = 0, testDiskSize = 0;
+#if defined(DAYMARK_SERVER_TEST_HOOKS)
+    usage += QLatin1String(TestUsage);
+    TTestOptions test;
+    if (!TakeTestOptions(arguments, test, error)) {
+        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), usage.toUtf8().constData());
+        return 2;
+    }
+    maxSeconds = test.MaxSeconds;
+    testDiskSize = test.DiskSize;
+#endif
+    if (!ParseServerCommandLine(arguments, line, error)) {
+        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), usage.toUtf8().constData());
         return 2;
     }
 #if defined(DAYMARK_SANITIZED)
@@ -135,10 +198,10 @@ int main(int argc, char** argv)
         const QString workDir = store.DataDir() + QStringLiteral("/builds");
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
-        store.SetTestDiskSize(line.TestDiskSize);
+        store.SetTestDiskSize(testDiskSize);
         if (!line.ReserveGiven) {
             const QStorageInfo disk(store.DataDir());
-            const qint64 total = line.TestDiskSize > 0 ? line.TestDiskSize : disk.bytesTotal();
+            const qint64 total = testDiskSize > 0 ? testDiskSize : disk.bytesTotal();
             line.Options.ReserveSpace = std::min<qint64>(qint64(1) << 30, std::max<qint64>(0, total / 20));
         }
         LogLine(QStringLiteral("Upload pieces stop where the disk's free space would fall below %1 MiB (%2 MiB free now)")
@@ -204,8 +267,8 @@ int main(int argc, char** argv)
             LogLine(QStringLiteral("Stopping"));
             app.quit();
         });
-        if (line.MaxSeconds > 0)
-            QTimer::singleShot(std::chrono::seconds(line.MaxSeconds), &app, [&] {
+        if (maxSeconds > 0)
+            QTimer::singleShot(std::chrono::seconds(maxSeconds), &app, [&] {
                 LogLine(QStringLiteral("--max-seconds reached; stopping"));
                 app.quit();
             });

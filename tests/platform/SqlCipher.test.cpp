@@ -434,6 +434,15 @@ TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase
     TSqlDatabase wrong;
     EXPECT_THROW(wrong.Open(file, "another key"), TSqlError);
     EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+    // No key at all is told as such (SQLCipher refuses it without a message
+    // of its own: SQLite's said "not an error").
+    try {
+        TSqlDatabase none;
+        none.Open(file, QByteArray());
+        ADD_FAILURE() << "opened without a key";
+    } catch (const TSqlError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": the key is empty"))) << e.what();
+    }
 
     // A raw key given by hand is taken as it is, as SQLCipher takes it.
     TSqlDatabase byPassPhrase;

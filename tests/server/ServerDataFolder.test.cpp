@@ -1,7 +1,9 @@
 // The real server's data folder: one server holds it for its life, and the
 // administration commands that change the accounts' files run only while
 // none does; what a server killed while it made an account's file left is
-// removed at the next start.
+// removed at the next start; the options of the tests are only in the
+// tests' build of the server; the upload reader's mode, started by hand,
+// says what is wrong.
 #include "ServerTestSupport.h"
 
 #include "TestSupport.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -170,4 +173,65 @@ TEST_F(ServerDataFolder, WhatAFileBeingMadeLeftGoesAtTheNextStart)
     gotFile.write(bytes);
     gotFile.close();
     EXPECT_EQ(RowCount(ReadTransferRows(got)), 1);
+}
+
+// The options of the tests (--max-seconds, --test-disk-size, which walks
+// the data folder for every upload piece) are unknown to daymark-server,
+// which neither takes nor lists them; the tests' build takes them.
+TEST(ServerTestOptions, OnlyTheTestsBuildOfTheServerTakesThem)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    for (const char* option : {"--max-seconds", "--test-disk-size"}) {
+        // (Taken, it would have served for a second.)
+        const TRun shipped = RunProgram(QStringLiteral(DAYMARK_SERVER_BIN),
+                                        {QStringLiteral("--data"), data, QStringLiteral("--listen"),
+                                         QStringLiteral("127.0.0.1:0"), QLatin1String(option), QStringLiteral("100000000"),
+                                         QStringLiteral("--max-seconds"), QStringLiteral("1")});
+        EXPECT_EQ(shipped.Code, 2) << option;
+        EXPECT_TRUE(shipped.Err.startsWith("Unknown option " + QByteArray(option))) << shipped.Err.left(200).toStdString();
+        const TRun help = RunProgram(QStringLiteral(DAYMARK_SERVER_BIN), {QStringLiteral("--help")});
+        EXPECT_FALSE(help.Err.contains(option)) << option;
+        EXPECT_TRUE(RunProgram(QStringLiteral(DAYMARK_SERVER_TEST_BIN), {QStringLiteral("--help")}).Err.contains(option)) << option;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const TRun test = RunProgram(QStringLiteral(DAYMARK_SERVER_TEST_BIN),
+                          {QStringLiteral("--data"), data, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--max-seconds"), QStringLiteral("1"), QStringLiteral("--test-disk-size"),
+                           QStringLiteral("100000000")});
+    EXPECT_EQ(test.Code, 0) << Stored(test).toStdString();
+    EXPECT_TRUE(test.Err.contains("--max-seconds reached; stopping")) << test.Err.toStdString();
+    EXPECT_LT(clock.elapsed(), 60000);
+}
+
+// The mode the server starts its upload reader in, started by hand, ends
+// at once with 2 and says what is wrong (it said "not an error").
+TEST(ServerReadUploadMode, StartedByHandItSaysWhatIsWrong)
+{
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("upload.db"));
+    MakeTransferFile(upload, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T1")}}}}});
+    const struct {
+        QString File;
+        QByteArray Input;
+        const char* Says;
+    } cases[] = {
+        {QStringLiteral("/nonexistent"), {}, "--read-upload: /nonexistent does not exist"},
+        {dir.path(), {}, "is not a file"},
+        {upload, {}, "no transfer key (in hex) on standard input"},
+        {upload, "\n", "no transfer key (in hex) on standard input"},
+        {upload, "00ff\n", "file is encrypted or is not a database"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunProgram(QStringLiteral(DAYMARK_SERVER_BIN), {QStringLiteral("--read-upload"), c.File}, c.Input);
+        EXPECT_EQ(run.Code, 2) << c.Says;
+        EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+        EXPECT_FALSE(run.Err.contains("not an error")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << c.Says;
+    }
+    const TRun read = RunProgram(QStringLiteral(DAYMARK_SERVER_BIN), {QStringLiteral("--read-upload"), upload},
+                          TransferKey().toHex() + '\n');
+    EXPECT_EQ(read.Code, 0) << read.Err.toStdString();
+    EXPECT_FALSE(read.Out.isEmpty());
 }
