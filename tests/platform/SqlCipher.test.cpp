@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -796,7 +797,8 @@ QByteArray Visit(const QString& file, const QStringList& extra = {})
 // Each way leaves the connection's locks: the other program takes the
 // file for still in use and leaves its log in place, and a commit of its
 // own waits for the writer; the writer's commit then holds, the file reads
-// whole, and the copy opens. (A descriptor of the file opened and closed by
+// whole, and the copy opens; reading again and again costs no more
+// descriptors. (A descriptor of the file opened and closed by
 // this process dropped the writer's lock: the other program took itself
 // for the last user, moved the log into the file and removed it under the
 // writer, whose commit was lost.)
@@ -847,6 +849,14 @@ TEST_F(SqlCipher, ReadingAFileBesideAWriterLeavesItsLocksToOtherPrograms)
         ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 1 << 20) << way.Name << ": spilled";
 
         EXPECT_TRUE(way.Read()) << way.Name;
+        // The descriptors the file layer keeps for the writer's locks are
+        // taken again by the next read: a server that reads a file on
+        // every request runs out of none.
+        const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const uint open = descriptors();
+        for (int i = 0; i < 100; ++i)
+            way.Read();
+        EXPECT_LE(descriptors(), open + 2) << way.Name;
         EXPECT_EQ(Visit(file), QByteArray()) << way.Name;
         EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal"))) << way.Name << ": the log stays";
         EXPECT_EQ(Visit(file, {QStringLiteral("write")}), QByteArray("busy")) << way.Name;
