@@ -254,9 +254,8 @@ int main(int argc, char** argv)
             LogLine(QStringLiteral("Cannot listen on %1:%2: %3").arg(address.toString()).arg(line.ListenPort).arg(error));
             return 1;
         }
-        std::printf("LISTENING %u\n", static_cast<unsigned>(host.Port()));
-        std::fflush(stdout);
-
+        // A stop asked for the moment the server says it listens (a script,
+        // a test) ends it as any other: the signals are taken first.
         if (::pipe(SignalPipe) != 0)
             return 1;
         std::signal(SIGTERM, OnSignal);
@@ -267,6 +266,8 @@ int main(int argc, char** argv)
             LogLine(QStringLiteral("Stopping"));
             app.quit();
         });
+        std::printf("LISTENING %u\n", static_cast<unsigned>(host.Port()));
+        std::fflush(stdout);
         if (maxSeconds > 0)
             QTimer::singleShot(std::chrono::seconds(maxSeconds), &app, [&] {
                 LogLine(QStringLiteral("--max-seconds reached; stopping"));

@@ -1,9 +1,9 @@
 // The real server's data folder: one server holds it for its life, and the
 // administration commands that change the accounts' files run only while
 // none does; what a server killed while it made an account's file left is
-// removed at the next start; the options of the tests are only in the
-// tests' build of the server; the upload reader's mode, started by hand,
-// says what is wrong.
+// removed at the next start, and a stop at once after the start ends it as
+// any other; the options of the tests are only in the tests' build of the
+// server; the upload reader's mode, started by hand, says what is wrong.
 #include "ServerTestSupport.h"
 
 #include "TestSupport.h"
@@ -173,6 +173,19 @@ TEST_F(ServerDataFolder, WhatAFileBeingMadeLeftGoesAtTheNextStart)
     gotFile.write(bytes);
     gotFile.close();
     EXPECT_EQ(RowCount(ReadTransferRows(got)), 1);
+}
+
+// A stop asked for the moment the server says "LISTENING" (as a script or a
+// test that restarts it may) ends it as any other stop: it logs "Stopping"
+// and ends with 0, ten times over. (The signals were taken only after that
+// line: such a SIGTERM killed it unended.)
+TEST_F(ServerDataFolder, AStopAtOnceAfterTheStartEndsTheServerAsAnyOther)
+{
+    for (int i = 0; i < 10; ++i) {
+        Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+        ASSERT_EQ(FServer->Stop(), 0) << i;
+    }
+    EXPECT_EQ(FServer->Log().count("\nStopping\n"), 10) << FServer->Log().right(2000).toStdString();
 }
 
 // The options of the tests (--max-seconds, --test-disk-size, which walks

@@ -513,7 +513,7 @@ TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     // compact runs while the server is stopped.
     const auto compact = [&](const QStringList& AArgs) {
-        EXPECT_EQ(FServer->Stop(), 0);
+        EXPECT_EQ(FServer->Stop(), 0) << FServer->Log().right(2000).toStdString();
         int code = -1;
         QByteArray err;
         const QByteArray out = TestSupport::RunProcess(
