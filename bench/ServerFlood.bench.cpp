@@ -277,18 +277,24 @@ qint64 ResidentKiB(qint64 pid)
 // (password "pw"); its log in a file beside its data.
 class TFloodServer {
 public:
-    TFloodServer(const QString& dir, const QStringList& args, const QStringList& accounts)
+    // ATestBuild: the tests' build of the server (daymark-server-test), for
+    // the options of the tests alone (--test-disk-size).
+    TFloodServer(const QString& dir, const QStringList& args, const QStringList& accounts, bool ATestBuild = false)
         : FLog(dir + QStringLiteral("/server.log"))
     {
         FProcess.setStandardErrorFile(FLog);
+        BenchSupport::EndWithThisProcess(FProcess);
         // DAYMARK_BENCH_SERVER_BIN names another build of the server, to
         // compare two in the same machine state.
-        FProcess.start(qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN")
-                           ? qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN")
-                           : QStringLiteral(DAYMARK_SERVER_BIN),
+        QString program = QStringLiteral(DAYMARK_SERVER_BIN);
+        if (ATestBuild)
+            program = QStringLiteral(DAYMARK_SERVER_TEST_BIN);
+        else if (qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN"))
+            program = qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN");
+        FProcess.start(program,
                        QStringList{QStringLiteral("--data"), dir + QStringLiteral("/data"), QStringLiteral("--listen"),
-                                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--max-seconds"), QStringLiteral("900"),
-                                   QStringLiteral("--accounts-per-address"), QStringLiteral("100")}
+                                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--accounts-per-address"),
+                                   QStringLiteral("100")}
                            + args);
         QByteArray out;
         for (int i = 0; i < 100 && FPort == 0; ++i) {
@@ -949,7 +955,7 @@ double FreeSpaceUnderBuilds(const QString& dir)
     TFloodServer server(dir,
                         {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
                          QString::number(Disk), QStringLiteral("--reserve-space"), QString::number(Reserve)},
-                        {QStringLiteral("big")});
+                        {QStringLiteral("big")}, true);
     const QString rows = MakeRows(dir + QStringLiteral("/rows.db"), 2400);
     if (server.Port() == 0 || !Upload(server, QStringLiteral("big"), rows))
         return -1;

@@ -298,9 +298,9 @@ public:
         const QString serverBin = qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN")
                                       ? qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN")
                                       : QStringLiteral(DAYMARK_SERVER_BIN);
+        BenchSupport::EndWithThisProcess(FProcess);
         FProcess.start(serverBin,
-                       QStringList{"--data", data, "--listen", "127.0.0.1:0", "--max-seconds", "600",
-                                   "--hash-iterations", "1000"}
+                       QStringList{"--data", data, "--listen", "127.0.0.1:0", "--hash-iterations", "1000"}
                            // e.g. "--progress-hold 0" to compare with a server answering polls at once
                            + qEnvironmentVariable("DAYMARK_BENCH_SERVER_ARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QByteArray out;

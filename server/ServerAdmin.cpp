@@ -1,6 +1,7 @@
 #include "server/ServerAdmin.h"
 
 #include "core/PasswordHash.h"
+#include "server/DataFolderLock.h"
 #include "sync/ClientSocket.h"
 
 #include <QDateTime>
@@ -228,6 +229,47 @@ int RunDevice(IServerStore& AStore, const QStringList& AAction, const std::funct
     return 0;
 }
 
+// compact, device forget and user delete change the accounts' files,
+// which a running server holds open (its merges write them for minutes):
+// they run only while no server uses the data folder, holding it
+// themselves meanwhile, and otherwise say so and change nothing. The other
+// commands change server.db alone, which the server reads as they write it
+// (device list only reads an account's file).
+bool TakeFolderForFiles(const TServerCommandLine& ALine, TDataFolderLock& ALock,
+                        const std::function<void(const QString&)>& ALog)
+{
+    const QStringList& a = ALine.Action;
+    QString command, advice;
+    if (a.size() == 1 && a[0] == QLatin1String("compact")) {
+        command = QStringLiteral("compact");
+    } else if (a.size() == 4 && a[0] == QLatin1String("device") && a[1] == QLatin1String("forget")) {
+        command = QStringLiteral("device forget");
+    } else if (a.size() == 3 && a[0] == QLatin1String("user") && a[1] == QLatin1String("delete")) {
+        command = QStringLiteral("user delete");
+        advice = QStringLiteral(" (\"user disable %1\" works while the server runs: it closes the account's "
+                                "connections at once and lets nobody log in to it)")
+                     .arg(a[2]);
+    } else {
+        return true;
+    }
+    QString holding, error;
+    if (ALock.Take(ALine.DataDir, command, holding, error))
+        return true;
+    if (!error.isEmpty()) {
+        ALog(error);
+        return false;
+    }
+    const bool server = holding.startsWith(QLatin1String("daymark-server"));
+    ALog(QStringLiteral("%1 changes the accounts' files and runs only while no server uses their data folder %2, "
+                        "which %3 holds now; nothing was changed. %4")
+             .arg(command, ALine.DataDir, holding,
+                  server ? QStringLiteral("Stop the server (SIGTERM lets its merges end), run %1 again, then start the "
+                                          "server.%2")
+                               .arg(command, advice)
+                         : QStringLiteral("Run %1 again once that has ended.").arg(command)));
+    return false;
+}
+
 } // namespace
 
 int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
@@ -236,6 +278,9 @@ int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
     const QStringList& a = ALine.Action;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QTextStream out(stdout);
+    TDataFolderLock lock;
+    if (!TakeFolderForFiles(ALine, lock, ALog))
+        return 1;
     if (a.size() == 2 && a[0] == QLatin1String("user") && a[1] == QLatin1String("list")) {
         for (const TServerAccount& account : AStore.Accounts())
             out << account.UserName << '\t' << account.AccountID << '\t'

@@ -32,6 +32,11 @@
 //                      nothing and ends with 2); --dry-run lists what it
 //                      would drop and remove and changes nothing
 //
+// compact and user delete change the accounts' files: they hold the data
+// folder's lock while they run (TDataFolderLock), and while a server holds
+// it they change nothing, say so and end with 1. The others change only
+// server.db and run beside a server.
+//
 // Passwords are turned into the digest the program sends, and only its
 // salted hash is stored.
 #include "server/ServerOptions.h"

@@ -78,9 +78,7 @@ QString ServerUsage()
         "  --hash-threads N          threads that hash passwords (2)\n"
         "  --hash-waiting N          logins that may wait for a password hash not yet begun (64)\n"
         "  --progress-hold MS        hold a status poll during a job up to this (1000)\n"
-        "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
-        "  --max-seconds N           end after N seconds (for tests)\n"
-        "  --test-disk-size BYTES    take the data folder to be alone on a disk of this size (for tests)\n");
+        "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n");
 }
 
 bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& ALine, QString& AError)
@@ -188,8 +186,6 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--idle-timeout", 1, 86400, [&](qint64 x) { o.IdleTimeoutMs = x * 1000; }},
                 {"--progress-hold", 0, 60000, [&](qint64 x) { o.ProgressHoldMs = x; }},
                 {"--hash-iterations", 1, 10000000, [&](qint64 x) { o.HashIterations = static_cast<int>(x); }},
-                {"--max-seconds", 1, qint64(1) << 31, [&](qint64 x) { ALine.MaxSeconds = x; }},
-                {"--test-disk-size", 1, qint64(1) << 50, [&](qint64 x) { ALine.TestDiskSize = x; }},
                 {"--child-memory", 0, qint64(1) << 40, [&](qint64 x) { ALine.ChildLimits.AddressSpace = x; }},
                 {"--child-cpu", 0, 86400, [&](qint64 x) { ALine.ChildLimits.CpuSeconds = static_cast<int>(x); }},
             };

@@ -7,6 +7,9 @@
 //   daymark-server --data DIR device list NAME | device forget NAME TAG
 //   daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]
 //   daymark-server --read-upload FILE --template FILE ...    (the server's own child)
+//
+// The options of the tests alone (--max-seconds, --test-disk-size) are
+// read by the tests' build of the server (main.cpp) and are unknown here.
 #include "server/ServerCore.h"
 
 #include <QString>
@@ -19,14 +22,10 @@ struct TServerCommandLine {
     QString DbKeyFile;
     QString TransferKeyFile;
     QString TemplateFile;
-    qint64 MaxSeconds = 0;
     TServerOptions Options;
     // --reserve-space given; else the server takes the smaller of 1 GiB and
     // a twentieth of the data folder's disk.
     bool ReserveGiven = false;
-    // For tests only: the data folder taken to be alone on a disk of this
-    // many bytes (TSqliteServerStore::SetTestDiskSize); 0: the real disk.
-    qint64 TestDiskSize = 0;
     TChildLimits ChildLimits;
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
     int CompactDays = -1;

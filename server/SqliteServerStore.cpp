@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <sqlcipher/sqlite3.h>
@@ -832,6 +833,20 @@ void TSqliteServerStore::CreateAccountFile(const QString& AFile)
         throw TServerStoreError(QStringLiteral("Cannot create %1").arg(AFile).toStdString());
     }
     removeMade();
+}
+
+int TSqliteServerStore::RemoveUnfinishedAccountFiles()
+{
+    // The names CreateAccountFile makes, and SQLite's beside them.
+    static const QRegularExpression made(QStringLiteral(
+        "^[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\.db\\.new-[0-9A-Fa-f]{8}(-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}"
+        "(-journal|-wal|-shm)?$"));
+    const QDir folder(FDataDir + QStringLiteral("/accounts"));
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (made.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            ++removed;
+    return removed;
 }
 
 std::unique_ptr<IAccountData> TSqliteServerStore::OpenAccount(const QString& AAccountID)

@@ -70,6 +70,11 @@ public:
 
     QString DataDir() const { return FDataDir; }
     QString AccountFile(const QString& AAccountID) const;
+    // Removes what making an account's file left when the process was
+    // killed meanwhile (accounts/<AccountID>.db.new-<uuid>, with its log and
+    // journal); answers how many files went. Only while no other process
+    // makes files here: a server at its start, holding the data folder.
+    int RemoveUnfinishedAccountFiles();
     // For tests only (--test-disk-size): the data folder is taken to be
     // alone on a disk of ABytes, so that FreeBytes answers ABytes less what
     // the folder's files take (never more than the real disk has free).

@@ -191,12 +191,26 @@ int RunReadUploadMode(const QString& AFile, const QString& ATemplateFile, TChild
     // No core files of a reader that was made to fail.
     const rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
+    // The server starts this mode itself, the key on its standard input.
+    // Started by hand it says at once what is missing, rather than wait
+    // for a key or fail on an empty one.
+    const QFileInfo upload(AFile);
+    if (!upload.isFile()) {
+        std::fprintf(stderr, "--read-upload: %s %s\n", QFile::encodeName(AFile).constData(),
+                     upload.exists() ? "is not a file" : "does not exist");
+        return 2;
+    }
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read the key\n");
+        std::fprintf(stderr, "--read-upload: cannot read the key on standard input\n");
         return 2;
     }
     const QByteArray key = QByteArray::fromHex(in.readLine(4096).trimmed());
+    if (key.isEmpty()) {
+        std::fprintf(stderr, "--read-upload: no transfer key (in hex) on standard input; this is the mode of the "
+                             "upload reader the server starts itself\n");
+        return 2;
+    }
     try {
         const TTransferSchema schema = TTransferSchema::Load(ATemplateFile, key);
         // Rows go out in large writes through a large pipe.

@@ -1,6 +1,7 @@
 // daymark-server: wires the command line, the store, the core and the TCP
 // host together; the upload-reading child and the administration commands
 // are modes of the same program.
+#include "server/DataFolderLock.h"
 #include "server/ServerAdmin.h"
 #include "server/ServerHost.h"
 #include "server/ServerOptions.h"
@@ -19,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
@@ -82,6 +84,55 @@ bool IsLoopback(const QHostAddress& address)
     return address.isLoopback();
 }
 
+#if defined(DAYMARK_SERVER_TEST_HOOKS)
+// The options of the tests alone, which only their build of the server
+// (daymark-server-test) reads: they are taken out of the arguments before
+// the rest is parsed, and daymark-server, which knows none of them,
+// refuses them as unknown.
+struct TTestOptions {
+    // Ends the server after this many seconds.
+    qint64 MaxSeconds = 0;
+    // The data folder is taken to be alone on a disk of this many bytes
+    // (TSqliteServerStore::SetTestDiskSize; every upload piece then walks
+    // the folder); 0: the real disk.
+    qint64 DiskSize = 0;
+};
+
+const char* const TestUsage =
+    "Options of the tests' build of the server (daymark-server-test) alone:\n"
+    "  --max-seconds N           end after N seconds\n"
+    "  --test-disk-size BYTES    take the data folder to be alone on a disk of this size\n";
+
+bool TakeTestOptions(QStringList& AArguments, TTestOptions& AOptions, QString& AError)
+{
+    const struct {
+        const char* Name;
+        qint64 High;
+        qint64 TTestOptions::*Value;
+    } options[] = {
+        {"--max-seconds", qint64(1) << 31, &TTestOptions::MaxSeconds},
+        {"--test-disk-size", qint64(1) << 50, &TTestOptions::DiskSize},
+    };
+    for (qsizetype i = 0; i < AArguments.size();) {
+        const auto option = std::find_if(std::begin(options), std::end(options),
+                                         [&](const auto& o) { return AArguments[i] == QLatin1String(o.Name); });
+        if (option == std::end(options)) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const qint64 value = i + 1 < AArguments.size() ? AArguments[i + 1].toLongLong(&ok) : 0;
+        if (!ok || value < 1 || value > option->High) {
+            AError = QStringLiteral("%1 wants a number from 1 to %2").arg(QLatin1String(option->Name)).arg(option->High);
+            return false;
+        }
+        AOptions.*(option->Value) = value;
+        AArguments.remove(i, 2);
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,8 +142,21 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     TServerCommandLine line;
     QString error;
-    if (!ParseServerCommandLine(app.arguments().mid(1), line, error)) {
-        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), ServerUsage().toUtf8().constData());
+    QStringList arguments = app.arguments().mid(1);
+    QString usage = ServerUsage();
+    qint64 maxSeconds = 0, testDiskSize = 0;
+#if defined(DAYMARK_SERVER_TEST_HOOKS)
+    usage += QLatin1String(TestUsage);
+    TTestOptions test;
+    if (!TakeTestOptions(arguments, test, error)) {
+        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), usage.toUtf8().constData());
+        return 2;
+    }
+    maxSeconds = test.MaxSeconds;
+    testDiskSize = test.DiskSize;
+#endif
+    if (!ParseServerCommandLine(arguments, line, error)) {
+        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), usage.toUtf8().constData());
         return 2;
     }
 #if defined(DAYMARK_SANITIZED)
@@ -105,10 +169,27 @@ int main(int argc, char** argv)
     QByteArray dbKey, transferKey;
     if (!ReadKey(line.DbKeyFile, "database", dbKey) || !ReadKey(line.TransferKeyFile, "transfer", transferKey))
         return 2;
+    // A server holds its data folder for its life: no second server, and no
+    // administration command that changes the accounts' files, runs on it
+    // meanwhile (they take the same lock, see ServerAdmin).
+    TDataFolderLock folderLock;
+    if (line.Action.isEmpty()) {
+        QString holding;
+        if (!folderLock.Take(line.DataDir, QStringLiteral("daymark-server"), holding, error)) {
+            LogLine(error.isEmpty() ? QStringLiteral("The data folder %1 is in use by %2: a server starts on it only "
+                                                     "once that has ended")
+                                          .arg(line.DataDir, holding)
+                                    : error);
+            return 1;
+        }
+    }
     try {
         TSqliteServerStore store(line.DataDir, dbKey);
         if (!line.Action.isEmpty())
             return RunServerAdmin(store, line, LogLine);
+        // What a server killed while it made an account's file left of it.
+        if (const int left = store.RemoveUnfinishedAccountFiles())
+            LogLine(QStringLiteral("Removed %1 unfinished account files an earlier run left").arg(left));
 
         if (line.DbKeyFile.isEmpty())
             LogLine(QStringLiteral("The server's files are encrypted with the program's published default key; "
@@ -117,10 +198,10 @@ int main(int argc, char** argv)
         const QString workDir = store.DataDir() + QStringLiteral("/builds");
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
-        store.SetTestDiskSize(line.TestDiskSize);
+        store.SetTestDiskSize(testDiskSize);
         if (!line.ReserveGiven) {
             const QStorageInfo disk(store.DataDir());
-            const qint64 total = line.TestDiskSize > 0 ? line.TestDiskSize : disk.bytesTotal();
+            const qint64 total = testDiskSize > 0 ? testDiskSize : disk.bytesTotal();
             line.Options.ReserveSpace = std::min<qint64>(qint64(1) << 30, std::max<qint64>(0, total / 20));
         }
         LogLine(QStringLiteral("Upload pieces stop where the disk's free space would fall below %1 MiB (%2 MiB free now)")
@@ -173,9 +254,8 @@ int main(int argc, char** argv)
             LogLine(QStringLiteral("Cannot listen on %1:%2: %3").arg(address.toString()).arg(line.ListenPort).arg(error));
             return 1;
         }
-        std::printf("LISTENING %u\n", static_cast<unsigned>(host.Port()));
-        std::fflush(stdout);
-
+        // A stop asked for the moment the server says it listens (a script,
+        // a test) ends it as any other: the signals are taken first.
         if (::pipe(SignalPipe) != 0)
             return 1;
         std::signal(SIGTERM, OnSignal);
@@ -186,8 +266,10 @@ int main(int argc, char** argv)
             LogLine(QStringLiteral("Stopping"));
             app.quit();
         });
-        if (line.MaxSeconds > 0)
-            QTimer::singleShot(std::chrono::seconds(line.MaxSeconds), &app, [&] {
+        std::printf("LISTENING %u\n", static_cast<unsigned>(host.Port()));
+        std::fflush(stdout);
+        if (maxSeconds > 0)
+            QTimer::singleShot(std::chrono::seconds(maxSeconds), &app, [&] {
                 LogLine(QStringLiteral("--max-seconds reached; stopping"));
                 app.quit();
             });

@@ -8,7 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace BenchSupport {
 
@@ -78,6 +82,16 @@ void EnsureWidgetApplication()
             if (previous)
                 previous(type, context, message);
         });
+}
+
+void EndWithThisProcess(QProcess& process)
+{
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 }
 
 } // namespace BenchSupport

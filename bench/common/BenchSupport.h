@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -130,5 +131,9 @@ inline TFolderProjectData CloudRoot()
 
 // Widgets need an application; the benchmarks run without a screen.
 void EnsureWidgetApplication();
+
+// A child the benchmark starts (a server) gets SIGTERM from the system when
+// the benchmark's process dies, so that a crashed run leaves none behind.
+void EndWithThisProcess(QProcess& process);
 
 } // namespace BenchSupport

@@ -221,13 +221,14 @@ TBackupVerdict TBackupChecker::Check(const TBackupCheckJob& job, TBackupCheckSta
                                TBackupFormat::DatabaseNames()[i]);
     }
     // Restored files must be on disk before they replace the live ones;
-    // they get there while they are checked, not after.
+    // they get there while they are checked, not after (through SQLite's
+    // file layer, which drops none of the checking connections' locks).
     std::future<void> written;
     if (job.Restore)
         written = std::async(std::launch::async, [extracted] {
             ::pthread_setname_np(::pthread_self(), "RestoreSync");
             for (const QString& name : TBackupFormat::DatabaseNames())
-                SyncToDisk(extracted + name, false);
+                Platform::TDatabaseFileReader(extracted + name).Sync();
         });
     step(QStringLiteral("extracted"));
     stopped();

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
+#include "platform/SqlCipher.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -10,9 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -393,57 +391,39 @@ void TBackupFormat::WriteBackupFile(QIODevice& out, qint64 storedSeconds, const 
     constexpr qint64 Stride = 4 + ChunkSize;
     QByteArray block(ChunksPerBlock * Stride, Qt::Uninitialized);
     for (const QString& file : databaseFiles) {
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot open for reading"), file, errno);
-        struct TCloseFd {
-            int Fd;
-            ~TCloseFd() { ::close(Fd); }
-        } closeFd{fd};
+        // Through SQLite's file layer: the account's connections hold the
+        // files (their read snapshot keeps writers out while they are read),
+        // and closing a descriptor of our own would drop their locks.
+        Platform::TDatabaseFileReader reader(file);
+        if (!reader.IsOpen())
+            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot open for reading"), file, reader.Error());
         // The size written first is what the reader will copy; the file
         // must not change while it is read (nothing writes it meanwhile).
-        struct stat st = {};
-        if (::fstat(fd, &st) != 0)
-            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot read"), file, errno);
-        const qint64 size = st.st_size;
+        const qint64 size = reader.Size();
+        if (size < 0)
+            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot read"), file, reader.Error());
         char sizeBytes[8];
         qToLittleEndian(size, sizeBytes);
         put(sizeBytes, 8);
         for (qint64 done = 0; done < size;) {
-            std::array<iovec, ChunksPerBlock> pieces{};
             int count = 0;
             qint64 wanted = 0;
             for (; count < ChunksPerBlock && done + wanted < size; ++count) {
                 const qint32 length = static_cast<qint32>(qMin<qint64>(ChunkSize, size - done - wanted));
                 char* at = block.data() + count * Stride;
                 putInt32(at, length);
-                pieces[size_t(count)] = {at + 4, size_t(length)};
-                wanted += length;
-            }
-            for (qint64 got = 0; got < wanted;) {
-                const ssize_t n = ::preadv(fd, pieces.data(), count, done + got);
-                if (n < 0)
-                    throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot read at offset %1 of").arg(done + got),
-                                           file, errno);
-                if (n == 0) {
+                if (!reader.Read(done + wanted, at + 4, length)) {
+                    if (reader.Error() != 0)
+                        throw TBackupFileError(TFileError::foRead,
+                                               QStringLiteral("Cannot read at offset %1 of").arg(done + wanted), file,
+                                               reader.Error());
                     TDataMgrCenter::WriteLog(
-                        QStringLiteral("\"%1\" ended at offset %2 while it was backed up").arg(file).arg(done + got));
+                        QStringLiteral("\"%1\" ended before offset %2 while it was backed up").arg(file).arg(done + wanted + length));
                     throw TBackupFileError(
                         FormatResString(LanguageCtr_DataMgr::sdxFileReadError,
                                         {file, LoadResString(LanguageCtr_DataMgr::sdxFailureFileShrank)}));
                 }
-                got += n;
-                // A short read: the rest of the block from where it stopped.
-                for (qint64 skip = n; skip > 0 && count > 0;) {
-                    if (qint64(pieces[0].iov_len) > skip) {
-                        pieces[0].iov_base = static_cast<char*>(pieces[0].iov_base) + skip;
-                        pieces[0].iov_len -= size_t(skip);
-                        break;
-                    }
-                    skip -= qint64(pieces[0].iov_len);
-                    std::move(pieces.begin() + 1, pieces.begin() + count, pieces.begin());
-                    --count;
-                }
+                wanted += length;
             }
             const qint64 chunks = (wanted + ChunkSize - 1) / ChunkSize;
             put(block.constData(), chunks * 4 + wanted);

@@ -5,6 +5,7 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"
 #include "legacy/LegacyDb.h"
+#include "platform/SqlCipher.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -104,9 +105,11 @@ void TLegacyImportCommit::Begin()
             still[i].emplace(*live[i]);
             FVersions[i] = VersionOf(*live[i]);
         }
+        // Copied through SQLite's file layer: a descriptor of our own,
+        // closed, would drop the locks the transactions above hold.
         for (size_t i = 0; i < 3; ++i) {
             const QString copy = FStaging + names[i];
-            if (!QFile::copy(live[i]->DataBaseFileName(), copy))
+            if (!Platform::CopyDatabaseFile(live[i]->DataBaseFileName(), copy))
                 throw TLegacyError(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(live[i]->DataBaseFileName(), copy));
             QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }

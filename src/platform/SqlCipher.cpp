@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -64,16 +66,15 @@ std::mutex DerivedKeysLock;
 std::map<std::pair<QByteArray, QByteArray>, QByteArray> DerivedKeys;
 std::atomic<bool> RawKeysWork{true};
 
-// The salt of an existing database file; empty when it has none yet.
+// The salt of an existing database file; empty when it has none yet. Read
+// through SQLite's file layer: the file may be open on other connections
+// of the process (a merge holding its log), whose locks a descriptor of our
+// own would drop when closed.
 QByteArray FileSalt(const QString& fileName)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    TDatabaseFileReader reader(fileName);
     QByteArray salt(SaltBytes, '\0');
-    const bool whole = ::pread(fd, salt.data(), SaltBytes, 0) == SaltBytes;
-    ::close(fd);
-    return whole ? salt : QByteArray();
+    return reader.IsOpen() && reader.Read(0, salt.data(), SaltBytes) ? salt : QByteArray();
 }
 
 // The raw-key form of the key for files with this salt.
@@ -283,6 +284,141 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     }
 }
 
+TDatabaseFileReader::TDatabaseFileReader(const QString& fileName)
+{
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) {
+        FError = ENOSYS;
+        return;
+    }
+    // The name stays with the open file; SQLite's names end in more than one
+    // NUL.
+    FPath = QFile::encodeName(fileName) + QByteArray(3, '\0');
+    auto* file = static_cast<sqlite3_file*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(vfs->szOsFile)));
+    if (!file) {
+        FError = ENOMEM;
+        return;
+    }
+    std::memset(file, 0, static_cast<size_t>(vfs->szOsFile));
+    // As a main database: only a main database's file shares what the layer
+    // knows of the file's locks with the connections of the process (any
+    // other kind is closed at once when it closes).
+    int flags = 0;
+    errno = 0;
+    if (vfs->xOpen(vfs, FPath.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) != SQLITE_OK) {
+        FError = errno != 0 ? errno : EIO;
+        // A file whose open failed has nothing to close, unless the layer
+        // set its methods.
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        sqlite3_free(file);
+        return;
+    }
+    FFile = file;
+}
+
+TDatabaseFileReader::~TDatabaseFileReader()
+{
+    if (auto* file = static_cast<sqlite3_file*>(FFile)) {
+        file->pMethods->xClose(file);
+        sqlite3_free(file);
+    }
+}
+
+qint64 TDatabaseFileReader::Size()
+{
+    auto* file = static_cast<sqlite3_file*>(FFile);
+    sqlite3_int64 size = 0;
+    errno = 0;
+    if (!file || file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        FError = file ? (errno != 0 ? errno : EIO) : EBADF;
+        return -1;
+    }
+    return size;
+}
+
+bool TDatabaseFileReader::Read(qint64 offset, char* data, qint64 count)
+{
+    auto* file = static_cast<sqlite3_file*>(FFile);
+    if (!file) {
+        FError = EBADF;
+        return false;
+    }
+    // In pieces the layer takes (an int each).
+    constexpr qint64 Piece = qint64(1) << 30;
+    for (qint64 done = 0; done < count;) {
+        const int length = static_cast<int>(std::min(Piece, count - done));
+        errno = 0;
+        const int rc = file->pMethods->xRead(file, data + done, length, offset + done);
+        if (rc == SQLITE_IOERR_SHORT_READ) {
+            FError = 0;
+            return false;
+        }
+        if (rc != SQLITE_OK) {
+            FError = errno != 0 ? errno : EIO;
+            return false;
+        }
+        done += length;
+    }
+    return true;
+}
+
+bool TDatabaseFileReader::Sync()
+{
+    auto* file = static_cast<sqlite3_file*>(FFile);
+    errno = 0;
+    if (!file || file->pMethods->xSync(file, SQLITE_SYNC_FULL) != SQLITE_OK) {
+        FError = file ? (errno != 0 ? errno : EIO) : EBADF;
+        return false;
+    }
+    return true;
+}
+
+bool CopyDatabaseFile(const QString& from, const QString& to)
+{
+    TDatabaseFileReader reader(from);
+    if (!reader.IsOpen()) {
+        errno = reader.Error();
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    int error = 0;
+    const qint64 size = reader.Size();
+    if (size < 0)
+        error = reader.Error();
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; error == 0 && done < size;) {
+        const qint64 length = std::min<qint64>(buffer.size(), size - done);
+        if (!reader.Read(done, buffer.data(), length)) {
+            // A file that shrank while it was copied is no copy of it.
+            error = reader.Error() != 0 ? reader.Error() : EIO;
+            break;
+        }
+        for (qint64 written = 0; written < length;) {
+            const ssize_t n = ::write(fd, buffer.constData() + written, static_cast<size_t>(length - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                break;
+            }
+            written += n;
+        }
+        done += length;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(target.constData());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 bool TSqlDatabase::RawKeysInUse()
 {
     return RawKeysWork;
@@ -371,8 +507,14 @@ void TSqlDatabase::RefuseWriteWhenDamaged(const QString& sql) const
 void TSqlDatabase::Key(const QByteArray& key, int pageSize)
 {
     const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
-    if (rc != SQLITE_OK)
-        Raise(rc, QString::fromUtf8(sqlite3_errmsg(FDb)));
+    if (rc != SQLITE_OK) {
+        // SQLCipher refuses a key (an empty one) without a message of its
+        // own: SQLite's would say "not an error".
+        QString message = QString::fromUtf8(sqlite3_errmsg(FDb));
+        if (sqlite3_errcode(FDb) == SQLITE_OK)
+            message = key.isEmpty() ? QStringLiteral("the key is empty") : QStringLiteral("SQLCipher refused the key");
+        Raise(rc, message);
+    }
     // The cipher and the page size have to be chosen before the first page
     // is read.
     ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));

@@ -377,6 +377,48 @@ std::exception_ptr FirstDamage();
 // not call back into this layer (posting an event is what it is for).
 void SetDamageListener(const void* owner, std::function<void(const TSqlError&)> listener);
 
+// A database file read byte for byte (its salt, a backup, a copy) while
+// SQLite may hold it open. Closing any descriptor of a file drops every
+// record lock the process holds on it, SQLite's among them: a connection in
+// WAL mode holds a shared lock for its whole life, which tells another
+// process that closes the file that the log is still in use. Without it
+// that process checkpoints and removes the log under the connection, and
+// what the connection writes next is lost or leaves the file unreadable.
+// The reader opens the file through SQLite's own file layer, which keeps a
+// descriptor of a file open for as long as a connection of the process
+// holds a lock on it; so reading never drops one. Never read or copy a
+// database file of the program through a descriptor of its own.
+class TDatabaseFileReader {
+public:
+    explicit TDatabaseFileReader(const QString& fileName);
+    ~TDatabaseFileReader();
+    TDatabaseFileReader(const TDatabaseFileReader&) = delete;
+    TDatabaseFileReader& operator=(const TDatabaseFileReader&) = delete;
+
+    // False when the file could not be opened for reading; Error() says why.
+    bool IsOpen() const { return FFile != nullptr; }
+    // The errno of the last failure; 0 for a file that ended before a read.
+    int Error() const { return FError; }
+    // The file's size now; -1 when it cannot be told.
+    qint64 Size();
+    // Reads count bytes at offset into data: false when the file ends
+    // before them (Error() 0) or the read fails.
+    bool Read(qint64 offset, char* data, qint64 count);
+    // Puts what the file holds on the disk (fsync).
+    bool Sync();
+
+private:
+    QByteArray FPath;
+    void* FFile = nullptr;   // the sqlite3_file
+    int FError = 0;
+};
+
+// Copies a database file that SQLite may hold open into the new file to
+// (user-only), reading it as TDatabaseFileReader does. False, with errno
+// set, when to exists already or a read or write fails; nothing is left at
+// to then.
+bool CopyDatabaseFile(const QString& from, const QString& to);
+
 // Re-encrypts every page of the open database under the new key, keeping
 // its cipher. Raises TSqlError when SQLCipher refuses; the database then
 // still opens with its old key.

@@ -8,6 +8,9 @@
 #include <csignal>
 #include <thread>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 CloudServerProcess::CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs,
@@ -26,8 +29,15 @@ bool CloudServerProcess::Start()
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
     FProcess->setStandardErrorFile(FDataDir + QStringLiteral(".log"), QIODevice::Append);
-    QStringList args{QStringLiteral("--data"), FDataDir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                     QStringLiteral("--max-seconds"), QStringLiteral("600")};
+    // The server ends with the test: when this process dies, crashed or
+    // killed, the system sends it SIGTERM.
+    const pid_t parent = ::getpid();
+    FProcess->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
+    QStringList args{QStringLiteral("--data"), FDataDir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
     args << FExtraArgs;
     if (FLauncher.isEmpty())
         FProcess->start(FProgram, args);

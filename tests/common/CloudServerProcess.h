@@ -1,8 +1,9 @@
 #pragma once
 // Starts the real daymark-server for a test on a free loopback port and
 // stops it afterwards: SIGTERM, then SIGKILL after 5 s. The server reads
-// its data from a folder the caller names (kept across a restart) and ends
-// itself after --max-seconds, so a crashed test leaves nothing running.
+// its data from a folder the caller names (kept across a restart) and gets
+// SIGTERM from the system when the test's process dies (the thread that
+// started it must live as long), so a crashed test leaves nothing running.
 // While it runs, DAYMARK_CLOUD_SERVER points the program's cloud
 // connections at it. Its standard error (a line per reply) goes to a file
 // beside the data folder: a pipe that nobody reads while the test waits

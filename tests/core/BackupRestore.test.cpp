@@ -608,6 +608,48 @@ TEST_F(BackupRestoreTest, AWriterInAnotherProcessIsInUseAJournalLeftWithoutHeade
     EXPECT_EQ(TaskCount(false), 5);
 }
 
+// A backup reads the account's three files as one moment of the account:
+// while it writes them, another program's commit into any of them waits,
+// also into the task database, read first (the backup read it through
+// SQLite's file layer, which drops none of the account's locks; its own
+// descriptor, closed, dropped them, and the commit went in while the other
+// files were still being read). The backup then holds what the account
+// held, and the other program's commit goes in after it.
+TEST_F(BackupRestoreTest, AnotherProgramsCommitWaitsForTheWholeBackup)
+{
+    MarkAccount(Center, false, QStringLiteral("L"), 7);
+    const QString task = AccountFile(Home, false, 0);
+    const QList<QByteArray> before = AccountHashes(Home, false);
+    QByteArray visitor;
+    TDateMgrBackupRestore operation(Center);
+    operation.SetStepHook([&](const QString& step) {
+        if (step != QLatin1String("backup written"))
+            return;
+        int code = -1;
+        visitor = TestSupport::RunProcess(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
+                                          {Home, QStringLiteral("write"), task, QStringLiteral("0")}, {}, &code)
+                      .trimmed();
+    });
+    const QString file = Root.filePath(QStringLiteral("whole.bak"));
+    operation.BackupDataBase(false, file);
+    EXPECT_EQ(visitor, QByteArray("busy")) << "the task database was held until every file was written";
+    EXPECT_TRUE(AccountHashes(Home, false) == before) << "nothing written meanwhile";
+
+    const auto edited = [&] {
+        TSQLiteQuery q;
+        Center.GetDMSQLite(false)->SQLOpen(q, QStringLiteral("SELECT count(*) FROM Task WHERE Subject LIKE '%+'"));
+        return q.Field(0)->AsInteger();
+    };
+    int code = -1;
+    const QByteArray after = TestSupport::RunProcess(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
+                                                     {Home, QStringLiteral("write"), task, QStringLiteral("0")}, {}, &code)
+                                 .trimmed();
+    EXPECT_EQ(after, QByteArray("committed"));
+    EXPECT_EQ(edited(), TaskCount(false));
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(edited(), 0) << "the backup held the account as it was";
+}
+
 // Backups, their folders and a restore's temporary files hold the account's
 // data: user-only whatever the umask. What a backup killed before its rename
 // leaves is removed by the next backup into that folder; what the program

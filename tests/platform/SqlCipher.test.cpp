@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -434,6 +435,15 @@ TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase
     TSqlDatabase wrong;
     EXPECT_THROW(wrong.Open(file, "another key"), TSqlError);
     EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+    // No key at all is told as such (SQLCipher refuses it without a message
+    // of its own: SQLite's said "not an error").
+    try {
+        TSqlDatabase none;
+        none.Open(file, QByteArray());
+        ADD_FAILURE() << "opened without a key";
+    } catch (const TSqlError& e) {
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": the key is empty"))) << e.what();
+    }
 
     // A raw key given by hand is taken as it is, as SQLCipher takes it.
     TSqlDatabase byPassPhrase;
@@ -761,4 +771,108 @@ TEST_F(SqlCipher, APageFailingItsCheckIsDamageAlsoWhenOnlyTheNextWriteFails)
         EXPECT_TRUE(e.ReportsDamage());
         EXPECT_EQ(e.FileName(), file);
     }
+}
+
+namespace {
+
+// Runs another program on the file (sqlcipher_visitor): it opens the file,
+// reads its schema and closes it; with "write" it tries to commit a row
+// without waiting. Its standard output, or "failed: <error>".
+QByteArray Visit(const QString& file, const QStringList& extra = {})
+{
+    int code = -1;
+    QByteArray err;
+    const QByteArray out = TestSupport::RunProcess(QStringLiteral(DAYMARK_SQLCIPHER_VISITOR),
+                                                   QStringList{file, QStringLiteral("test key")} + extra, {}, &code, &err);
+    return code == 0 ? out.trimmed() : "failed: " + err.trimmed();
+}
+
+} // namespace
+
+// A connection of a file in WAL mode writes 3,000 rows in a transaction,
+// its pages spilled into the log. Meanwhile this process opens the file
+// again on another connection (as the server opens an account's file for
+// another device during a merge), reads it byte for byte, copies it and
+// puts it on the disk; then another program opens and closes the file.
+// Each way leaves the connection's locks: the other program takes the
+// file for still in use and leaves its log in place, and a commit of its
+// own waits for the writer; the writer's commit then holds, the file reads
+// whole, and the copy opens; reading again and again costs no more
+// descriptors. (A descriptor of the file opened and closed by
+// this process dropped the writer's lock: the other program took itself
+// for the last user, moved the log into the file and removed it under the
+// writer, whose commit was lost.)
+TEST_F(SqlCipher, ReadingAFileBesideAWriterLeavesItsLocksToOtherPrograms)
+{
+    const QString file = Dir.filePath(QStringLiteral("wal.db"));
+    const QString big(1000, QLatin1Char('w'));
+    const struct {
+        const char* Name;
+        std::function<bool()> Read;
+    } ways[] = {
+        {"another connection's open",
+         [&] {
+             TSqlDatabase other;
+             other.Open(file, "test key");
+             return TSqlStatement(other, QStringLiteral("SELECT count(*) FROM sqlite_master")).Step();
+         }},
+        {"a read of its bytes",
+         [&] {
+             Platform::TDatabaseFileReader reader(file);
+             QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(0, reader.Size())), '\0');
+             return reader.IsOpen() && !bytes.isEmpty() && reader.Read(0, bytes.data(), bytes.size())
+                    && !reader.Read(bytes.size() - 1, bytes.data(), 2) && reader.Error() == 0;
+         }},
+        {"a copy",
+         [&] {
+             QFile::remove(Dir.filePath(QStringLiteral("copy.db")));
+             return Platform::CopyDatabaseFile(file, Dir.filePath(QStringLiteral("copy.db")));
+         }},
+        {"a sync", [&] { return Platform::TDatabaseFileReader(file).Sync(); }},
+    };
+    for (const auto& way : ways) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+        TSqlDatabase writer;
+        writer.Open(file, "test key", true);
+        writer.ExecScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA cache_size = 100;"
+                                         "CREATE TABLE T (K INTEGER PRIMARY KEY, V); INSERT INTO T (V) VALUES ('first');"));
+        auto transaction = std::make_unique<TSqlTransaction>(writer);
+        {
+            TSqlStatement insert(writer, QStringLiteral("INSERT INTO T (V) VALUES (?)"));
+            for (int i = 0; i < 3000; ++i) {
+                insert.BindText(1, big);
+                insert.Execute();
+                insert.Reset();
+            }
+        }
+        ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 1 << 20) << way.Name << ": spilled";
+
+        EXPECT_TRUE(way.Read()) << way.Name;
+        // The descriptors the file layer keeps for the writer's locks are
+        // taken again by the next read: a server that reads a file on
+        // every request runs out of none.
+        const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const uint open = descriptors();
+        for (int i = 0; i < 100; ++i)
+            way.Read();
+        EXPECT_LE(descriptors(), open + 2) << way.Name;
+        EXPECT_EQ(Visit(file), QByteArray()) << way.Name;
+        EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral("-wal"))) << way.Name << ": the log stays";
+        EXPECT_EQ(Visit(file, {QStringLiteral("write")}), QByteArray("busy")) << way.Name;
+
+        transaction->Commit();
+        transaction.reset();
+        writer.Close();
+        TSqlDatabase after;
+        after.Open(file, "test key");
+        EXPECT_NO_THROW(after.QuickCheck()) << way.Name;
+        TSqlStatement count(after, QStringLiteral("SELECT count(*) FROM T"));
+        ASSERT_TRUE(count.Step());
+        EXPECT_EQ(count.ColumnInt64(0), 3001) << way.Name << ": the writer's commit holds";
+    }
+    // The copy is of the file alone (what the log holds is not in it): a
+    // database of the same key.
+    TSqlDatabase copy;
+    EXPECT_NO_THROW(copy.Open(Dir.filePath(QStringLiteral("copy.db")), "test key"));
 }

@@ -1,11 +1,11 @@
 // The real server on a small disk: change files built side by side keep
 // half the reserve free, a failed build's file goes at once, and a store
 // that meets a full disk says so (0x20009, "服务器的存储空间已满，请稍后再同步")
-// whatever the command, never 4 ("未知错误"). The small disk is the
-// server's test seam (--test-disk-size: the data folder taken to be alone
-// on a disk of that size) or, where the test may make one, a tmpfs of its
-// own in a mount namespace; the command table also runs in-process over a
-// store whose writes find the disk full.
+// whatever the command, never 4 ("未知错误"). The small disk is a seam of
+// the tests' build of the server (daymark-server-test --test-disk-size: the
+// data folder taken to be alone on a disk of that size) or, where the test
+// may make one, a tmpfs of its own in a mount namespace; the command table
+// also runs in-process over a store whose writes find the disk full.
 #include "ServerTestSupport.h"
 
 #include "TestSupport.h"
@@ -106,8 +106,8 @@ protected:
 TEST_F(ServerDisk, BuildsStartedTogetherKeepHalfTheReserve)
 {
     constexpr qint64 Disk = 32 * MiB, Reserve = 8 * MiB;
-    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
-           QString::number(Disk), QStringLiteral("--reserve-space"), QString::number(Reserve)});
+    StartTestBuild({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
+                    QString::number(Disk), QStringLiteral("--reserve-space"), QString::number(Reserve)});
     Register(QStringLiteral("big"), QStringLiteral("pw"));
     Register(QStringLiteral("other"), QStringLiteral("pw"));
     const QString rows = FDir.path() + QStringLiteral("/rows.db");

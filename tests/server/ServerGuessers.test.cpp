@@ -558,10 +558,12 @@ TEST_F(ServerGuessers, AnIPv6SiteCountsAsOneAddress)
         << log.right(2000).toStdString();
 }
 
-// "user disable" and "user delete" in another process close the account's
-// connections (within about half a second: the server looks twice a
-// second); another account's connection stays.
-TEST_F(ServerGuessers, ADisabledOrDeletedAccountLosesItsConnections)
+// "user disable" in another process closes the account's connections
+// (within about half a second: the server looks twice a second); another
+// account's connection stays. "user delete", which would remove the files
+// the server holds, refuses while it runs and changes nothing: the
+// account's connection stays too.
+TEST_F(ServerGuessers, ADisabledAccountLosesItsConnectionsAndADeleteBesideTheServerChangesNothing)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
     Register(QStringLiteral("alice"), QStringLiteral("a"));
@@ -576,28 +578,28 @@ TEST_F(ServerGuessers, ADisabledOrDeletedAccountLosesItsConnections)
     bob->Send(LoginPacket(QStringLiteral("bob"), QStringLiteral("b")));
     ASSERT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0);
 
-    for (const char* verb : {"disable", "delete"}) {
-        std::vector<std::unique_ptr<TRawSocket>>& victims = alice;
-        const QString name = QLatin1String(verb) == QLatin1String("disable") ? QStringLiteral("alice") : QStringLiteral("bob");
-        if (name == QStringLiteral("bob")) {
-            victims.clear();
-            victims.push_back(std::move(bob));
-        }
-        Admin({QStringLiteral("user"), QLatin1String(verb), name});
-        QElapsedTimer clock;
-        clock.start();
-        for (auto& v : victims)
-            EXPECT_TRUE(v->ClosedWithin(TestSupport::PatienceMs)) << verb;
-        std::printf("[ figures  ] user %s: the connections closed %lld ms after the command ended\n", verb,
-                    static_cast<long long>(clock.elapsed()));
-        if (name == QStringLiteral("alice")) {
-            bob->Send(ActivePacket());
-            EXPECT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0) << "another account's connection stays";
-            auto again = Connect("127.0.0.5");
-            again->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("a")));
-            EXPECT_EQ(again->ReadReply(TestSupport::PatienceMs), 7);
-        }
-    }
+    Admin({QStringLiteral("user"), QStringLiteral("disable"), QStringLiteral("alice")});
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& v : alice)
+        EXPECT_TRUE(v->ClosedWithin(TestSupport::PatienceMs));
+    std::printf("[ figures  ] user disable: the connections closed %lld ms after the command ended\n",
+                static_cast<long long>(clock.elapsed()));
+    bob->Send(ActivePacket());
+    EXPECT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0) << "another account's connection stays";
+    auto again = Connect("127.0.0.5");
+    again->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("a")));
+    EXPECT_EQ(again->ReadReply(TestSupport::PatienceMs), 7);
+
+    int code = -1;
+    TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
+                            {QStringLiteral("--data"), DataDir(), QStringLiteral("user"), QStringLiteral("delete"),
+                             QStringLiteral("bob")},
+                            {}, &code);
+    EXPECT_EQ(code, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    bob->Send(ActivePacket());
+    EXPECT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0) << "bob's account stays, and his connection";
 }
 
 // One address never holds every connection: a command line that would let

@@ -221,8 +221,8 @@ TEST_F(ServerShares, ATunnelPassesEachClientsAddress)
 // share of that room, the half (the room is kept for one account more than
 // those holding parts), and the upload beyond is refused as the server
 // being out of space; another account's upload then still merges. The
-// disk is the server's test seam (the data folder taken to be alone on a
-// disk of its size), so that other programs writing to the real disk or
+// disk is a seam of the tests' build of the server (the data folder taken
+// to be alone on a disk of its size), so that other programs writing to the real disk or
 // freeing it meanwhile (a second test run beside this one) do not move
 // the room; the parts themselves are written to the real disk.
 TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
@@ -230,8 +230,8 @@ TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
     constexpr qint64 Room = qint64(512) << 20, Session = qint64(96) << 20, Reserve = qint64(64) << 20;
     ASSERT_TRUE(FDir.isValid());
     ASSERT_GT(QStorageInfo(FDir.path()).bytesAvailable(), 4 * Room);
-    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
-           QString::number(Reserve + Room), QStringLiteral("--reserve-space"), QString::number(Reserve)});
+    StartTestBuild({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
+                    QString::number(Reserve + Room), QStringLiteral("--reserve-space"), QString::number(Reserve)});
     Register(QStringLiteral("filler"), QStringLiteral("pw"));
     Register(QStringLiteral("other"), QStringLiteral("pw"));
     auto upload = LoggedIn("127.0.0.2", 3, QStringLiteral("filler"));

@@ -513,13 +513,16 @@ TEST_F(TSyncServerTest, CompactDropsARemovalADeviceAwayLongerHasNotFetchedAndTha
     // The removal is older than 0 days, and B unseen for longer, a second
     // later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // compact runs while the server is stopped.
     const auto compact = [&](const QStringList& AArgs) {
+        EXPECT_EQ(FServer->Stop(), 0) << FServer->Log().right(2000).toStdString();
         int code = -1;
         QByteArray err;
         const QByteArray out = TestSupport::RunProcess(
             ServerProgram(), QStringList{"--data", FDir.filePath("server"), "compact", "--older-than", "0"} + AArgs,
             {}, &code, &err);
         EXPECT_EQ(code, 0) << err.toStdString();
+        EXPECT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
         return out;
     };
     QByteArray out = compact({"--dry-run"});

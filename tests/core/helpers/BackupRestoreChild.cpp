@@ -17,6 +17,10 @@
 //   backup_restore_child <home> hold <database> <pause ms>
 //       opens the database as another program would, starts a write
 //       transaction, says "holding" and keeps it until its input closes
+//   backup_restore_child <home> write <database> <pause ms>
+//       opens the database as another program would and tries to commit a
+//       change to every task at once, without waiting for a lock; says
+//       "committed" or "busy"
 #include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
@@ -50,6 +54,18 @@ int main(int argc, char** argv)
         say(QStringLiteral("holding"));
         char buffer[64];
         while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        return 0;
+    }
+    if (args.at(2) == QLatin1String("write")) {
+        Platform::TSqlDatabase db;
+        db.Open(args.at(3), TDMSQLite::DatabaseKey());
+        db.SetBusyTimeout(0);
+        try {
+            db.ExecScript(QStringLiteral("BEGIN IMMEDIATE; UPDATE Task SET Subject = Subject || '+'; COMMIT;"));
+            say(QStringLiteral("committed"));
+        } catch (const Platform::TSqlError& e) {
+            say(e.ReportsBusy() ? QStringLiteral("busy") : QStringLiteral("error %1").arg(e.Message()));
         }
         return 0;
     }
