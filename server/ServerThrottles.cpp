@@ -276,6 +276,11 @@ int TServerThrottles::AccountsPerNetworkHour() const
     return std::max(1, std::min(FOptions.AccountsPerNetworkHour, FOptions.AccountsPerHour - 1));
 }
 
+int TServerThrottles::SharedAccountsHour() const
+{
+    return FOptions.AccountsPerHour / 2;
+}
+
 int TServerThrottles::AdmitRegistration(const QString& AAddress)
 {
     // Decided before the reply and before the account: a client that does
@@ -293,15 +298,22 @@ int TServerThrottles::AdmitRegistration(const QString& AAddress)
     // The addresses of one network (a site's /64s by the thousand) make
     // few of the hour's accounts, and addresses by the thousand each
     // within their allowances must not fill the server with accounts
-    // either.
+    // either. A network's accounts beyond its first few come from half of
+    // the hour's, so that a few networks at their allowance leave the
+    // other half to the newcomers of every other network.
     TWindowCount& network = FMadeByNetwork.Get(NetworkKey(AAddress));
-    if (network.Total(now, ThrottleHourMs) >= AccountsPerNetworkHour() || FMadeInAll.Total(now, ThrottleHourMs) >= FOptions.AccountsPerHour)
+    const int made = network.Total(now, ThrottleHourMs);
+    const bool shared = made >= FirstAccountsPerNetwork;
+    if (made >= AccountsPerNetworkHour() || FMadeInAll.Total(now, ThrottleHourMs) >= FOptions.AccountsPerHour
+        || (shared && FMadeShared.Total(now, ThrottleHourMs) >= SharedAccountsHour()))
         return ProtocolError::RegistrationTooFrequent;
     counts.InWindow.Add(now, FOptions.LoginWindowMs);
     counts.InDay.Add(now, ThrottleDayMs);
     counts.Made.Add(now, ThrottleHourMs);
     network.Add(now, ThrottleHourMs);
     FMadeInAll.Add(now, ThrottleHourMs);
+    if (shared)
+        FMadeShared.Add(now, ThrottleHourMs);
     return 0;
 }
 
@@ -310,8 +322,12 @@ void TServerThrottles::AccountNotCreated(const QString& AAddress)
     const qint64 now = FClock.NowMs();
     if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
         counts->Made.RemoveLatest(now, ThrottleHourMs);
-    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress)))
+    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress))) {
         network->RemoveLatest(now, ThrottleHourMs);
+        // Admitted beyond its network's first accounts: one of the shared.
+        if (network->Total(now, ThrottleHourMs) >= FirstAccountsPerNetwork)
+            FMadeShared.RemoveLatest(now, ThrottleHourMs);
+    }
     FMadeInAll.RemoveLatest(now, ThrottleHourMs);
 }
 

@@ -41,8 +41,12 @@
 //   window, per day, and accounts made per hour), over the accounts made
 //   in an hour from its network (an IPv6 /48, an IPv4 /24), or over the
 //   accounts made in an hour in all, creates nothing, counts for nothing
-//   and is refused at once; "CheckUserName" has throttles of its own and
-//   is answered late.
+//   and is refused at once. A network's accounts of an hour beyond its
+//   first FirstAccountsPerNetwork are made from half of the hour's
+//   accounts only, shared by every network: a few networks never use up
+//   the hour's accounts, the other half staying for the first accounts of
+//   the others. "CheckUserName" has throttles of its own and is answered
+//   late.
 // The throttles count per slice of their windows (ThrottleTable.h) for at
 // most ThrottleKeys keys each, the least lately used dropped first; the
 // checks of account names (with their tickets) and the known addresses
@@ -68,6 +72,9 @@ public:
     static constexpr int KnownAddressesPerName = 16;
     // The places of a name's held logins one network may hold.
     static constexpr int PlacesPerNetwork = 4;
+    // The accounts of an hour each network makes before its further ones
+    // are made from the shared half.
+    static constexpr int FirstAccountsPerNetwork = 3;
     // LoginHeldMs of a login held without a place: no time can be told.
     static constexpr qint64 NoPlace = -1;
 
@@ -126,11 +133,15 @@ public:
     // Counts one "Register" and answers 0 when it may create an account
     // (it counts as an account made until AccountNotCreated), else
     // RegistrationTooFrequent: over the address's allowances, its
-    // network's, or the accounts made in the last hour in all.
+    // network's, the shared half's for a network beyond its first
+    // accounts, or the accounts made in the last hour in all.
     int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
     // The accounts one network may make in an hour: fewer than all may.
     int AccountsPerNetworkHour() const;
+    // The accounts of an hour that the networks beyond their first ones
+    // make together: half of them.
+    int SharedAccountsHour() const;
 
     // Drops what the windows no longer hold; call now and then.
     void Tick();
@@ -187,13 +198,14 @@ private:
     // (seconds).
     TThrottleTable<qint64> FKnownAnywhere;
     // Registrations admitted per window and per day, and accounts made per
-    // hour, by address; accounts made per hour by network, and in all.
+    // hour, by address; accounts made per hour by network, in all, and by
+    // the networks beyond their first ones (the shared half).
     struct TRegisterCounts {
         TWindowCount InWindow, InDay, Made;
     };
     TThrottleTable<TRegisterCounts> FRegisterByAddress;
     TThrottleTable<TWindowCount> FMadeByNetwork;
-    TWindowCount FMadeInAll;
+    TWindowCount FMadeInAll, FMadeShared;
     struct TCheckNameCounts {
         TWindowCount InWindow, InDay;
     };

@@ -123,44 +123,51 @@ TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly
     Register(QStringLiteral("elsewhere"), QStringLiteral("x"));
 }
 
-// Registrations from one network: 80 from 80 addresses of one IPv4 /24,
-// and 80 through the tunnel from 80 /64s of one IPv6 /48, each address
-// within its own allowance, make the network's 20 accounts of the hour
-// each; the rest are refused at once with 13. The hour's 60 in all are not
-// used up: newcomers from other networks register.
-TEST_F(ServerGuessers, RegistrationsFromOneNetworkLeaveTheHoursAccountsToOthers)
+// Registrations from a few networks: 80 from 80 addresses of one IPv4
+// /24, 80 through the tunnel from 80 /64s of one IPv6 /48, and 80 from
+// another /24, each address within its own allowance. The first network
+// makes its 20 accounts of the hour; beyond their first 3, the networks
+// share half of the hour's 60, so the second makes 16 and the third 3; the
+// rest are refused at once with 13. The hour's accounts are not used up:
+// newcomers from ten other networks, IPv4 and IPv6, each register.
+TEST_F(ServerGuessers, RegistrationsFromAFewNetworksLeaveTheHoursAccountsToOthers)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
            QStringLiteral("127.0.0.9")});
     int name = 0;
     // A "Register" on a connection of its own from AFrom (through the
     // tunnel with AHeader); its code.
-    const auto registration = [&](const char* AFrom, const QByteArray& AHeader) {
-        TRawSocket socket(AFrom, FServer->Port());
+    const auto registration = [&](const std::string& AFrom, const QByteArray& AHeader) {
+        TRawSocket socket(AFrom.c_str(), FServer->Port());
         socket.Send(AHeader + QByteArray(1, 1) + RegisterPacket(QStringLiteral("n%1").arg(++name), QStringLiteral("x")));
         return socket.ReadReply(TestSupport::PatienceMs);
     };
     const struct {
         const char* Network;
         std::function<int(int)> Register;
+        int Made;
     } networks[] = {
-        {"127.1.0.0/24", [&](int i) { return registration(LoopbackAddress(i).c_str(), {}); }},
+        {"127.1.0.0/24", [&](int i) { return registration(LoopbackAddress(i), {}); }, 20},
         {"2001:db8:1::/48",
          [&](int i) {
              return registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:%1::1").arg(i + 1, 0, 16), i % 2 == 1));
-         }},
+         },
+         16},
+        {"127.3.0.0/24", [&](int i) { return registration("127.3.0." + std::to_string(i + 1), {}); }, 3},
     };
     for (const auto& network : networks) {
         SCOPED_TRACE(network.Network);
         std::map<int, int> codes;
         for (int i = 0; i < 80; ++i)
             ++codes[network.Register(i)];
-        EXPECT_EQ(codes[0], 20) << FServer->Log().right(2000).toStdString();
-        EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 60);
+        EXPECT_EQ(codes[0], network.Made) << FServer->Log().right(2000).toStdString();
+        EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 80 - network.Made);
     }
-    EXPECT_EQ(registration("127.2.0.1", {}), 0) << "another IPv4 network";
-    EXPECT_EQ(registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:2::1"), true)), 0)
-        << "another IPv6 network";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(registration("127.2." + std::to_string(i) + ".1", {}), 0) << "another IPv4 network " << i;
+        EXPECT_EQ(registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:%1::1").arg(i + 2, 0, 16), true)), 0)
+            << "another IPv6 network " << i;
+    }
 }
 
 // Connections that never log in: with the server full, a new client still
