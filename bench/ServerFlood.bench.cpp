@@ -25,7 +25,9 @@
 // the owner's name for 10 s while the owner logs in anew every half second
 // from its own address; and the same on a server restarted since the
 // owner's last login, with 1,000 guessers on 1,000 addresses; and, on a
-// third server whose data folder is taken
+// server with a login window of 2 s, 60 guessers of one /24 queuing again
+// for the owner's name while the owner logs in from another network; and,
+// on a third server whose data folder is taken
 // to be alone on a disk of 64 MiB (its test seam) with a reserve of 16 MiB,
 // an account of about 10 MiB of rows whose eight devices ask for all rows
 // at the same moment.
@@ -41,6 +43,11 @@
 //                     in) from the address it logged in from before the
 //                     server restarted, among 1,000 guessers, once they
 //                     have used the name's checks (goal <= 500)
+//   owner_new_network_windows  the windows (of 2 s, on a server of its
+//                     own) until the owner on a new network is checked and
+//                     logs in, coming back when told, while 60 guessers of
+//                     one /24 log in again as soon as they are answered
+//                     (goal <= 2)
 //   victim_ms_merges  the other account's worst download (session to the
 //                     whole file) among the merges (goal <= 500)
 //   victim_ms_small_requests  the user's worst "DataStatus" among the
@@ -222,7 +229,8 @@ public:
             return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
-    // A whole reply's code taken from what came; -1 for none.
+    // A whole reply's code taken from what came; -1 for none. RetryAfter
+    // keeps its "RetryAfter" (-1 for none).
     int TakeReply()
     {
         TPacketReader reader(TPacketKind::Reply);
@@ -233,9 +241,12 @@ public:
         FReceived.remove(0, qsizetype(taken));
         TIncomingDataParser parser;
         parser.DecodeCommandText(packet.CommandText);
+        RetryAfter = -1;
+        parser.GetValue(QLatin1String(RetryAfterKey), RetryAfter);
         std::uint32_t code = 0;
         return parser.GetValue(QStringLiteral("Code"), code) ? int(code) : -2;
     }
+    int RetryAfter = -1;
     // Waits up to ms for a reply; its code, -1 for none.
     int WaitReply(int ms)
     {
@@ -932,6 +943,90 @@ qint64 KnownAfterRestart(const QString& dir, int ms)
     return worst;
 }
 
+// On a server of its own with a login window of 2 s, 60 guessers of one
+// /24 (127.7.0.x) guess the owner's password, each logging in again at
+// once when its login was checked and 20 ms after it was held, so that
+// every place the window frees is theirs a moment later. Once they have
+// been held a while, the owner logs in from another network (127.8.0.1),
+// coming back when told (a window later when told no time). Answers the
+// windows from its first try until it was checked and logged in (10 when
+// it never was within 10), -1 when a step failed.
+double OwnerNewNetworkWindows(const QString& dir)
+{
+    constexpr int WindowMs = 2000, Guessers = 60, MostWindows = 10;
+    TFloodServer server(dir,
+                        {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--login-window"),
+                         QString::number(WindowMs / 1000)},
+                        {QStringLiteral("owner")});
+    if (server.Port() == 0)
+        return -1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::thread flood([&] {
+        struct TGuesser {
+            std::unique_ptr<TFloodSocket> Socket;
+            QElapsedTimer HeldAt;
+            bool Held = false;
+        };
+        std::vector<TGuesser> guessers(Guessers);
+        int guess = 0;
+        const auto send = [&](TGuesser& g, size_t i) {
+            if (!g.Socket)
+                g.Socket = std::make_unique<TFloodSocket>("127.7.0." + std::to_string(i + 1), server.Port());
+            g.Socket->Send(Login(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess)));
+            g.Held = false;
+        };
+        for (size_t i = 0; i < guessers.size(); ++i)
+            send(guessers[i], i);
+        while (!stop) {
+            for (size_t i = 0; i < guessers.size(); ++i) {
+                TGuesser& g = guessers[i];
+                const bool live = g.Socket->Read();
+                for (int code; (code = g.Socket->TakeReply()) >= 0;) {
+                    if (code == ProtocolError::TooManyLoginFailures) {
+                        ++held;
+                        g.Held = true;
+                        g.HeldAt.start();
+                    } else {
+                        send(g, i);
+                    }
+                }
+                if (!live) {
+                    g.Socket.reset();
+                    send(g, i);
+                } else if (g.Held && g.HeldAt.elapsed() >= 20) {
+                    send(g, i);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (held < 200 && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    double windows = held < 200 ? -1 : MostWindows;
+    QElapsedTimer owner;
+    owner.start();
+    while (windows >= 0 && owner.elapsed() < MostWindows * WindowMs) {
+        TFloodSocket socket("127.8.0.1", server.Port());
+        socket.Send(Login(QStringLiteral("owner"), QStringLiteral("pw")));
+        const int code = socket.WaitReply(60000);
+        if (code == 0) {
+            windows = double(owner.elapsed()) / WindowMs;
+            break;
+        }
+        if (code != ProtocolError::TooManyLoginFailures) {
+            windows = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(socket.RetryAfter > 0 ? socket.RetryAfter * 1000 : WindowMs));
+    }
+    stop = true;
+    flood.join();
+    return windows;
+}
+
 // Bytes of every file under dir.
 qint64 DirBytes(const QString& dir)
 {
@@ -1076,10 +1171,13 @@ void BM_ServerFlood(benchmark::State& state)
         const qint64 hashMs = HashWaiters(second.path(), floodMs);
         QTemporaryDir restarted;
         const qint64 knownAfterRestartMs = KnownAfterRestart(restarted.path(), floodMs);
+        QTemporaryDir oneNetwork;
+        const double ownerWindows = OwnerNewNetworkWindows(oneNetwork.path());
         QTemporaryDir third;
         const double freeFraction = FreeSpaceUnderBuilds(third.path());
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
-            || loginsOfOne < 0 || hashMs < 0 || knownAfterRestartMs < 0 || otherDeviceMs < 0 || freeFraction == -1) {
+            || loginsOfOne < 0 || hashMs < 0 || knownAfterRestartMs < 0 || ownerWindows < 0 || otherDeviceMs < 0
+            || freeFraction == -1) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
@@ -1089,6 +1187,7 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["victim_ms"] = double(std::max(muteMs, loginsMs));
         state.counters["victim_ms_hash_waiters"] = double(hashMs);
         state.counters["owner_known_after_restart_ms"] = double(knownAfterRestartMs);
+        state.counters["owner_new_network_windows"] = ownerWindows;
         state.counters["victim_ms_merges"] = double(mergesMs);
         state.counters["victim_ms_small_requests"] = double(smallMs);
         state.counters["log_kb_per_min"] = double(logOfOne) / 1024 / minutes;

@@ -281,7 +281,7 @@ bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
 {
     QMutexLocker guard(&FLock);
     const auto it = FAccounts.find(AAccountID);
-    if (it == FAccounts.end() || it->second.LastLogin != 0)
+    if (it == FAccounts.end())
         return false;
     // Its data is made with it here: data that a device merged or fetched
     // into keeps it.

@@ -76,18 +76,20 @@ int RunCompact(IServerStore& AStore, const TServerCommandLine& ALine, const std:
         return 2;
     }
     // Accounts registered and never used (by a flood of registrations,
-    // say) would hold places under --max-accounts for good; one that holds
-    // data was used, whatever its login time says (a login on a full disk
-    // writes none), and is kept.
+    // say) would hold places under --max-accounts for good. Used is what
+    // synchronised data: a login costs a script nothing, and one that
+    // logged in once would keep its place for ever. One that holds data is
+    // kept whatever its login time says (a login on a full disk writes
+    // none).
     QList<TServerAccount> unused;
     if (ALine.UnusedDays >= 0) {
         for (const TServerAccount& account : AStore.Accounts()) {
-            if (account.LastLogin != 0 || account.Created > ANow - qint64(ALine.UnusedDays) * 86400)
+            if (account.Created > ANow - qint64(ALine.UnusedDays) * 86400)
                 continue;
-            if (AStore.HasAccountData(account.AccountID))
-                AOut << "Kept\t" << account.UserName << "\tnever logged in to, but holds synchronised data\n";
-            else
+            if (!AStore.HasAccountData(account.AccountID))
                 unused << account;
+            else if (account.LastLogin == 0)
+                AOut << "Kept\t" << account.UserName << "\tnever logged in to, but holds synchronised data\n";
         }
     }
     // The accounts go only when confirmed: a script (a cron job) says so
@@ -145,7 +147,7 @@ int RunCompact(IServerStore& AStore, const TServerCommandLine& ALine, const std:
                 ++removed;
             }
         }
-        AOut << (change ? "Removed " : "Would remove ") << removed << " accounts never logged in to\n";
+        AOut << (change ? "Removed " : "Would remove ") << removed << " accounts that hold no synchronised data\n";
     }
     return 0;
 }

@@ -366,7 +366,7 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FHashZip = zip;
     FHashFor = THashFor::Login;
     FQueueWait = false;
-    FNameCheckCounted = false;
+    FNameCheckCounted = TServerThrottles::TCheck::None;
     // The name had all the checks its window allows from addresses unknown
     // to it: this one, from such an address, is not checked at all.
     if (const qint64 held = FCore.Throttles().LoginHeldMs(FAddress, name))
@@ -385,8 +385,13 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
 
 void TServerConnection::RefuseHeldLogin(qint64 AHeldMs)
 {
-    Reply(ProtocolError::TooManyLoginFailures,
-          {{QLatin1String(RetryAfterKey), QString::number((AHeldMs + 999) / 1000)}});
+    // Told when it is checked only when it keeps a place: without one its
+    // turn depends on others, and any time told would be untrue.
+    if (AHeldMs == TServerThrottles::NoPlace)
+        Reply(ProtocolError::TooManyLoginFailures);
+    else
+        Reply(ProtocolError::TooManyLoginFailures,
+              {{QLatin1String(RetryAfterKey), QString::number((AHeldMs + 999) / 1000)}});
     FUserName = FHashPrevName;
 }
 
@@ -513,7 +518,7 @@ void TServerConnection::FinishLogin(bool AMatches)
         return;
     }
     FCore.Throttles().LoginSucceeded(FAddress, FUserName, FNameCheckCounted);
-    FNameCheckCounted = false;
+    FNameCheckCounted = TServerThrottles::TCheck::None;
     RememberAddress(account->AccountID, account->UserName);
     const QString logName = FHashPrevName;
     const bool zip = FHashZip;

@@ -195,7 +195,7 @@ private:
     bool FQueueWait = false;
     // The login's check counted among its name's from addresses unknown to
     // it (a success takes it back).
-    bool FNameCheckCounted = false;
+    TServerThrottles::TCheck FNameCheckCounted = TServerThrottles::TCheck::None;
     QString FHashPrevName;
     TServerAccount FHashAccount;
     QString FHashName, FHashDigest, FHashNewDigest;

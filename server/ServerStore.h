@@ -180,10 +180,10 @@ public:
     virtual void SetDisabled(const QString& AAccountID, bool ADisabled) = 0;
     // Removes the account, its data and its partial uploads.
     virtual void DeleteAccount(const QString& AAccountID) = 0;
-    // Removes the account as DeleteAccount does, but only while it has
-    // never been logged in to (a login meanwhile keeps it) and holds no
-    // data (HasAccountData: whatever its login time says, an account that
-    // uploaded is used); answers whether it went.
+    // Removes the account as DeleteAccount does, but only while it holds no
+    // synchronised data (HasAccountData: whatever its login time says, an
+    // account that uploaded is used, and only such a one); answers whether
+    // it went.
     virtual bool DeleteUnusedAccount(const QString& AAccountID) = 0;
     virtual QList<TServerAccount> Accounts() = 0;
     virtual int AccountCount() = 0;

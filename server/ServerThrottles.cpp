@@ -119,6 +119,34 @@ void TServerThrottles::DropTicket(const QString& AAddress, const QString& AUserN
     --FTickets;
 }
 
+int TServerThrottles::HomeChecks() const
+{
+    return std::max(1, FOptions.LoginFailuresPerNameAll / 5);
+}
+
+bool TServerThrottles::NameCheckDue(TNameChecks& AName, const QString& AAddress, qint64 ANow)
+{
+    // A login is checked once the checks in the window leave room for it
+    // behind the tickets ahead of it (all of them, for one without).
+    const std::deque<TTicket>& tickets = AName.Tickets;
+    const auto mine = std::find_if(tickets.begin(), tickets.end(), [&](const TTicket& t) { return t.Address == AAddress; });
+    const int ahead = static_cast<int>(mine - tickets.begin());
+    return AName.Checks.MsUntilBelow(ANow, FOptions.LoginWindowMs, FOptions.LoginFailuresPerNameAll - ahead) == 0;
+}
+
+bool TServerThrottles::HomeCheckDue(TNameChecks& AName, const QString& ANetwork, const QString& AUserName, qint64 ANow)
+{
+    if (AName.HomeChecks.Total(ANow, FOptions.LoginWindowMs) >= HomeChecks())
+        return false;
+    const auto known = FKnownAddresses.constFind(FoldUserName(AUserName));
+    if (known == FKnownAddresses.constEnd())
+        return false;
+    const qint64 wall = FClock.WallSecs();
+    return std::any_of(known->begin(), known->end(), [&](const TKnownAddress& a) {
+        return wall - a.At < KnownAddressSecs && NetworkKey(a.Address) == ANetwork;
+    });
+}
+
 qint64 TServerThrottles::LoginHeldMs(const QString& AAddress, const QString& AUserName)
 {
     const auto name = FNameChecks.find(FoldUserName(AUserName));
@@ -129,29 +157,43 @@ qint64 TServerThrottles::LoginHeldMs(const QString& AAddress, const QString& AUs
     DropExpiredTickets(*name, now);
     std::deque<TTicket>& tickets = name->Tickets;
     const auto mine = std::find_if(tickets.begin(), tickets.end(), [&](const TTicket& t) { return t.Address == AAddress; });
-    // A login is checked once the checks in the window leave room for it
-    // behind the tickets ahead of it (all of them, for one without).
     const int ahead = static_cast<int>(mine - tickets.begin());
     const qint64 wait = name->Checks.MsUntilBelow(now, window, limit - ahead);
     if (wait == 0)
         return 0;
+    // The owner's home, or the office, that its provider gave a new
+    // address: checked on the checks kept for the name's own networks.
+    const QString network = NetworkKey(AAddress);
+    if (HomeCheckDue(*name, network, AUserName, now))
+        return 0;
+    if (mine != tickets.end())
+        return wait;
     // Only checks of logins with tickets come into the window before this
     // one's turn (as their tickets go), so its turn comes no later than
-    // now + wait: the ticket keeps it a window beyond.
-    if (mine == tickets.end() && ahead < limit && FTickets < FOptions.ThrottleKeys) {
-        tickets.push_back(TTicket{AAddress, now + wait + window});
-        ++FTickets;
-    }
+    // now + wait: the ticket keeps it a window beyond. The addresses of
+    // one network (a provider's /24, a site's /48) hold few of the places:
+    // each of them checked and back at once would otherwise hold them all,
+    // window after window.
+    const auto sameNetwork = std::count_if(tickets.begin(), tickets.end(), [&](const TTicket& t) { return t.Network == network; });
+    if (ahead >= limit || sameNetwork >= PlacesPerNetwork || FTickets >= FOptions.ThrottleKeys)
+        return NoPlace;
+    tickets.push_back(TTicket{AAddress, network, now + wait + window});
+    ++FTickets;
     return wait;
 }
 
-bool TServerThrottles::CountNameCheck(const QString& AAddress, const QString& AUserName)
+TServerThrottles::TCheck TServerThrottles::CountNameCheck(const QString& AAddress, const QString& AUserName)
 {
     if (KnownAddress(AAddress, AUserName))
-        return false;
+        return TCheck::None;
+    const qint64 now = FClock.NowMs();
+    TNameChecks& name = FNameChecks[FoldUserName(AUserName)];
+    // Let through by LoginHeldMs a moment ago: on the name's checks when
+    // they had room for it, else on those kept for its networks.
+    const bool home = !NameCheckDue(name, AAddress, now) && HomeCheckDue(name, NetworkKey(AAddress), AUserName, now);
     DropTicket(AAddress, AUserName);
-    FNameChecks[FoldUserName(AUserName)].Checks.Add(FClock.NowMs(), FOptions.LoginWindowMs);
-    return true;
+    (home ? name.HomeChecks : name.Checks).Add(now, FOptions.LoginWindowMs);
+    return home ? TCheck::Home : TCheck::Name;
 }
 
 void TServerThrottles::LoginNotChecked(const QString& AAddress, const QString& AUserName)
@@ -197,13 +239,13 @@ void TServerThrottles::LoginFailed(const QString& AAddress, const QString& AUser
     FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
 }
 
-void TServerThrottles::LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted)
+void TServerThrottles::LoginSucceeded(const QString& AAddress, const QString& AUserName, TCheck ACounted)
 {
     const QString key = ThrottleName(AAddress, AUserName);
-    if (ACounted) {
+    if (ACounted != TCheck::None) {
         const auto name = FNameChecks.find(FoldUserName(AUserName));
         if (name != FNameChecks.end())
-            name->Checks.RemoveLatest(FClock.NowMs(), FOptions.LoginWindowMs);
+            (ACounted == TCheck::Home ? name->HomeChecks : name->Checks).RemoveLatest(FClock.NowMs(), FOptions.LoginWindowMs);
     }
     DropTicket(AAddress, AUserName);
     TLoginCounts* named = FLoginByName.Find(key);
@@ -234,6 +276,11 @@ int TServerThrottles::AccountsPerNetworkHour() const
     return std::max(1, std::min(FOptions.AccountsPerNetworkHour, FOptions.AccountsPerHour - 1));
 }
 
+int TServerThrottles::SharedAccountsHour() const
+{
+    return FOptions.AccountsPerHour / 2;
+}
+
 int TServerThrottles::AdmitRegistration(const QString& AAddress)
 {
     // Decided before the reply and before the account: a client that does
@@ -251,15 +298,22 @@ int TServerThrottles::AdmitRegistration(const QString& AAddress)
     // The addresses of one network (a site's /64s by the thousand) make
     // few of the hour's accounts, and addresses by the thousand each
     // within their allowances must not fill the server with accounts
-    // either.
+    // either. A network's accounts beyond its first few come from half of
+    // the hour's, so that a few networks at their allowance leave the
+    // other half to the newcomers of every other network.
     TWindowCount& network = FMadeByNetwork.Get(NetworkKey(AAddress));
-    if (network.Total(now, ThrottleHourMs) >= AccountsPerNetworkHour() || FMadeInAll.Total(now, ThrottleHourMs) >= FOptions.AccountsPerHour)
+    const int made = network.Total(now, ThrottleHourMs);
+    const bool shared = made >= FirstAccountsPerNetwork;
+    if (made >= AccountsPerNetworkHour() || FMadeInAll.Total(now, ThrottleHourMs) >= FOptions.AccountsPerHour
+        || (shared && FMadeShared.Total(now, ThrottleHourMs) >= SharedAccountsHour()))
         return ProtocolError::RegistrationTooFrequent;
     counts.InWindow.Add(now, FOptions.LoginWindowMs);
     counts.InDay.Add(now, ThrottleDayMs);
     counts.Made.Add(now, ThrottleHourMs);
     network.Add(now, ThrottleHourMs);
     FMadeInAll.Add(now, ThrottleHourMs);
+    if (shared)
+        FMadeShared.Add(now, ThrottleHourMs);
     return 0;
 }
 
@@ -268,8 +322,12 @@ void TServerThrottles::AccountNotCreated(const QString& AAddress)
     const qint64 now = FClock.NowMs();
     if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
         counts->Made.RemoveLatest(now, ThrottleHourMs);
-    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress)))
+    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress))) {
         network->RemoveLatest(now, ThrottleHourMs);
+        // Admitted beyond its network's first accounts: one of the shared.
+        if (network->Total(now, ThrottleHourMs) >= FirstAccountsPerNetwork)
+            FMadeShared.RemoveLatest(now, ThrottleHourMs);
+    }
     FMadeInAll.RemoveLatest(now, ThrottleHourMs);
 }
 
@@ -284,7 +342,9 @@ void TServerThrottles::Tick()
     FLoginByAddress.RemoveIf(loginsGone);
     for (auto it = FNameChecks.begin(); it != FNameChecks.end();) {
         DropExpiredTickets(*it, now);
-        it = it->Checks.Total(now, window) == 0 && it->Tickets.empty() ? FNameChecks.erase(it) : std::next(it);
+        it = it->Checks.Total(now, window) == 0 && it->HomeChecks.Total(now, window) == 0 && it->Tickets.empty()
+                 ? FNameChecks.erase(it)
+                 : std::next(it);
     }
     FKnownAnywhere.RemoveIf([&](const qint64& at) { return wall - at >= KnownAddressSecs; });
     for (auto name = FKnownAddresses.begin(); name != FKnownAddresses.end();) {

@@ -19,12 +19,19 @@
 //   counts for nothing. Beyond them such a login is answered at once,
 //   unchecked, with the milliseconds until it will be checked: a login
 //   held so keeps its place in turn (a ticket, one per address and name,
-//   at most LoginFailuresPerNameAll per name), and the places the window
-//   frees go to the tickets first, oldest first, so that a login that
-//   comes back when told is checked, whoever else comes at that moment. A
-//   ticket not used within a window after its time goes. A login from an
-//   address known to the name is never held and counts for nothing; one
-//   that succeeds takes its check back: the right password is no guess.
+//   at most LoginFailuresPerNameAll per name, and PlacesPerNetwork of one
+//   network, NetworkKey), and the places the window frees go to the
+//   tickets first, oldest first, so that a login that comes back when told
+//   is checked, whoever else comes at that moment. A ticket not used
+//   within a window after its time goes. A login held without a place
+//   (the name's places, or its network's, all taken) is told no time: its
+//   turn depends on others. A login from an address known to the name is
+//   never held and counts for nothing; one that succeeds takes its check
+//   back: the right password is no guess.
+// - Beside those, HomeChecks() checks a window are kept for the logins
+//   from the networks of the name's known addresses (its owner's home
+//   with a new address from its provider, say): such a login held by the
+//   checks above is checked on these while they last.
 // - Failures per (address, name) and per address: beyond
 //   LoginFailuresPerName and LoginFailuresPerAddress failures in the
 //   window, a login waits (2, 4, 8 ... up to MaxWaitMs, growing with each
@@ -34,8 +41,12 @@
 //   window, per day, and accounts made per hour), over the accounts made
 //   in an hour from its network (an IPv6 /48, an IPv4 /24), or over the
 //   accounts made in an hour in all, creates nothing, counts for nothing
-//   and is refused at once; "CheckUserName" has throttles of its own and
-//   is answered late.
+//   and is refused at once. A network's accounts of an hour beyond its
+//   first FirstAccountsPerNetwork are made from half of the hour's
+//   accounts only, shared by every network: a few networks never use up
+//   the hour's accounts, the other half staying for the first accounts of
+//   the others. "CheckUserName" has throttles of its own and is answered
+//   late.
 // The throttles count per slice of their windows (ThrottleTable.h) for at
 // most ThrottleKeys keys each, the least lately used dropped first; the
 // checks of account names (with their tickets) and the known addresses
@@ -59,6 +70,16 @@ public:
     // registration, and how many a name keeps.
     static constexpr qint64 KnownAddressSecs = qint64(30) * 24 * 3600;
     static constexpr int KnownAddressesPerName = 16;
+    // The places of a name's held logins one network may hold.
+    static constexpr int PlacesPerNetwork = 4;
+    // The accounts of an hour each network makes before its further ones
+    // are made from the shared half.
+    static constexpr int FirstAccountsPerNetwork = 3;
+    // LoginHeldMs of a login held without a place: no time can be told.
+    static constexpr qint64 NoPlace = -1;
+
+    // Which checks of its name a login's check counted in.
+    enum class TCheck { None, Name, Home };
 
     // Reads the known addresses from the store.
     TServerThrottles(IServerStore& AStore, IServerClock& AClock, const TServerOptions& AOptions);
@@ -84,12 +105,16 @@ public:
 
     // For a login for the name from an address not known to it: 0 when its
     // password may be checked now, else the milliseconds until it may (it
-    // then holds a ticket, when there is room for one).
+    // then holds a ticket), or NoPlace when it holds none (no room for
+    // one, of the name or of its network).
     qint64 LoginHeldMs(const QString& AAddress, const QString& AUserName);
     // Counts the check of a login for the account's name from an address
     // not known to it, as its password goes to the hash (its ticket used);
-    // answers whether it counted.
-    bool CountNameCheck(const QString& AAddress, const QString& AUserName);
+    // answers where it counted.
+    TCheck CountNameCheck(const QString& AAddress, const QString& AUserName);
+    // The checks a window keeps for the logins from the networks of a
+    // name's known addresses.
+    int HomeChecks() const;
     // A login let through that named no account exactly: its ticket goes.
     void LoginNotChecked(const QString& AAddress, const QString& AUserName);
 
@@ -101,18 +126,22 @@ public:
     // takes back the check CountNameCheck counted for it (ACounted).
     qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
     void LoginFailed(const QString& AAddress, const QString& AUserName);
-    void LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted = false);
+    void LoginSucceeded(const QString& AAddress, const QString& AUserName, TCheck ACounted = TCheck::None);
 
     // Counts one "CheckUserName" and answers its wait.
     qint64 CheckUserNameDelayMs(const QString& AAddress);
     // Counts one "Register" and answers 0 when it may create an account
     // (it counts as an account made until AccountNotCreated), else
     // RegistrationTooFrequent: over the address's allowances, its
-    // network's, or the accounts made in the last hour in all.
+    // network's, the shared half's for a network beyond its first
+    // accounts, or the accounts made in the last hour in all.
     int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
     // The accounts one network may make in an hour: fewer than all may.
     int AccountsPerNetworkHour() const;
+    // The accounts of an hour that the networks beyond their first ones
+    // make together: half of them.
+    int SharedAccountsHour() const;
 
     // Drops what the windows no longer hold; call now and then.
     void Tick();
@@ -130,16 +159,18 @@ private:
         TWindowCount Failures, Waits;
     };
     TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
-    // A login held for its name, with the place it keeps: its address, and
-    // when it goes unused.
+    // A login held for its name, with the place it keeps: its address and
+    // network, and when it goes unused.
     struct TTicket {
         QString Address;
+        QString Network;
         qint64 ExpiresMs = 0;
     };
     // The checks of an account's name (folded) from addresses not known to
-    // it, and the tickets of the logins held, oldest first.
+    // it, those of them made on the checks kept for its networks, and the
+    // tickets of the logins held, oldest first.
     struct TNameChecks {
-        TWindowCount Checks;
+        TWindowCount Checks, HomeChecks;
         std::deque<TTicket> Tickets;
     };
     QHash<QString, TNameChecks> FNameChecks;
@@ -147,6 +178,12 @@ private:
     int FTickets = 0;
     void DropExpiredTickets(TNameChecks& AName, qint64 ANow);
     void DropTicket(const QString& AAddress, const QString& AUserName);
+    // Whether the login has room for its check now among the name's checks
+    // and the places kept ahead of it.
+    bool NameCheckDue(TNameChecks& AName, const QString& AAddress, qint64 ANow);
+    // Whether a login from the network may be checked on the checks kept
+    // for the networks of the name's known addresses.
+    bool HomeCheckDue(TNameChecks& AName, const QString& ANetwork, const QString& AUserName, qint64 ANow);
     // The addresses that logged in to or registered each name (folded),
     // the latest first, with when (seconds), when that time was last
     // written to the store (0: never) and last tried.
@@ -161,13 +198,14 @@ private:
     // (seconds).
     TThrottleTable<qint64> FKnownAnywhere;
     // Registrations admitted per window and per day, and accounts made per
-    // hour, by address; accounts made per hour by network, and in all.
+    // hour, by address; accounts made per hour by network, in all, and by
+    // the networks beyond their first ones (the shared half).
     struct TRegisterCounts {
         TWindowCount InWindow, InDay, Made;
     };
     TThrottleTable<TRegisterCounts> FRegisterByAddress;
     TThrottleTable<TWindowCount> FMadeByNetwork;
-    TWindowCount FMadeInAll;
+    TWindowCount FMadeInAll, FMadeShared;
     struct TCheckNameCounts {
         TWindowCount InWindow, InDay;
     };

@@ -706,16 +706,9 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
 
 bool TSqliteServerStore::DeleteUnusedAccount(const QString& AAccountID)
 {
-    // An account whose login time was never written (the disk was full at
-    // each login) may still have uploaded: its file keeps it.
-    if (HasAccountData(AAccountID))
-        return false;
-    // One statement: a login that writes its time meanwhile keeps the
-    // account.
-    TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ? AND LastLogin = 0"));
-    st.BindText(1, AAccountID);
-    st.Execute();
-    if (FDirectory.Changes() != 1)
+    // Its file is made at its first upload: one that has it is used,
+    // whatever its login time says.
+    if (HasAccountData(AAccountID) || !AccountByID(AAccountID))
         return false;
     DeleteAccount(AAccountID);
     return true;

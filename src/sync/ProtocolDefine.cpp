@@ -21,7 +21,12 @@ const TErrorText ErrorTexts[] = {
     {ProtocolError::RegistrationClosed, "The Server Does Not Accept New Users", "服务器不接受新用户注册"},
     {ProtocolError::AccountLimitReached, "The Server Holds As Many Users As It May", "服务器的用户数已满，不能再注册"},
     {ProtocolError::RegistrationTooFrequent, "Too Many Registrations, Please Try Again Later", "注册太频繁，请稍后再试"},
-    {ProtocolError::TooManyLoginFailures, "Too Many Failed Logins, Please Try Again Later", "登录失败次数过多，请稍后再试"},
+    // Without the seconds to wait: the login keeps no place, and no time
+    // can be told.
+    {ProtocolError::TooManyLoginFailures,
+     "Too Many Login Attempts For This Account From Elsewhere: This Login Was Not Checked, And When It Can Be Is Not "
+     "Known Yet. Please Try Again Later; Logins From A Network Used In The Last 30 Days Are Checked First",
+     "此帐户在别处的登录尝试过多，本次登录未被检查，暂时无法告知何时可以再试；请稍后再试，从近30天登录过的网络登录会优先检查"},
     {ProtocolError::RedirectFailure, "Redirect Failure, Must Manual Check Server Options",
      "重定向服务器失败，需要人工检查服务器配置"},
     {ProtocolError::CompanyDataBaseNotExists, "Company DataBase Not Exists, Must Manual Check Server Options",

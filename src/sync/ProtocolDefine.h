@@ -54,8 +54,9 @@ constexpr int AccountLimitReached = 11;
 constexpr int RegistrationTooFrequent = 13;
 // A "Login" answered unchecked: its name had as many checks from addresses
 // unknown to it as its window allows. The reply's RetryAfterKey gives the
-// seconds until one is checked again. A client without the row shows
-// "错误码: 14".
+// seconds until this login is checked, when the server keeps it a place;
+// a reply without it keeps none, and tells no time. A client without the
+// row shows "错误码: 14".
 constexpr int TooManyLoginFailures = 14;
 constexpr int RedirectFailure = 0x10001;
 constexpr int CompanyDataBaseNotExists = 0x10002;
@@ -101,7 +102,7 @@ inline constexpr char UploadedKey[] = "Uploaded";
 
 // The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
 // rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or
-// less) the number's own text.
+// less) the number's own text, which promises no time.
 QString TooManyLoginFailuresText(std::int64_t ARetrySeconds, bool AEnglish);
 
 // Sizes a reader accepts. N is the count after a packet's first four bytes;

@@ -72,12 +72,13 @@ TEST(ServerAdmin, UsersAreAddedListedDisabledAndDeleted)
 
 // Accounts registered and never used (a flood of registrations, say):
 // "user list" shows them never logged in to, and "compact --unused-days 30"
-// removes those made 30 days ago or more; an account logged in to, however
-// long ago, and one made lately stay. From a script it removes only with
-// --yes: without it nothing goes, the accounts it would remove are listed
-// and it ends with 2, saying to pass --yes; --dry-run lists them and
-// removes nothing.
-TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
+// removes those made 30 days ago or more that hold no synchronised data,
+// logged in to or not (a script logs in for nothing); one that
+// synchronised, and one made lately, stay. From a script it removes only
+// with --yes: without it nothing goes, the accounts it would remove are
+// listed and it ends with 2, saying to pass --yes; --dry-run lists them
+// and removes nothing.
+TEST(ServerAdmin, AccountsWithoutSynchronisedDataAreListedAndRemovedAfterDays)
 {
     QTemporaryDir dir;
     const QString data = dir.path() + QStringLiteral("/server");
@@ -85,9 +86,12 @@ TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
     {
         TSqliteServerStore store(data, TransferKey());
         store.CreateAccount(QStringLiteral("flood1"), QStringLiteral("h"), now - 40 * day, 1 << 20);
-        store.CreateAccount(QStringLiteral("flood2"), QStringLiteral("h"), now - 30 * day - 60, 1 << 20);
+        const QString loggedIn =
+            store.CreateAccount(QStringLiteral("flood2"), QStringLiteral("h"), now - 30 * day - 60, 1 << 20).AccountID;
+        store.SetLastLogin(loggedIn, now - 29 * day);
         const QString used = store.CreateAccount(QStringLiteral("used"), QStringLiteral("h"), now - 400 * day, 1 << 20).AccountID;
         store.SetLastLogin(used, now - 200 * day);
+        store.OpenAccount(used)->BeginMerge(NewDeviceTag())->Commit({}, 7);
         store.CreateAccount(QStringLiteral("lately"), QStringLiteral("h"), now - 29 * day, 1 << 20);
     }
     int code = -1;
@@ -103,6 +107,7 @@ TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
     ASSERT_EQ(before.size(), 4);
     EXPECT_TRUE(before[QStringLiteral("flood1")].contains("\tnever\t")) << before[QStringLiteral("flood1")].toStdString();
     EXPECT_TRUE(before[QStringLiteral("lately")].contains("\tnever\t"));
+    EXPECT_FALSE(before[QStringLiteral("flood2")].contains("never"));
     EXPECT_FALSE(before[QStringLiteral("used")].contains("never"));
     const QStringList all{QStringLiteral("flood1"), QStringLiteral("flood2"), QStringLiteral("lately"), QStringLiteral("used")};
     const QStringList unused{QStringLiteral("--unused-days"), QStringLiteral("30")};
@@ -128,7 +133,8 @@ TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
     const QByteArray out = Admin(data, QStringList{QStringLiteral("compact")} + unused + QStringList{QStringLiteral("--yes")},
                                  {}, &code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(out.contains("Removed\tflood1\nRemoved\tflood2\nRemoved 2 accounts never logged in to")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Removed\tflood1\nRemoved\tflood2\nRemoved 2 accounts that hold no synchronised data"))
+        << out.toStdString();
     EXPECT_EQ(lines().keys(), (QStringList{QStringLiteral("lately"), QStringLiteral("used")}));
     Admin(data, {QStringLiteral("compact")}, {}, &code);
     EXPECT_EQ(code, 2) << "compact names what it drops";

@@ -788,9 +788,9 @@ TEST(ServerThrottle, ANamesChecksFromUnknownAddressesAreBounded)
 // A login held for its name keeps its place (a name of 3 checks a window
 // here): the places the window frees go to the held logins first, in the
 // order they were held, whoever comes the moment they are freed; a name
-// keeps no more places than its window has checks, a place not taken
-// within a window after its time goes to the next in turn, and the name's
-// checks in a window stay at 3.
+// keeps no more places than its window has checks (a login beyond them is
+// told no time), a place not taken within a window after its time goes to
+// the next in turn, and the name's checks in a window stay at 3.
 TEST(ServerThrottle, AHeldLoginKeepsItsPlace)
 {
     TServerOptions options = TInProcessServer::Fast();
@@ -812,12 +812,14 @@ TEST(ServerThrottle, AHeldLoginKeepsItsPlace)
     const int hashes = server.Core->HashesComputed();
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(code(QStringLiteral("10.1.0.%1").arg(i), QStringLiteral("guess")), 7);
-    const QString owner = QStringLiteral("10.2.0.1"), first = QStringLiteral("10.2.0.2"), away = QStringLiteral("10.2.0.3");
+    // The login away is of another network than the owner's, which the
+    // checks kept for the owner's networks would let in.
+    const QString owner = QStringLiteral("10.2.0.1"), first = QStringLiteral("10.2.0.2"), away = QStringLiteral("10.4.0.3");
     EXPECT_EQ(retryAfter(owner, QStringLiteral("secret")), QStringLiteral("599"));
     EXPECT_EQ(retryAfter(first, QStringLiteral("guess")), QStringLiteral("599"));
     EXPECT_EQ(retryAfter(away, QStringLiteral("guess")), QStringLiteral("599"));
-    EXPECT_EQ(retryAfter(QStringLiteral("10.2.0.4"), QStringLiteral("guess")), QStringLiteral("600"))
-        << "no place kept beyond the window's checks";
+    EXPECT_EQ(retryAfter(QStringLiteral("10.2.0.4"), QStringLiteral("guess")), QString())
+        << "no place kept beyond the window's checks, and no time told";
     // The moment the window frees its places, others come: held.
     server.Clock.Ms = 600000;
     EXPECT_EQ(code(QStringLiteral("10.3.0.1"), QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
@@ -837,6 +839,56 @@ TEST(ServerThrottle, AHeldLoginKeepsItsPlace)
     EXPECT_EQ(code(next, QStringLiteral("guess")), 7);
     EXPECT_EQ(code(away, QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
     EXPECT_EQ(server.Core->HashesComputed(), hashes + 7);
+}
+
+// One network holds few of a name's places, and the networks of the
+// name's known addresses keep checks of their own. With the name's 50
+// checks of the window used: of 60 addresses of one /24, the first 4 are
+// held with the seconds to wait, the rest told no time; logins of other
+// networks (the owner's phone on one new network, then on another) keep
+// places, and the phone back at its time is checked and logs in, however
+// many of the /24 come at that moment. A new address in the owner's home
+// network (its provider gave it another) is checked at once on the 10
+// checks kept for the name's networks, and logs in, taking none of them:
+// guessers there have all 10 and are then held as any other.
+TEST(ServerThrottle, OneNetworkHoldsFewOfANamesPlacesAndTheOwnersNetworksKeepChecks)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.VerifiedMemoryMs = 0;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const auto login = [&](const QString& AFrom, const QString& APassword) {
+        TTestConnection conn(server, 2, AFrom);
+        return conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                             QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
+    };
+    const auto code = [&](const QString& AFrom, const QString& APassword) { return login(AFrom, APassword).Code; };
+    const auto retryAfter = [&](const QString& AFrom, const QString& APassword) {
+        const TReply reply = login(AFrom, APassword);
+        EXPECT_EQ(reply.Code, ProtocolError::TooManyLoginFailures) << AFrom.toStdString();
+        return reply.Value(QLatin1String(RetryAfterKey));
+    };
+    ASSERT_EQ(code(QStringLiteral("10.9.0.1"), QStringLiteral("secret")), 0) << "the owner at home";
+    for (int i = 1; i <= 50; ++i)
+        ASSERT_EQ(code(QStringLiteral("10.1.0.%1").arg(i), QStringLiteral("guess")), 7);
+    QStringList told;
+    for (int i = 101; i <= 160; ++i)
+        told << retryAfter(QStringLiteral("10.1.0.%1").arg(i), QStringLiteral("guess"));
+    EXPECT_EQ(told.mid(0, 4), QStringList(4, QStringLiteral("599")));
+    EXPECT_EQ(told.mid(4), QStringList(56, QString())) << "no place, and no time told";
+    const QString phone = QStringLiteral("10.7.0.1");
+    EXPECT_EQ(retryAfter(phone, QStringLiteral("secret")), QStringLiteral("599"));
+    EXPECT_EQ(retryAfter(QStringLiteral("10.8.0.1"), QStringLiteral("secret")), QStringLiteral("599"));
+    // Home, with a new address: checked at once.
+    EXPECT_EQ(code(QStringLiteral("10.9.0.77"), QStringLiteral("secret")), 0);
+    for (int i = 100; i < 110; ++i)
+        EXPECT_EQ(code(QStringLiteral("10.9.0.%1").arg(i), QStringLiteral("guess")), 7) << i;
+    EXPECT_EQ(retryAfter(QStringLiteral("10.9.0.110"), QStringLiteral("guess")), QStringLiteral("599"));
+    // The window frees its places: the /24 comes at once, and the phone.
+    server.Clock.Ms = 600000;
+    for (int i = 101; i <= 160; ++i)
+        code(QStringLiteral("10.1.0.%1").arg(i), QStringLiteral("guess"));
+    EXPECT_EQ(code(phone, QStringLiteral("secret")), 0);
 }
 
 // The addresses known to a name are kept in the store: written when an

@@ -89,6 +89,25 @@ void Pause(int AMs)
 
 class ServerFloods : public TServerProcessTest {
 protected:
+#if defined(DAYMARK_SANITIZED)
+    // The address sanitizer keeps what is freed for a while, counted as
+    // the server's resident memory: the bounds allow for the suite's 32 MB
+    // (tools/test.sh), not for the 256 MB a run without its options keeps.
+    void SetUp() override
+    {
+        FSanitizer = qgetenv("ASAN_OPTIONS");
+        if (!FSanitizer.contains("quarantine_size_mb"))
+            qputenv("ASAN_OPTIONS", FSanitizer + (FSanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=32");
+    }
+    void TearDown() override
+    {
+        if (FSanitizer.isEmpty())
+            qunsetenv("ASAN_OPTIONS");
+        else
+            qputenv("ASAN_OPTIONS", FSanitizer);
+    }
+    QByteArray FSanitizer;
+#endif
     // A connection from AFrom logged in as AName (password "pw").
     std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, const QString& AName)
     {

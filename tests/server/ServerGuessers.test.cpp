@@ -123,44 +123,51 @@ TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly
     Register(QStringLiteral("elsewhere"), QStringLiteral("x"));
 }
 
-// Registrations from one network: 80 from 80 addresses of one IPv4 /24,
-// and 80 through the tunnel from 80 /64s of one IPv6 /48, each address
-// within its own allowance, make the network's 20 accounts of the hour
-// each; the rest are refused at once with 13. The hour's 60 in all are not
-// used up: newcomers from other networks register.
-TEST_F(ServerGuessers, RegistrationsFromOneNetworkLeaveTheHoursAccountsToOthers)
+// Registrations from a few networks: 80 from 80 addresses of one IPv4
+// /24, 80 through the tunnel from 80 /64s of one IPv6 /48, and 80 from
+// another /24, each address within its own allowance. The first network
+// makes its 20 accounts of the hour; beyond their first 3, the networks
+// share half of the hour's 60, so the second makes 16 and the third 3; the
+// rest are refused at once with 13. The hour's accounts are not used up:
+// newcomers from ten other networks, IPv4 and IPv6, each register.
+TEST_F(ServerGuessers, RegistrationsFromAFewNetworksLeaveTheHoursAccountsToOthers)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
            QStringLiteral("127.0.0.9")});
     int name = 0;
     // A "Register" on a connection of its own from AFrom (through the
     // tunnel with AHeader); its code.
-    const auto registration = [&](const char* AFrom, const QByteArray& AHeader) {
-        TRawSocket socket(AFrom, FServer->Port());
+    const auto registration = [&](const std::string& AFrom, const QByteArray& AHeader) {
+        TRawSocket socket(AFrom.c_str(), FServer->Port());
         socket.Send(AHeader + QByteArray(1, 1) + RegisterPacket(QStringLiteral("n%1").arg(++name), QStringLiteral("x")));
         return socket.ReadReply(TestSupport::PatienceMs);
     };
     const struct {
         const char* Network;
         std::function<int(int)> Register;
+        int Made;
     } networks[] = {
-        {"127.1.0.0/24", [&](int i) { return registration(LoopbackAddress(i).c_str(), {}); }},
+        {"127.1.0.0/24", [&](int i) { return registration(LoopbackAddress(i), {}); }, 20},
         {"2001:db8:1::/48",
          [&](int i) {
              return registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:%1::1").arg(i + 1, 0, 16), i % 2 == 1));
-         }},
+         },
+         16},
+        {"127.3.0.0/24", [&](int i) { return registration("127.3.0." + std::to_string(i + 1), {}); }, 3},
     };
     for (const auto& network : networks) {
         SCOPED_TRACE(network.Network);
         std::map<int, int> codes;
         for (int i = 0; i < 80; ++i)
             ++codes[network.Register(i)];
-        EXPECT_EQ(codes[0], 20) << FServer->Log().right(2000).toStdString();
-        EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 60);
+        EXPECT_EQ(codes[0], network.Made) << FServer->Log().right(2000).toStdString();
+        EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 80 - network.Made);
     }
-    EXPECT_EQ(registration("127.2.0.1", {}), 0) << "another IPv4 network";
-    EXPECT_EQ(registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:2::1"), true)), 0)
-        << "another IPv6 network";
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(registration("127.2." + std::to_string(i) + ".1", {}), 0) << "another IPv4 network " << i;
+        EXPECT_EQ(registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:%1::1").arg(i + 2, 0, 16), true)), 0)
+            << "another IPv6 network " << i;
+    }
 }
 
 // Connections that never log in: with the server full, a new client still
@@ -282,11 +289,12 @@ constexpr qint64 GuessResidentBoundKiB = 200 * 1024;
 // For 6 s (DAYMARK_GUESS_MS; by hand for minutes): no more than the name's
 // 50 checks from addresses unknown to it are made in all; beyond them every
 // such login is answered at once and unchecked, the owner's own from a new
-// address (direct or through the tunnel) within a second, with the minutes
-// to wait that the program shows; the owner from the address that logged
-// in before, and from the one that registered the name, logs in within a
-// second. Another client's round trip, the server's memory and its log
-// stay small meanwhile. The figures go to the output.
+// address (direct or through the tunnel, each of a network the guessers
+// are not in, so that it keeps its place) within a second, with the
+// minutes to wait that the program shows; the owner from the address that
+// logged in before, and from the one that registered the name, logs in
+// within a second. Another client's round trip, the server's memory and
+// its log stay small meanwhile. The figures go to the output.
 TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
@@ -374,8 +382,8 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
             knownWorstMs = std::max(knownWorstMs, ms);
         }
         // A new address of its own, or a new IPv6 /64 through the tunnel.
-        const std::string direct = "127.5.0." + std::to_string(tries % 200 + 1);
-        const QByteArray header = ProxyHeader(QStringLiteral("2001:db8:9:%1::1").arg(tries + 1, 0, 16), tries % 2 == 1);
+        const std::string direct = "127.5.0.1";
+        const QByteArray header = ProxyHeader(QStringLiteral("2001:db8:9:1::1"), tries % 4 == 1);
         qint64 ms = 0;
         auto [code, socket] = tries % 2 == 0 ? logIn(direct.c_str(), {}, QStringLiteral("owner"), QStringLiteral("right"), &ms)
                                              : logIn("127.0.0.9", header, QStringLiteral("owner"), QStringLiteral("right"), &ms);
@@ -529,6 +537,138 @@ TEST_F(ServerGuessers, AHeldLoginBackAtItsTimeIsCheckedDuringATimedFlood)
     EXPECT_EQ(code, 0) << FServer->Log().right(3000).toStdString();
     EXPECT_GT(checked, 0) << "the flood took the places the window freed";
     EXPECT_GT(refused, 0);
+}
+
+// A "Register" on a connection of its own from AFrom; its code.
+int RegisterFrom(int APort, const std::string& AFrom, const QString& AName, const QString& APassword)
+{
+    TRawSocket socket(AFrom.c_str(), APort);
+    socket.Send(QByteArray(1, 1) + RegisterPacket(AName, APassword));
+    return socket.ReadReply(TestSupport::PatienceMs);
+}
+
+// Sixty addresses of one /24 guess the owner's password, each logging in
+// again at once when its login was checked and 20 ms after it was held, so
+// that every place the window frees is theirs a moment later. One network
+// holds few of a name's places: the owner from an address of another
+// network is held with the seconds to wait, comes back then, and is
+// checked and logs in within two windows (of 2 s here) of its first try,
+// while the guessers' logins go on being checked as the window lets them.
+TEST_F(ServerGuessers, OneNetworkQueuingAgainLeavesTheOwnerOfAnotherNetworkItsTurn)
+{
+    constexpr int WindowMs = 2000;
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--login-window"),
+           QString::number(WindowMs / 1000)});
+    Register(QStringLiteral("owner"), QStringLiteral("right")); // from 127.0.0.1
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0}, held{0};
+    std::thread flood([&] {
+        struct TGuesser {
+            std::unique_ptr<TRawSocket> Socket;
+            QElapsedTimer HeldAt;
+            bool Held = false;
+        };
+        std::vector<TGuesser> guessers(60);
+        int guess = 0;
+        const auto send = [&](TGuesser& AGuesser, int AIndex) {
+            if (!AGuesser.Socket || !AGuesser.Socket->StillOpen()) {
+                AGuesser.Socket = std::make_unique<TRawSocket>(LoopbackAddress(AIndex).c_str(), FServer->Port());
+                AGuesser.Socket->Send(QByteArray(1, 2));
+            }
+            AGuesser.Socket->Send(LoginPacket(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess)));
+            AGuesser.Held = false;
+        };
+        for (size_t i = 0; i < guessers.size(); ++i)
+            send(guessers[i], int(i));
+        while (!stop) {
+            for (size_t i = 0; i < guessers.size(); ++i) {
+                TGuesser& g = guessers[i];
+                const bool live = g.Socket->ReadAvailable();
+                for (int code; (code = g.Socket->TakeReply()) >= 0;) {
+                    if (code == ProtocolError::TooManyLoginFailures) {
+                        ++held;
+                        g.Held = true;
+                        g.HeldAt.start();
+                    } else {
+                        checked += code == 7;
+                        send(g, int(i));
+                    }
+                }
+                if (!live || (g.Held && g.HeldAt.elapsed() >= 20))
+                    send(g, int(i));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // The guessers have used the window's checks and queue for its places.
+    QElapsedTimer clock;
+    clock.start();
+    while (held < 200 && clock.elapsed() < TestSupport::PatienceMs)
+        Pause(10);
+    // The owner comes back when told, or a window later when told no time.
+    QElapsedTimer owner;
+    owner.start();
+    int code = -1;
+    QStringList told;
+    while (owner.elapsed() < 5 * WindowMs) {
+        int retryAfter = -1;
+        code = LoginFrom(FServer->Port(), "127.5.0.1", QStringLiteral("owner"), QStringLiteral("right"), &retryAfter);
+        if (code != ProtocolError::TooManyLoginFailures)
+            break;
+        told << QString::number(retryAfter);
+        Pause(retryAfter > 0 ? retryAfter * 1000 : WindowMs);
+    }
+    const qint64 ownerMs = owner.elapsed();
+    const int checkedMeanwhile = checked;
+    stop = true;
+    flood.join();
+    std::printf("[ figures  ] the owner on another network: code %d after %lld ms (windows of %d ms), told RetryAfter %s; "
+                "the guessers' logins: %d checked, %d held\n",
+                code, static_cast<long long>(ownerMs), WindowMs, qPrintable(told.join(QLatin1Char(','))),
+                checkedMeanwhile, held.load());
+    std::fflush(stdout);
+    EXPECT_EQ(code, 0) << FServer->Log().right(3000).toStdString();
+    EXPECT_LE(ownerMs, 2 * WindowMs);
+    EXPECT_GT(checkedMeanwhile, 50) << "the guessers were checked as the windows went";
+}
+
+// The program's own login, held for a name that guessers hold: told the
+// minutes to wait when the server keeps it a place, and, when it keeps none
+// (the name's 50 places taken by logins of 13 networks, four each), that
+// the login was not checked and that no time can be told yet, never a time
+// that would not be its turn. The names were registered elsewhere, so the
+// program's address is new to them.
+TEST_F(ServerGuessers, TheProgramsHeldLoginSaysWhenItIsCheckedOrThatNoTimeIsKnown)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    const struct {
+        const char* Name;
+        int PlacesTaken;
+        QString Shown;
+    } cases[] = {
+        {"kept", 0, QStringLiteral("登录失败次数过多，请10分钟后再试")},
+        {"full", 52,
+         QStringLiteral("此帐户在别处的登录尝试过多，本次登录未被检查，暂时无法告知何时可以再试；请稍后再试，"
+                        "从近30天登录过的网络登录会优先检查")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QLatin1String(c.Name);
+        ASSERT_EQ(RegisterFrom(FServer->Port(), "127.3.0.1", name, QStringLiteral("right")), 0);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(LoginFrom(FServer->Port(), LoopbackAddress(i), name, QStringLiteral("guess")), 7) << i;
+        for (int i = 0; i < c.PlacesTaken; ++i) {
+            const std::string from = "127.1." + std::to_string(10 + i / 4) + "." + std::to_string(i % 4 + 1);
+            EXPECT_EQ(LoginFrom(FServer->Port(), from, name, QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+        }
+        // The program's client as the Chinese interface sets it up.
+        TClientSyncDownloadSocket program;
+        program.SetErrorStringEn(false);
+        program.Connect(FServer->Host(), FServer->Port());
+        EXPECT_FALSE(program.DoCmdLoginMD5(name, Digest(QStringLiteral("right"))));
+        EXPECT_EQ(program.ErrorCode(), std::uint32_t(ProtocolError::TooManyLoginFailures));
+        EXPECT_EQ(program.ErrorString().toStdString(), c.Shown.toStdString());
+    }
 }
 
 // Through the tunnel, clients of one IPv6 /64 count as one address: with 4

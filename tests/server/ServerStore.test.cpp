@@ -118,24 +118,25 @@ TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(Store->AccountCount(), 0);
 }
 
-// An account goes as unused only while it was never logged in to and holds
-// no data: a login written first keeps it, and so does its data.
-TEST_P(ServerStore, OnlyAnAccountNeverLoggedInToGoesAsUnused)
+// An account goes as unused only while it holds no synchronised data,
+// whether it was logged in to or not: its data keeps it, whatever its
+// login time says.
+TEST_P(ServerStore, OnlyAnAccountWithoutDataGoesAsUnused)
 {
     const TServerAccount unused = Store->CreateAccount(QStringLiteral("unused"), QStringLiteral("h"), 5, 100);
-    const TServerAccount used = Store->CreateAccount(QStringLiteral("used"), QStringLiteral("h"), 5, 100);
-    Store->SetLastLogin(used.AccountID, 6);
+    const TServerAccount loggedIn = Store->CreateAccount(QStringLiteral("logged-in"), QStringLiteral("h"), 5, 100);
+    Store->SetLastLogin(loggedIn.AccountID, 6);
     // Never logged in to as far as its login time tells, but it uploaded.
     const TServerAccount holder = Store->CreateAccount(QStringLiteral("holder"), QStringLiteral("h"), 5, 100);
     Store->OpenAccount(holder.AccountID)->BeginMerge(NewDeviceTag())->Commit({}, 7);
     EXPECT_FALSE(Store->DeleteUnusedAccount(holder.AccountID)) << "it holds data";
-    EXPECT_FALSE(Store->DeleteUnusedAccount(used.AccountID));
+    EXPECT_TRUE(Store->DeleteUnusedAccount(loggedIn.AccountID)) << "a login alone is no use";
     EXPECT_TRUE(Store->DeleteUnusedAccount(unused.AccountID));
     EXPECT_FALSE(Store->DeleteUnusedAccount(unused.AccountID)) << "gone already";
     EXPECT_FALSE(Store->FindAccount(QStringLiteral("unused")).has_value());
-    EXPECT_TRUE(Store->FindAccount(QStringLiteral("used")).has_value());
+    EXPECT_FALSE(Store->FindAccount(QStringLiteral("logged-in")).has_value());
     EXPECT_TRUE(Store->FindAccount(QStringLiteral("holder")).has_value());
-    EXPECT_EQ(Store->AccountCount(), 2);
+    EXPECT_EQ(Store->AccountCount(), 1);
 }
 
 TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
