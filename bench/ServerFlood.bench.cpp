@@ -1112,14 +1112,6 @@ void BM_ServerFlood(benchmark::State& state)
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
     for (auto _ : state) {
-    if (qEnvironmentVariableIsSet("DEBUG_RESTART")) {
-        QTemporaryDir restarted;
-        restarted.setAutoRemove(false);
-        std::printf("dir %s\n", qPrintable(restarted.path()));
-        std::printf("ms %lld\n", (long long)KnownAfterRestart(restarted.path(), 5000));
-        std::fflush(stdout);
-        continue;
-    }
         QTemporaryDir dir;
         TFloodServer server(dir.path(),
                             {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
