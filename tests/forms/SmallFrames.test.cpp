@@ -353,6 +353,7 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     const auto type = [](TDateEdit* box, const char* text) {
         QApplication::setActiveWindow(box->window());
         QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QString::fromLatin1(text));
         QTest::keyClick(box, Qt::Key_Tab);
         QApplication::processEvents();
@@ -362,6 +363,8 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Texts().last(), QString::fromUtf8("“1969-12-31”早于可以保存的最早日期1970-01-01，日期保持不变"));
     EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2024, 5, 6), QTime(8, 0), Qt::UTC));
+    EXPECT_TRUE(Frame.deDate->Refused()) << "the text kept";
+    EXPECT_EQ(Frame.deDate->text(), QStringLiteral("1969-12-31"));
     // The first day: from its first minute, also when the time follows.
     type(Frame.deDate, "1970-01-01 0:00");
     EXPECT_EQ(Frame.cbbTime->currentText(), "0:01");

@@ -49,6 +49,11 @@ constexpr qint64 SeedStamp = 1700000000;
 const QString NoDuration =
     QStringLiteral("“%1”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
 const QString TooLong = QStringLiteral("“%1”超过了最长的时长1491308天2小时7分，原来的值保持不变");
+// 提前提醒 says what it is.
+const QString NoPreRemind =
+    QStringLiteral("“%1”不是提前提醒的时间：请写成如“15分”“2小时”“1天”或分钟数，原来的值保持不变");
+const QString PreRemindTooLong =
+    QStringLiteral("“%1”超过了提前提醒最长的时间1491308天2小时7分，原来的值保持不变");
 
 const QString NoRate = QStringLiteral("“%1”不是完成率：请写0到100之间的整数，原来的值保持不变");
 
@@ -59,6 +64,10 @@ struct TRefused {
 };
 const std::vector<TRefused> Refused = {
     {"abc", NoDuration}, {"2h", NoDuration}, {"-5", NoDuration}, {"99999999999", TooLong}, {"25分abc", NoDuration},
+};
+const std::vector<TRefused> RefusedPreRemind = {
+    {"abc", NoPreRemind},        {"2h", NoPreRemind},      {"-5", NoPreRemind},
+    {"99999999999", PreRemindTooLong}, {"25分abc", NoPreRemind},
 };
 const std::vector<TRefused> RefusedRates = {
     {"150", NoRate}, {"-5", NoRate}, {"abc", NoRate}, {"5.5", NoRate}, {"99999999999", NoRate},
@@ -232,7 +241,7 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
             {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 90, Refused},
             {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; },
-             [](TFmTaskEdit* e) { return e->cbbPreRemindMinute->Minutes(); }, 30, Refused},
+             [](TFmTaskEdit* e) { return e->cbbPreRemindMinute->Minutes(); }, 30, RefusedPreRemind},
             {"template 时长", [this] { return OpenTemplate(QStringLiteral("周报模板")); },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 45, Refused},
@@ -514,7 +523,7 @@ TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
             const QString& Message;
         } cells[] = {
             {"EstimatedTime", "2h", NoDuration},
-            {"PreRemindMinute", "abc", NoDuration},
+            {"PreRemindMinute", "abc", NoPreRemind},
             {"CompletedPercent", "150", NoRate},
         };
         // The cases of one list: its row K (and another row O) shown.

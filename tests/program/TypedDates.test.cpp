@@ -1,6 +1,7 @@
 // Dates typed into a date box as a person writes them: the whole date with
 // "-", "/" or "." (and a time of day) sets the box, an impossible date is
-// refused with a message and the old value stays; so is a date before the
+// refused with a message, kept in the box for mending (a save stops on it)
+// and the old value stays; so is a date before the
 // first one a task keeps (1970-01-01), and no duration comes from it; the
 // date pop-up offers no day before that one either.
 #include "ProgramFixture.h"
@@ -58,6 +59,15 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
             if (c.Refused) {
                 EXPECT_TRUE(Boxes.Boxes.Texts().last().contains(QLatin1String(c.Typed)));
                 EXPECT_TRUE(box->IsEmpty());
+                EXPECT_EQ(box->text(), QLatin1String(c.Typed)) << "the text kept";
+                // The save stops on it, told again; Esc drops it.
+                const qsizetype told = Boxes.Boxes.Asked.size();
+                Click(editor->brbSaveAndClose);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), told + 1);
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), Boxes.Boxes.Texts().at(told - 1));
+                EXPECT_TRUE(editor->isVisible());
+                QTest::keyClick(box, Qt::Key_Escape);
             } else {
                 EXPECT_EQ(box->date().toString(Qt::ISODate), QLatin1String(c.Stored));
             }
@@ -74,7 +84,8 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
             }
         }
 
-        // Over a date already set: typed afresh, and a refused one keeps it.
+        // Over a date already set: typed afresh, and a refused one keeps it
+        // (the text refused shown over it).
         PressHotKey(4);
         TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
         ASSERT_NE(editor, nullptr);
@@ -91,6 +102,7 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
         TypeText(box, QStringLiteral("2027-13-1"));
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->date(), QDate(2027, 3, 1));
+        EXPECT_EQ(box->text(), QStringLiteral("2027-13-1"));
         editor->close();
     });
 }
@@ -101,10 +113,8 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
 TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
 {
     const auto typeDate = [](TFamDateTime* APicker, const QString& AText) {
-        TDateEdit* box = APicker->deDate;
-        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
-        TypeText(box, AText);
-        QTest::keyClick(box, Qt::Key_Tab);
+        TypeIntoDate(APicker->deDate, AText);
+        QTest::keyClick(APicker->deDate, Qt::Key_Tab);
         QCoreApplication::processEvents();
     };
     const auto newTask = [this](const QString& ASubject) {
@@ -142,6 +152,9 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
             ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
             EXPECT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("“%1”早于可以保存的最早日期1970-01-01，日期保持不变")
                                                       .arg(QLatin1String(r.Typed)));
+            // The text kept, refused; the box holds its date.
+            EXPECT_TRUE(r.Picker->deDate->Refused());
+            EXPECT_EQ(r.Picker->deDate->text(), QLatin1String(r.Typed));
             EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), start);
             EXPECT_EQ(editor->fdtScheduleDT->DateTimeValue(), due);
             EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
@@ -149,6 +162,12 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
         if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-early-dates-refused.png")));
         }
+        // Esc drops a refused text: the date held shows again.
+        for (TFamDateTime* picker : {editor->fdtStartDT, editor->fdtScheduleDT}) {
+            QTest::keyClick(picker->deDate, Qt::Key_Escape);
+            EXPECT_FALSE(picker->deDate->Refused());
+        }
+        EXPECT_EQ(editor->fdtStartDT->deDate->text(), QStringLiteral("2027-01-04"));
         Click(editor->brbSaveAndClose);
         ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         QString key = KeyOf(QStringLiteral("早于1970"));
@@ -160,6 +179,8 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
         editor = newTask(QStringLiteral("无开始"));
         ASSERT_NE(editor, nullptr);
         typeDate(editor->fdtStartDT, QStringLiteral("1900-01-01"));
+        EXPECT_TRUE(editor->fdtStartDT->deDate->IsEmpty());
+        QTest::keyClick(editor->fdtStartDT->deDate, Qt::Key_Escape);
         EXPECT_TRUE(editor->fdtStartDT->deDate->IsEmpty());
         typeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 9:00"));
         EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QString());
