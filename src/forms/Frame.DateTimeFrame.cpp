@@ -299,9 +299,11 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-    } else if (TypedTextKey(event) && event->text().size() == 1 && event->text().at(0).isDigit() && !isReadOnly()) {
-        // Over an empty box, the whole text or a mere cursor: a date typed
-        // afresh. With one part selected the digit edits that part.
+    } else if (TypedTextKey(event) && !isReadOnly()) {
+        // Over an empty box, the whole text or a mere cursor: a text typed
+        // afresh, read whole when the typing ends (letters too: they are
+        // told, not dropped). With one part selected a digit edits that
+        // part.
         const QString selected = lineEdit()->selectedText();
         if (IsEmpty() || selected.isEmpty() || selected == lineEdit()->text()) {
             StartTyping(event->text());

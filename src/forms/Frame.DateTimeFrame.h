@@ -50,9 +50,9 @@ class QCalendarWidget;
 
 // A date editor that can be empty (it then shows no text).
 //
-// Typing: a digit typed into an empty box, over the whole text, or with no
-// part of the date selected starts a date typed as a whole, as one would
-// write it: year, month and day with "-", "/" or "." between them, a time of
+// Typing: a key that types (a digit, a letter, a sign) into an empty box,
+// over the whole text, or with no part of the date selected starts a date
+// typed as a whole, as one would write it: year, month and day with "-", "/" or "." between them, a time of
 // day after a space if wished, read by TFamDateTime::ParseTime as the time
 // box reads it ("2026-12-15", "2026/12/15 9:30", "2026-12-15 0930");
 // full-width digits and signs count as their plain forms. A text pasted

@@ -8,11 +8,15 @@
 
 #include "forms/Frame.DateTimeFrame.h"
 #include "tasks/store/TaskEditForm.h"
+#include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Form.TimeRoundForm.h"
+#include "tasks/ui/Frame.NextActionView.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -368,6 +372,81 @@ TEST_F(TypedDates, TheDatePopUpOffersNoDayBeforeTheFirstKeptOne)
         EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")),
                   QString::number(QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
         EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("ScheduleDT")), QStringLiteral("<null>"));
+    });
+}
+
+// 下步行动 → 时间范围 → 自定义时间范围: a date mistyped and at once a click
+// on 确定 (the press taking the focus from the box) keeps the dialog open,
+// told once with the text and what is wrong in it, the text kept; the
+// range is the one typed once it reads. An emptied date is refused too.
+TEST_F(TypedDates, TheTimeRangeDialogStaysOpenOnAMistypedDate)
+{
+    const struct {
+        const char* Typed;
+        QString Message;
+    } cases[] = {
+        {"2026-02-30", QStringLiteral("“2026-02-30”不是存在的日子：2026年2月只有28天，日期保持不变")},
+        {"hello", QStringLiteral("“hello”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”"
+                                 "（年月日之间用“-”“/”或“.”隔开），日期保持不变")},
+        {"2026-12-22 25:00", QStringLiteral("“2026-12-22 25:00”中日期后的“25:00”不是时间：请写成如“8:25”“0825”"
+                                            "或“8”（时0-23，分0-59），日期保持不变")},
+        {"", QStringLiteral("请填写日期：写成如“2026-12-22”（年月日之间用“-”“/”或“.”隔开），日期保持不变")},
+    };
+    Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* next = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(next, nullptr);
+        auto* custom = next->findChild<QAction*>(QStringLiteral("brbCustomTimeRound"));
+        ASSERT_NE(custom, nullptr);
+        const QDateTime begin = next->FFamNextAction->TimeRoundBegin();
+        const QDateTime end = next->FFamNextAction->TimeRoundEnd();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Typed);
+            bool open = false;
+            OnModal<TFmTimeRound>([&](TFmTimeRound* ADialog) {
+                QApplication::setActiveWindow(ADialog);
+                TypeIntoDate(ADialog->edtEndTime, QLatin1String(c.Typed));
+                if (!*c.Typed)
+                    QTest::keyClick(ADialog->edtEndTime, Qt::Key_Delete);
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                QTest::mousePress(ADialog->btnOk, Qt::LeftButton);
+                EXPECT_TRUE(ADialog->btnOk->hasFocus());
+                QTest::mouseRelease(ADialog->btnOk, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_EQ(ADialog->edtEndTime->text(), QLatin1String(c.Typed)) << "the text kept";
+                EXPECT_EQ(ADialog->edtEndTime->date(), QDate(2026, 12, 14)) << "the date held";
+                EXPECT_EQ(FocusedIn(ADialog), ADialog->edtEndTime);
+                if (QLatin1String(c.Typed) == QLatin1String("hello") && !TestSupport::ScreensDir().isEmpty()) {
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(ADialog, QStringLiteral("TimeRound-refused-date.png")));
+                    const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(Boxes.Boxes.Asked.last());
+                    EXPECT_TRUE(
+                        TestSupport::SaveScreenshot(box.get(), QStringLiteral("TimeRound-refused-date-message.png")));
+                }
+                // Still open once the click is over (a dialog that took the
+                // click is gone by then): left with 取消.
+                QTimer::singleShot(0, ADialog, [&open, ADialog] {
+                    open = QApplication::activeModalWidget() == ADialog;
+                    QTest::mouseClick(ADialog->btnCancel, Qt::LeftButton);
+                });
+            });
+            Click(custom);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(open) << "the dialog stayed open";
+            EXPECT_EQ(next->FFamNextAction->TimeRoundBegin(), begin);
+            EXPECT_EQ(next->FFamNextAction->TimeRoundEnd(), end);
+        }
+        // Mended: the range typed.
+        OnModal<TFmTimeRound>([&](TFmTimeRound* ADialog) {
+            TypeIntoDate(ADialog->edtEndTime, QStringLiteral("2026-12-20"));
+            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+        });
+        Click(custom);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next->FFamNextAction->TimeRoundBegin(), QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(next->FFamNextAction->TimeRoundEnd(),
+                  QDateTime(QDate(2026, 12, 20), QTime(23, 59, 59, 999), Qt::UTC));
     });
 }
 
