@@ -14,6 +14,7 @@
 #include "tasks/ui/Frame.NextActionView.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -447,6 +448,96 @@ TEST_F(TypedDates, TheTimeRangeDialogStaysOpenOnAMistypedDate)
         EXPECT_EQ(next->FFamNextAction->TimeRoundBegin(), QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
         EXPECT_EQ(next->FFamNextAction->TimeRoundEnd(),
                   QDateTime(QDate(2026, 12, 20), QTime(23, 59, 59, 999), Qt::UTC));
+    });
+}
+
+// A date and a time of day typed or pasted (Ctrl+V, Shift+Insert) into the
+// task editor's date box are read whole, by the same rule: a date with its
+// time sets both; a time that is no time, or a text that is no date, is
+// kept in the box, selected, told once naming the part that is wrong, and
+// the save stops on it, told again, nothing stored.
+TEST_F(TypedDates, ADateTypedOrPastedIsReadWholeOrKeptAndTold)
+{
+    enum THow { hTyped, hCtrlV, hShiftInsert };
+    const QString noTime =
+        QStringLiteral("“2026-12-22 25:00”中日期后的“25:00”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），"
+                       "日期保持不变");
+    const QString noDate = QStringLiteral("“hello”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”"
+                                          "（年月日之间用“-”“/”或“.”隔开），日期保持不变");
+    const struct {
+        const char* Text;
+        QString Message; // empty: read
+    } cases[] = {
+        {"2026-12-22 9:30", QString()},
+        {"2026-12-22 25:00", noTime},
+        {"hello", noDate},
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        int row = 0;
+        for (const auto& c : cases) {
+            for (const THow how : {hTyped, hCtrlV, hShiftInsert}) {
+                const QString text = QString::fromUtf8(c.Text);
+                SCOPED_TRACE(std::string(c.Text) + (how == hTyped ? " typed" : how == hCtrlV ? " Ctrl+V" : " Shift+Insert"));
+                PressHotKey(4);
+                TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+                ASSERT_NE(editor, nullptr);
+                editor->pgcClient->setCurrentWidget(editor->tsProperty);
+                const QString subject = QStringLiteral("粘贴 %1").arg(++row);
+                QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+                TypeText(editor->mmSubject, subject);
+
+                TDateEdit* box = editor->fdtStartDT->deDate;
+                if (how == hTyped) {
+                    TypeIntoDate(box, text);
+                } else {
+                    QApplication::clipboard()->setText(text);
+                    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    if (how == hCtrlV)
+                        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                    else
+                        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+                }
+                EXPECT_EQ(box->text(), text) << "what is pasted is in the box";
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                QTest::keyClick(box, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                if (c.Message.isEmpty()) {
+                    EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+                    EXPECT_EQ(editor->fdtStartDT->DateTimeValue(),
+                              QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC));
+                    EXPECT_EQ(editor->fdtStartDT->cbbTime->currentText(), QStringLiteral("9:30"));
+                    Click(editor->brbSaveAndClose);
+                    EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+                    EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("StartDT")),
+                              QString::number(
+                                  QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC).toSecsSinceEpoch()));
+                    continue;
+                }
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_EQ(box->text(), text) << "the text kept";
+                EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), text);
+                EXPECT_EQ(FocusedIn(editor), box);
+                EXPECT_TRUE(box->IsEmpty()) << "the date held";
+                if (how == hCtrlV && !TestSupport::ScreensDir().isEmpty()) {
+                    const QString name = QStringLiteral("TaskEdit-date-refused-%1").arg(row);
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(editor, name + QStringLiteral(".png")));
+                    const std::unique_ptr<QMessageBox> message = TQtMessageBoxes::Build(Boxes.Boxes.Asked.last());
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(message.get(), name + QStringLiteral("-message.png")));
+                }
+                Click(editor->brbSaveAndClose);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 2) << "the save told it again";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_EQ(box->text(), text);
+                Boxes.Boxes.PushAnswer(idNo);
+                Click(editor->brbClose);
+                EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+                EXPECT_EQ(KeyOf(subject), QString()) << "nothing stored";
+            }
+        }
     });
 }
 
