@@ -6,6 +6,10 @@
 // date pop-up offers no day before that one either.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+
 #include "forms/Frame.DateTimeFrame.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.NextActions.h"
@@ -538,6 +542,54 @@ TEST_F(TypedDates, ADateTypedOrPastedIsReadWholeOrKeptAndTold)
                 EXPECT_EQ(KeyOf(subject), QString()) << "nothing stored";
             }
         }
+    });
+}
+
+// The contact editor's 生日 typed and at once saved with the tool bar's
+// 保存并关闭 (which leaves the focus in the box): the date typed is stored;
+// a date that does not exist stops the save, told, and nothing is stored.
+TEST_F(TypedDates, TheContactEditorReadsATypedBirthdayBeforeItSaves)
+{
+    const auto birthday = [](const QString& AName) {
+        return Column(QStringLiteral("SELECT Birthday FROM ContactMain WHERE FullName = '%1'").arg(AName));
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        const auto newContact = [&](const QString& AName, const QString& ABirthday) {
+            Click(contacts->brbNewContact);
+            TFmContactEdit* contact = WaitForWindow<TFmContactEdit>();
+            if (contact) {
+                QLineEdit* name = contact->FFamNormalEdit->cbbFullName->lineEdit();
+                QTest::mouseClick(name, Qt::LeftButton);
+                TypeText(name, AName);
+                TypeIntoDate(contact->FFamNormalEdit->deBirthday, ABirthday);
+            }
+            return contact;
+        };
+        TFmContactEdit* contact = newContact(QStringLiteral("张三"), QStringLiteral("1990-5-17"));
+        ASSERT_NE(contact, nullptr);
+        Click(contact->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([contact] { return !contact->isVisible(); }));
+        const QStringList stored = birthday(QStringLiteral("张三"));
+        ASSERT_EQ(stored.size(), 1);
+        ASSERT_NE(stored.first(), QStringLiteral("<null>"));
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(stored.first().toLongLong(), Qt::UTC).date(), QDate(1990, 5, 17));
+
+        contact = newContact(QStringLiteral("李四"), QStringLiteral("1990-02-30"));
+        ASSERT_NE(contact, nullptr);
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        Click(contact->brbSaveAndClose);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("“1990-02-30”不是存在的日子：1990年2月只有28天，日期保持不变"));
+        EXPECT_TRUE(contact->isVisible());
+        EXPECT_EQ(contact->FFamNormalEdit->deBirthday->text(), QStringLiteral("1990-02-30"));
+        EXPECT_EQ(birthday(QStringLiteral("李四")), QStringList());
+        Boxes.Boxes.PushAnswer(idNo);
+        Click(contact->brbClose);
+        EXPECT_TRUE(WaitFor([contact] { return !contact->isVisible(); }));
+        EXPECT_EQ(birthday(QStringLiteral("李四")), QStringList());
     });
 }
 
