@@ -85,7 +85,8 @@ void TTypedText::TellWaiting(int ASerial)
 {
     if (ASerial != FSerial || FWaiting.isNull())
         return;
-    if (!FOwner->isVisible()) {
+    // Its window closed (取消) or hidden: nothing of the text was kept.
+    if (!FOwner->window()->isVisible()) {
         FWaiting = QString();
         return;
     }

@@ -18,9 +18,9 @@
 //   focus in the box (TBox::Keep). After a focus change it waits until
 //   that change is over and no other modal window (a message box, the
 //   close question) holds the user - one box at a time - and then Keep
-//   runs while the text is still refused. A waiting message whose owner is
-//   out of sight (its window closed or hidden) is dropped: nothing of the
-//   text was kept.
+//   runs while the text is still refused. A waiting message whose owner's
+//   window is out of sight (closed by 取消, hidden) is dropped: nothing of
+//   the text was kept.
 // - While the refused text shows, End at once tells it again (a message
 //   still waiting is told now instead, with its text) and answers false,
 //   so that a save stops on it; End after a focus change tells nothing:

@@ -143,12 +143,21 @@ TEST_F(TypedText, EachRefusalIsToldOnceWithItsTextAndOneBoxAtATime)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Boxes().Asked.size() == 4; }, 2000));
     EXPECT_EQ(Boxes().Texts().last(), QStringLiteral("“x5”不是数"));
 
-    // Out of sight (its window closed): dropped.
+    // The box out of sight with a page of its window: told all the same.
     type("x6");
     EXPECT_FALSE(typed.End(true));
     line.hide();
     QApplication::processEvents();
-    EXPECT_EQ(Boxes().Asked.size(), 4);
+    ASSERT_EQ(Boxes().Asked.size(), 5);
+    EXPECT_EQ(Boxes().Texts().last(), QStringLiteral("“x6”不是数"));
+    line.show();
+
+    // Its window closed: dropped.
+    type("x7");
+    EXPECT_FALSE(typed.End(true));
+    Window.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(Boxes().Asked.size(), 5);
     EXPECT_FALSE(typed.Waiting());
 }
 
