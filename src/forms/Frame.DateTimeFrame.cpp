@@ -345,9 +345,10 @@ void TDateEdit::contextMenuEvent(QContextMenuEvent* event)
     if (!menu)
         return;
     for (QAction* action : menu->actions()) {
-        if (action->objectName() != QLatin1String("edit-paste"))
+        // The paste entry is the one the line's paste is connected to.
+        if (!QObject::disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::paste)
+            && !QObject::disconnect(action, SIGNAL(triggered()), lineEdit(), SLOT(paste())))
             continue;
-        QObject::disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::paste);
         connect(action, &QAction::triggered, this, [this] {
             if (!Paste(QGuiApplication::clipboard()->text()))
                 lineEdit()->paste();

@@ -10,8 +10,11 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -380,6 +383,38 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     type(&birthday, "1950-05-01");
     EXPECT_EQ(birthday.date(), QDate(1950, 5, 1));
     EXPECT_EQ(Boxes().Asked.size(), 1);
+}
+
+// The date box's menu pastes as Ctrl+V does: the text is taken whole and
+// read when the typing ends, a date with its time setting both.
+TEST_F(DateTimeFrameTest, APasteFromTheMenuIsReadAsTyped)
+{
+    QApplication::clipboard()->setText(QStringLiteral("2026-12-22 9:30"));
+    QApplication::setActiveWindow(&Frame);
+    Frame.deDate->setFocus();
+    QApplication::processEvents();
+    bool pasted = false;
+    QTimer::singleShot(0, [&pasted] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+
+        // The entry that names Ctrl+V.
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(QLatin1Char('\t') + paste) && action->isEnabled()) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), Frame.deDate->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Frame.deDate, &menu);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(Frame.deDate->EndTyping());
+    EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC));
+    EXPECT_TRUE(Boxes().Asked.isEmpty());
 }
 
 TEST_F(DateTimeFrameTest, LayoutAndEnabling)
