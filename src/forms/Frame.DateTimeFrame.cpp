@@ -5,9 +5,14 @@
 #include "platform/Clock.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -56,7 +62,57 @@ private:
 // ---------------------------------------------------------------------------
 // TDateEdit
 
-TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
+namespace {
+
+// Any text a key types while a date is typed as a whole: held, and judged
+// when the typing ends.
+bool TypedTextKey(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+// What a message shows of a typed text: at most a line of it.
+QString ShownText(const QString& AText)
+{
+    constexpr int MaxShown = 40;
+    QString text = AText.simplified();
+    if (text.size() > MaxShown)
+        text = text.left(MaxShown) + QStringLiteral("…");
+    return text;
+}
+
+} // namespace
+
+TDateEdit::TDateEdit(QWidget* parent)
+    : QDateEdit(parent),
+      FTyped(this, {
+                       .Text = [this] { return lineEdit()->text(); },
+                       .Read =
+                           [this](const QString& AText) {
+                               const TRead read = Read(AText);
+                               if (read.Kind == TRead::Wrong)
+                                   return false;
+                               EndTextMode();
+                               if (read.Kind == TRead::Empty) {
+                                   Clear();
+                                   return true;
+                               }
+                               setDate(read.Date);
+                               if (read.Time.isValid())
+                                   emit TimeTyped(read.Time);
+                               return true;
+                           },
+                       .Refusal = [this](const QString& AText) { return Read(AText).Refusal; },
+                       .Refused = {},
+                       .Keep =
+                           [this] {
+                               setFocus(Qt::OtherFocusReason);
+                               lineEdit()->selectAll();
+                           },
+                   })
 {
     setCalendarPopup(true);
     // The empty date: the minimum, shown as no text.
@@ -64,9 +120,32 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Clear();
-    // The editor hands the calendar its own range at every change of its
-    // value: the empty value is taken out again each time.
-    connect(this, &QDateEdit::dateChanged, this, [this] { KeepCalendarRange(); });
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        // A day chosen in the calendar, or a date the program sets, over a
+        // typed text: the date replaces it.
+        if (FTyping) {
+            FTyping = false;
+            FTyped.Shown();
+        }
+        // The editor hands the calendar its own range at every change of
+        // its value: the empty value is taken out again each time.
+        KeepCalendarRange();
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (FTyping)
+            FTyped.Edited();
+    });
+    // The middle button's paste.
+    lineEdit()->installEventFilter(this);
+}
+
+void TDateEdit::Clear()
+{
+    if (FTyping) {
+        EndTextMode();
+        FTyped.Shown();
+    }
+    setDate(minimumDate());
 }
 
 void TDateEdit::SetFirstDate(const QDate& first)
@@ -106,52 +185,75 @@ void TDateEdit::mousePressEvent(QMouseEvent* event)
     QDateEdit::mousePressEvent(event);
 }
 
-TDateEdit::TTyped TDateEdit::ParseTyped(const QString& text, QDate& date, QTime& time)
+TDateEdit::TRead TDateEdit::Read(const QString& AText) const
 {
-    date = QDate();
-    time = QTime();
-    const QString trimmed = TFamDateTime::PlainWidth(text).trimmed();
-    if (trimmed.isEmpty())
-        return TTyped::Empty;
+    TRead read;
+    const QString shown = ShownText(AText);
+    const QString trimmed = TFamDateTime::PlainWidth(AText).trimmed();
+    if (trimmed.isEmpty()) {
+        if (FRequired)
+            read.Refusal = LoadResString(LanguageCtr_Form::sdxFormEmptyDate);
+        else
+            read.Kind = TRead::Empty;
+        return read;
+    }
     // The date, then what follows a blank: the time of day, read as the
     // time box reads it.
     static const QRegularExpression pattern(
         QStringLiteral("^([0-9]{4})\\s*([-/.])\\s*([0-9]{1,2})\\s*\\2\\s*([0-9]{1,2})(?:\\s+(\\S.*))?$"));
     const QRegularExpressionMatch match = pattern.match(trimmed);
-    if (!match.hasMatch())
-        return TTyped::Invalid;
-    date = QDate(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
-    if (!date.isValid())
-        return TTyped::Invalid;
+    const int year = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (year < 1) {
+        read.Refusal = FormatText(LanguageCtr_Form::sdxFormInvalidDate, shown);
+        return read;
+    }
+    const int month = match.captured(3).toInt();
+    if (month < 1 || month > 12) {
+        read.Refusal = FormatTexts(LanguageCtr_Form::sdxFormNoSuchMonth, {shown, QString::number(month)});
+        return read;
+    }
+    const QDate date(year, month, match.captured(4).toInt());
+    if (!date.isValid()) {
+        read.Refusal = FormatTexts(LanguageCtr_Form::sdxFormNoSuchDay,
+                                   {shown, QString::number(year), QString::number(month),
+                                    QString::number(QDate(year, month, 1).daysInMonth())});
+        return read;
+    }
     if (match.hasCaptured(5)) {
         int hour = 0;
         int minute = 0;
         if (!TFamDateTime::ParseTime(match.captured(5), hour, minute)) {
-            date = QDate();
-            return TTyped::Invalid;
+            read.Refusal = FormatTexts(LanguageCtr_Form::sdxFormDateNoTime, {shown, ShownText(match.captured(5))});
+            return read;
         }
-        time = QTime(hour, minute);
+        read.Time = QTime(hour, minute);
     }
-    return TTyped::Date;
+    if (date < FirstDate()) {
+        read.Refusal =
+            FormatTexts(LanguageCtr_Form::sdxFormDateBeforeFirst, {shown, FirstDate().toString(Qt::ISODate)});
+        return read;
+    }
+    if (date > maximumDate()) {
+        read.Refusal = FormatText(LanguageCtr_Form::sdxFormInvalidDate, shown);
+        return read;
+    }
+    read.Kind = TRead::Whole;
+    read.Date = date;
+    return read;
 }
 
-namespace {
-
-// Any text a key types while a date is typed as a whole: held, and judged
-// when the typing ends.
-bool TypedTextKey(const QKeyEvent* event)
+QString TDateEdit::RefusalText(const QString& AText) const
 {
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const QString text = event->text();
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return Read(AText).Refusal;
 }
-
-} // namespace
 
 void TDateEdit::keyPressEvent(QKeyEvent* event)
 {
     PreparedCalendar();
+    if (event->matches(QKeySequence::Paste) && !isReadOnly() && Paste(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return;
+    }
     if (FTyping) {
         switch (event->key()) {
         case Qt::Key_Escape:
@@ -160,11 +262,17 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!CommitTyping(false)) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Read first; a refused text keeps the key here, so that no
+            // default button of the window takes it.
+            if (!FTyped.End(false)) {
                 event->accept();
                 return;
             }
-            break; // on to the editor's own Enter
+            break; // on to the editor's own handling of the key
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
         case Qt::Key_Left:
@@ -174,24 +282,28 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
             // Plain text editing, not the date's parts.
             QCoreApplication::sendEvent(lineEdit(), event);
             return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            if (!CommitTyping(false)) {
-                event->accept();
-                return;
-            }
-            break;
         default:
-            if (TypedTextKey(event))
+            // The text's own commands, and the text a key types.
+            if (event->matches(QKeySequence::SelectAll))
+                lineEdit()->selectAll();
+            else if (event->matches(QKeySequence::Copy))
+                lineEdit()->copy();
+            else if (event->matches(QKeySequence::Cut))
+                lineEdit()->cut();
+            else if (event->matches(QKeySequence::Undo))
+                lineEdit()->undo();
+            else if (event->matches(QKeySequence::Redo))
+                lineEdit()->redo();
+            else if (TypedTextKey(event))
                 lineEdit()->insert(event->text());
             event->accept();
             return;
         }
-    } else if (TypedTextKey(event) && event->text().size() == 1 && event->text().at(0).isDigit() && !isReadOnly()) {
-        // Over an empty box, the whole text or a mere cursor: a date typed
-        // afresh. With one part selected the digit edits that part.
+    } else if (TypedTextKey(event) && !isReadOnly()) {
+        // Over an empty box, the whole text or a mere cursor: a text typed
+        // afresh, read whole when the typing ends (letters too: they are
+        // told, not dropped). With one part selected a digit edits that
+        // part.
         const QString selected = lineEdit()->selectedText();
         if (IsEmpty() || selected.isEmpty() || selected == lineEdit()->text()) {
             StartTyping(event->text());
@@ -199,19 +311,75 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    // Delete or Backspace over the whole text empties the editor.
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !IsEmpty()
+    // Delete or Backspace over the whole text empties the editor (a box
+    // that must hold a date refuses the empty text when it is read).
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !IsEmpty() && !isReadOnly()
         && lineEdit()->selectedText() == lineEdit()->text()) {
-        Clear();
+        if (FRequired)
+            StartTyping(QString());
+        else
+            Clear();
         event->accept();
         return;
     }
     QDateEdit::keyPressEvent(event);
 }
 
+void TDateEdit::wheelEvent(QWheelEvent* event)
+{
+    // A typed text is not stepped: the wheel would step the empty value
+    // under it.
+    if (FTyping) {
+        event->accept();
+        return;
+    }
+    QDateEdit::wheelEvent(event);
+}
+
+void TDateEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The line's own menu, its paste taken as a typed text (the editor's
+    // menu would hand it to the date's parts, which drop what they do not
+    // read).
+    const std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        // The paste entry is the one the line's paste is connected to.
+        if (!QObject::disconnect(action, &QAction::triggered, lineEdit(), &QLineEdit::paste)
+            && !QObject::disconnect(action, SIGNAL(triggered()), lineEdit(), SLOT(paste())))
+            continue;
+        connect(action, &QAction::triggered, this, [this] {
+            if (!Paste(QGuiApplication::clipboard()->text()))
+                lineEdit()->paste();
+        });
+    }
+    const QPointer<TDateEdit> alive(this);
+    menu->exec(event->globalPos());
+    if (alive)
+        event->accept();
+}
+
+bool TDateEdit::Paste(const QString& AText)
+{
+    QString text = AText;
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    if (FTyping) {
+        lineEdit()->insert(text);
+        return true;
+    }
+    const QString selected = lineEdit()->selectedText();
+    if (!IsEmpty() && !selected.isEmpty() && selected != lineEdit()->text())
+        return false;
+    StartTyping(text);
+    return true;
+}
+
 void TDateEdit::focusInEvent(QFocusEvent* event)
 {
-    QDateEdit::focusInEvent(event);
+    KeepingText([this, event] { QDateEdit::focusInEvent(event); });
     // Reached by the keyboard: the whole date is selected, ready to be typed
     // over (the arrow keys still pick out its parts).
     if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
@@ -220,16 +388,41 @@ void TDateEdit::focusInEvent(QFocusEvent* event)
 
 void TDateEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (FTyping)
-        CommitTyping(true);
-    QDateEdit::focusOutEvent(event);
+    // The calendar it opens keeps the typing going.
+    if (FTyping && event->reason() != Qt::PopupFocusReason)
+        FTyped.End(true);
+    KeepingText([this, event] { QDateEdit::focusOutEvent(event); });
+}
+
+void TDateEdit::showEvent(QShowEvent* event)
+{
+    KeepingText([this, event] { QDateEdit::showEvent(event); });
+}
+
+void TDateEdit::hideEvent(QHideEvent* event)
+{
+    KeepingText([this, event] { QDateEdit::hideEvent(event); });
+}
+
+void TDateEdit::KeepingText(const std::function<void()>& AChange)
+{
+    // The editor writes its value's text over the line when it is shown,
+    // left or entered; a typed text stays as it is.
+    const bool typing = FTyping;
+    const QString text = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    AChange();
+    if (typing && FTyping && lineEdit()->text() != text) {
+        lineEdit()->setText(text);
+        lineEdit()->setCursorPosition(cursor);
+    }
 }
 
 bool TDateEdit::focusNextPrevChild(bool next)
 {
     // Tab leaves the box (a typed date ends first), as in every other
     // field of a form; the arrow keys walk the date's parts.
-    if (FTyping && !CommitTyping(false))
+    if (!FTyped.End(false))
         return true;
     return QWidget::focusNextPrevChild(next);
 }
@@ -248,21 +441,23 @@ void TDateEdit::fixup(QString& input) const
         QDateEdit::fixup(input);
 }
 
-void TDateEdit::StartTyping(const QString& text)
+void TDateEdit::StartTyping(const QString& AText)
 {
-    FBeforeTyping = date();
+    FBeforeTyping = QDateEdit::date();
     FTyping = true;
     {
         // The empty value lets the box hold any text; nobody hears of it.
         const QSignalBlocker blocker(this);
         setDate(minimumDate());
     }
-    lineEdit()->setText(text);
-    lineEdit()->setCursorPosition(int(text.size()));
+    lineEdit()->setText(AText);
+    lineEdit()->setCursorPosition(int(AText.size()));
+    FTyped.Edited();
 }
 
-void TDateEdit::RestoreValue()
+void TDateEdit::EndTextMode()
 {
+    FTyping = false;
     const QSignalBlocker blocker(this);
     // Set through another day, so that the text is written again even when
     // the value was the empty one all along.
@@ -274,68 +469,64 @@ void TDateEdit::CancelTyping()
 {
     if (!FTyping)
         return;
-    FTyping = false;
-    RestoreValue();
-}
-
-bool TDateEdit::CommitTyping(bool ALater)
-{
-    if (!FTyping)
-        return true;
-    const QString text = lineEdit()->text();
-    FTyping = false;
-    QDate typed;
-    QTime time;
-    TTyped kind = ParseTyped(text, typed, time);
-    const bool early = kind == TTyped::Date && typed < FirstDate();
-    if (kind == TTyped::Date && (early || typed > maximumDate()))
-        kind = TTyped::Invalid;
-    RestoreValue();
-    switch (kind) {
-    case TTyped::Empty:
-        Clear();
-        return true;
-    case TTyped::Date:
-        setDate(typed);
-        if (time.isValid())
-            emit TimeTyped(time);
-        return true;
-    case TTyped::Invalid:
-        break;
-    }
-    QString message;
-    if (early) {
-        // The typed text, then the first date.
-        message = LoadResString(LanguageCtr_Form::sdxFormDateBeforeFirst);
-        message.replace(message.indexOf(QStringLiteral("%s")), 2, text.trimmed());
-        message.replace(message.indexOf(QStringLiteral("%s")), 2, FirstDate().toString(Qt::ISODate));
-    } else {
-        message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
-    }
-    FTeller.Tell(message, ALater);
-    return false;
+    EndTextMode();
+    FTyped.Shown();
 }
 
 bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // An empty editor opens its calendar on today, not on the first date
-    // (today is where Enter picks a day).
+    // (today is where Enter picks a day); over a typed text, on the date
+    // held.
     if (FCalendar && watched == FCalendar && event->type() == QEvent::Show) {
         KeepCalendarRange();
-        if (IsEmpty()) {
-            const QDate today = Platform::Clock().Now().date();
+        if (IsEmpty() || FTyping) {
+            const QDate shown = IsEmpty() ? Platform::Clock().Now().date() : date();
             const QSignalBlocker blocker(FCalendar);
-            FCalendar->setSelectedDate(today);
-            FCalendar->setCurrentPage(today.year(), today.month());
+            FCalendar->setSelectedDate(shown);
+            FCalendar->setCurrentPage(shown.year(), shown.month());
         }
     }
+    // The middle button pastes the selection as a typed text.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !isReadOnly()
+        && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton
+        && QGuiApplication::clipboard()->supportsSelection()
+        && Paste(QGuiApplication::clipboard()->text(QClipboard::Selection)))
+        return true;
     return QDateEdit::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------
 // TTimeComboBox
 
-TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
+TTimeComboBox::TTimeComboBox(QWidget* parent)
+    : TTypedComboBox(parent),
+      FTyped(this, {
+                        .Text = [this] { return currentText(); },
+                        .Read =
+                            [this](const QString& AText) {
+                                int hour = 0;
+                                int minute = 0;
+                                if (!TFamDateTime::ParseTime(AText, hour, minute))
+                                    return false;
+                                lineEdit()->setModified(false);
+                                setEditText(TFamDateTime::FormatTime(hour, minute));
+                                emit TimeEdited(QTime(hour, minute));
+                                return true;
+                            },
+                        .Refusal = [](const QString& AText) { return RefusalText(AText); },
+                        // The text stays; the time held stays what the box holds.
+                        .Refused =
+                            [this](const QString&) {
+                                lineEdit()->setModified(false);
+                                emit TypingRefused();
+                            },
+                        .Keep =
+                            [this] {
+                                setFocus(Qt::OtherFocusReason);
+                                lineEdit()->selectAll();
+                            },
+                    })
 {
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
@@ -344,10 +535,10 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& AText) {
         if (!lineEdit()->isModified()) {
             FHeld = AText;
-            FRefused = false;
+            FTyped.Shown();
         }
     });
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FRefused = false; });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyped.Edited(); });
     // A half hour chosen is the time shown, also over a text typed while
     // the same entry was current.
     connect(this, &QComboBox::activated, this, [this](int AIndex) {
@@ -357,17 +548,9 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
             return;
         lineEdit()->setModified(false);
         setEditText(itemText(AIndex));
-        FRefused = false;
+        FTyped.Shown();
         emit TimeEdited(QTime(hour, minute));
     });
-    // A refusal told after the focus change: the refused text, selected,
-    // ready to be typed over.
-    FTeller.AfterLater = [this] {
-        if (!FRefused)
-            return;
-        setFocus(Qt::OtherFocusReason);
-        lineEdit()->selectAll();
-    };
 }
 
 QTime TTimeComboBox::Time() const
@@ -385,12 +568,7 @@ void TTimeComboBox::SetTime(const QTime& ATime)
     setCurrentIndex(-1);
     lineEdit()->setModified(false);
     setEditText(TFamDateTime::FormatTime(time.hour(), time.minute()));
-    FRefused = false;
-}
-
-bool TTimeComboBox::Typing() const
-{
-    return lineEdit()->isModified();
+    FTyped.Shown();
 }
 
 QString TTimeComboBox::RefusalText(const QString& ATyped)
@@ -404,42 +582,10 @@ QString TTimeComboBox::RefusalText(const QString& ATyped)
     return FormatText(LanguageCtr_Form::sdxFormInvalidTime, typed);
 }
 
-bool TTimeComboBox::CommitTyping(bool ALater)
-{
-    if (FRefused && !Typing()) {
-        // Told already; Enter, Tab or a save tell it again.
-        if (!ALater) {
-            if (!FTeller.TellWaiting())
-                FTeller.Tell(RefusalText(currentText()), false);
-            lineEdit()->selectAll();
-        }
-        return false;
-    }
-    if (!Typing())
-        return true;
-    const QString typed = currentText();
-    int hour = 0;
-    int minute = 0;
-    if (TFamDateTime::ParseTime(typed, hour, minute)) {
-        setEditText(TFamDateTime::FormatTime(hour, minute));
-        lineEdit()->setModified(false);
-        emit TimeEdited(QTime(hour, minute));
-        return true;
-    }
-    // The text stays, refused; the time held stays what the box holds.
-    lineEdit()->setModified(false);
-    FRefused = true;
-    emit TypingRefused();
-    FTeller.Tell(RefusalText(typed), ALater);
-    if (!ALater)
-        lineEdit()->selectAll();
-    return false;
-}
-
 bool TTimeComboBox::focusNextPrevChild(bool next)
 {
     // Tab ends the typing; a text that is no time keeps the focus here.
-    if (!CommitTyping(false))
+    if (!FTyped.End(false))
         return true;
     return TTypedComboBox::focusNextPrevChild(next);
 }
@@ -448,7 +594,7 @@ void TTimeComboBox::keyPressEvent(QKeyEvent* event)
 {
     // Enter reads what was typed; a refused text keeps the key here, so
     // that no default button of the window takes it.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !CommitTyping(false)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !FTyped.End(false)) {
         event->accept();
         return;
     }
@@ -460,7 +606,7 @@ void TTimeComboBox::focusOutEvent(QFocusEvent* event)
     TTypedComboBox::focusOutEvent(event);
     // The list it opens keeps the typing going.
     if (event->reason() != Qt::PopupFocusReason)
-        CommitTyping(true);
+        FTyped.End(true);
 }
 
 void TTimeComboBox::showPopup()

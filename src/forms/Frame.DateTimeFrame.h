@@ -42,51 +42,71 @@
 #include <QDateEdit>
 #include <QDateTime>
 
+#include <functional>
+
 class QToolButton;
 
 class QCalendarWidget;
 
 // A date editor that can be empty (it then shows no text).
 //
-// Typing: a digit typed into an empty box, over the whole text, or with no
-// part of the date selected starts a date typed as a whole, as one would
-// write it: year, month and day with "-", "/" or "." between them, a time of
+// Typing: a key that types (a digit, a letter, a sign) into an empty box,
+// over the whole text, or with no part of the date selected starts a date
+// typed as a whole, as one would write it: year, month and day with "-", "/" or "." between them, a time of
 // day after a space if wished, read by TFamDateTime::ParseTime as the time
 // box reads it ("2026-12-15", "2026/12/15 9:30", "2026-12-15 0930");
-// full-width digits and signs count as their plain forms. Whatever is
-// typed is held until the typing ends (Enter, Tab, leaving the box): a
-// whole date sets the box (its time goes out through TimeTyped), an
-// emptied text empties it, and anything else - a date that does not exist,
-// half a date, a date before the box's first date, a time that is no time
-// - is refused with a message (TRefusalTeller) and the box keeps its old
-// value. Esc drops the typing.
+// full-width digits and signs count as their plain forms. A text pasted
+// (Ctrl+V, Shift+Insert, the middle button, the menu's paste) is taken as
+// typed, whatever it holds; with one part of the date selected a paste
+// goes into that part as before.
+// Whatever is typed or pasted is read when the typing ends (Enter, Tab,
+// leaving the box, EndTyping before a save), as every typed box reads
+// (TTypedText): a whole date sets the box (its time goes out through
+// TimeTyped), an emptied text empties it (unless SetRequired), and any
+// other text - no date ("hello", half a date), a month or a day that does
+// not exist, a time after the date that is no time, a date before the
+// box's first date - is refused in sight: a message names the text, the
+// part that is wrong and what is wanted; the text stays, selected, with
+// the focus in the box, and the box keeps the date it held (date(),
+// IsEmpty()). While it shows the refused text (Refused()), Enter, Tab and
+// EndTyping tell it again and go no further (a save stops); leaving the
+// box by a click does not. Typing over it, a day chosen in the calendar,
+// a date the program sets, or Esc (which drops the typing) replace it.
 // With one part of the date selected (arrow keys) the digits edit that
 // part as before, and Up/Down step it.
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 public:
     explicit TDateEdit(QWidget* parent = nullptr);
+    // The date the box holds; while a typed text shows, the one it held
+    // before (the editor's own value is then the empty one, which lets it
+    // show any text).
+    QDate date() const { return FTyping ? FBeforeTyping : QDateEdit::date(); }
     bool IsEmpty() const { return date() == minimumDate(); }
-    void Clear() { setDate(minimumDate()); }
+    // Empties the box; a typed text goes.
+    void Clear();
     // The earliest date the box holds (1752-09-15 unless set): the day
     // before it is the box's empty value. A box whose value is stored as
     // seconds after 1970 starts at 1970-01-01. Setting it empties a box
     // whose date lies before it.
     void SetFirstDate(const QDate& first);
     QDate FirstDate() const { return minimumDate().addDays(1); }
+    // A box that must hold a date refuses an emptied text.
+    void SetRequired(bool ARequired) { FRequired = ARequired; }
 
-    // What a typed text holds.
-    enum class TTyped { Empty, Date, Invalid };
-    // Reads a typed date (and the time of day after it, when there is one;
-    // else an invalid time).
-    static TTyped ParseTyped(const QString& text, QDate& date, QTime& time);
-    // Whether a date is being typed as a whole right now.
-    bool Typing() const { return FTyping; }
+    // Whether a date is being typed as a whole right now (not yet read).
+    bool Typing() const { return FTyped.Typing(); }
+    // Whether the box shows a text it refused.
+    bool Refused() const { return FTyped.Refused(); }
     // Ends a date being typed as Enter does (a save that runs while the box
-    // still has the focus); false when the text was refused, its message
-    // shown. A refusal of the focus change just before (the click on the
-    // save button) whose message still waits is told now, and false too.
-    bool EndTyping() { return !FTeller.TellWaiting() && CommitTyping(false); }
+    // still has the focus), and tells a refused text again; false when the
+    // text was refused, its message shown (a refusal of the focus change
+    // just before, the click on the save button, whose message still waits
+    // is told now).
+    bool EndTyping() { return FTyped.End(false); }
+    // The message that refuses a typed text, naming the part that is
+    // wrong; empty for a text the box reads.
+    QString RefusalText(const QString& AText) const;
 
 signals:
     // A typed date came with a time of day.
@@ -95,32 +115,51 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
 private:
+    // What a typed text holds.
+    struct TRead {
+        enum { Empty, Whole, Wrong } Kind = Wrong; // Whole: a date
+        QDate Date;
+        QTime Time;        // invalid: no time after the date
+        QString Refusal;   // Wrong: the message
+    };
+    TRead Read(const QString& AText) const;
     // The calendar pop-up is made when the editor is first clicked or typed
     // in, not with the editor: while none exists, setting a date does not
     // redraw a month of a calendar nobody opened.
     QCalendarWidget* PreparedCalendar();
     // The calendar's days start at the first date, not at the empty value.
     void KeepCalendarRange();
-    void StartTyping(const QString& text);
-    // Ends the typing; false when the text was refused (the message shown
-    // at once, or on the next turn when ALater).
-    bool CommitTyping(bool ALater);
+    // A typed text replaces the whole text (AText typed or pasted afresh).
+    void StartTyping(const QString& AText);
+    // Takes a pasted text: afresh, or into the text being typed; with one
+    // part of the date selected, into that part (false: the editor's own
+    // paste does it).
+    bool Paste(const QString& AText);
+    // Back to the value before the typing, the typed text gone, without a
+    // change signal.
+    void EndTextMode();
     void CancelTyping();
-    // Back to the value before the typing, without a change signal.
-    void RestoreValue();
+    // Runs AChange, which may write the editor's text, with the typed text
+    // put back after it.
+    void KeepingText(const std::function<void()>& AChange);
 
     QCalendarWidget* FCalendar = nullptr;
-    bool FTyping = false;
+    bool FTyping = false;   // the text is the user's (typed or refused)
+    bool FRequired = false;
     QDate FBeforeTyping;
-    TRefusalTeller FTeller{this};
+    TTypedText FTyped;
 };
 
 // TTimeComboBox: the time box of the program (the task editors' date-time
@@ -133,14 +172,15 @@ private:
 //   are 8:00, " 9:00 " is 9:00; the box then shows the time in its
 //   standard form ("8:25") and tells TimeEdited.
 // - A text that is no time ("2400", "25:70", "9点", nothing at all) is
-//   refused in sight: a message names it (TRefusalTeller), the text
-//   stays, selected, with the focus in the box, the box keeps the time it
-//   held (Time()) and tells TypingRefused. While it shows the refused text
-//   (Refused()), Enter, Tab and EndTyping tell it again and go no further
-//   (Tab stays in the box, Enter reaches no default button, a save stops);
-//   leaving the box by a click does not. The refused text is no change:
-//   typing over it, a time chosen from the list, or a time the program
-//   shows replace it.
+//   refused in sight as every typed box refuses its text (TTypedText): a
+//   message names it and what is wanted, the text stays, selected, with
+//   the focus in the box, the box keeps the time it held (Time()) and
+//   tells TypingRefused. While it shows the refused text (Refused()),
+//   Enter, Tab and EndTyping tell it again and go no further (Tab stays in
+//   the box, Enter reaches no default button, a save stops); leaving the
+//   box by a click does not. The refused text is no change: typing over
+//   it, a time chosen from the list, or a time the program shows replace
+//   it.
 // - Time() is the time shown: while the user types, what the text reads,
 //   or the time held while it reads no time. SetTime (and setEditText)
 //   show a time and tell nothing.
@@ -155,12 +195,12 @@ public:
     void SetTime(const QTime& ATime);
     // Whether the user typed since the box last showed its time (or
     // refused a text).
-    bool Typing() const;
+    bool Typing() const { return FTyped.Typing(); }
     // Whether the box shows a text it refused.
-    bool Refused() const { return FRefused; }
+    bool Refused() const { return FTyped.Refused(); }
     // Reads what was typed, and tells a refused text again; false (after
     // the message) when the box shows no time. True when nothing was typed.
-    bool EndTyping() { return CommitTyping(false); }
+    bool EndTyping() { return FTyped.End(false); }
     // The message that refuses a typed text.
     static QString RefusalText(const QString& ATyped);
     void showPopup() override;
@@ -177,12 +217,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // ALater: the typing ended with a focus change: the message waits
-    // until it is over, and a text refused already is not told again.
-    bool CommitTyping(bool ALater);
     QString FHeld = QStringLiteral("0:00"); // the text the program last showed
-    bool FRefused = false;                  // the text is the user's, refused
-    TRefusalTeller FTeller{this};
+    TTypedText FTyped;
 };
 
 class TFamDateTime : public TFamBase {

@@ -9,8 +9,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 #include <QWheelEvent>
 
 TTypedComboBox::TTypedComboBox(QWidget* parent) : QComboBox(parent)
@@ -37,82 +35,50 @@ void TTypedComboBox::OpenListOn(int AItem)
         setEditText(text);
 }
 
-void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater)
+TMinutesComboBox::TMinutesComboBox(QWidget* parent)
+    : TTypedComboBox(parent),
+      FTyped(this, {
+                        .Text = [this] { return currentText(); },
+                        .Read =
+                            [this](const QString& AText) {
+                                const std::optional<int> minutes = TPublicFunc::ParseEstimatedTime(AText);
+                                if (!minutes)
+                                    return false;
+                                FMinutes = *minutes;
+                                ShowText();
+                                emit MinutesEdited(FMinutes);
+                                return true;
+                            },
+                        .Refusal = [this](const QString& AText) { return RefusalText(AText, FKind); },
+                        // The text stays; the minutes held stay what the box holds.
+                        .Refused = [this](const QString&) { emit TypingRefused(); },
+                        .Keep =
+                            [this] {
+                                setFocus(Qt::OtherFocusReason);
+                                lineEdit()->selectAll();
+                            },
+                    })
 {
-    if (!ALater) {
-        InfoBox(AWindow, AMessage);
-        return;
-    }
-    QPointer<QWidget> owner = AWindow;
-    QTimer::singleShot(0, AWindow, [owner, AMessage] { InfoBox(owner, AMessage); });
-}
-
-void TRefusalTeller::Tell(const QString& AMessage, bool ALater)
-{
-    const int serial = ++FSerial;
-    if (!ALater) {
-        FWaiting = QString();
-        InfoBox(FBox->window(), AMessage);
-        return;
-    }
-    FWaiting = AMessage;
-    QTimer::singleShot(0, FBox, [this, serial] {
-        if (serial != FSerial || FWaiting.isNull())
-            return;
-        const QString message = FWaiting;
-        FWaiting = QString();
-        if (!FBox->isVisible())
-            return;
-        InfoBox(FBox->window(), message);
-        if (AfterLater)
-            AfterLater();
-    });
-}
-
-bool TRefusalTeller::TellWaiting()
-{
-    if (FWaiting.isNull())
-        return false;
-    Tell(FWaiting, false);
-    return true;
-}
-
-TMinutesComboBox::TMinutesComboBox(QWidget* parent) : TTypedComboBox(parent)
-{
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        FTyping = true;
-        FRefused = false;
-    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyped.Edited(); });
     connect(this, &QComboBox::activated, this, &TMinutesComboBox::TakeChoice);
-    // A refusal told after the focus change: the refused text, selected,
-    // ready to be typed over.
-    FTeller.AfterLater = [this] {
-        if (!FRefused)
-            return;
-        setFocus(Qt::OtherFocusReason);
-        lineEdit()->selectAll();
-    };
 }
 
-QString TMinutesComboBox::RefusalText(const QString& ATyped)
+QString TMinutesComboBox::RefusalText(const QString& ATyped, TKind AKind)
 {
     // The text as typed, at most a line of it.
     constexpr int MaxShown = 40;
     QString typed = ATyped.simplified();
     if (typed.size() > MaxShown)
         typed = typed.left(MaxShown) + QStringLiteral("…");
+    const bool preRemind = AKind == TKind::PreRemind;
     bool tooLong = false;
     TPublicFunc::ParseEstimatedTime(ATyped, &tooLong);
     if (!tooLong)
-        return FormatText(LanguageCtr_Form::sdxFormInvalidDuration, typed);
+        return FormatText(preRemind ? LanguageCtr_Form::sdxFormInvalidPreRemind : LanguageCtr_Form::sdxFormInvalidDuration,
+                          typed);
     // The text, then the longest duration as the program writes it.
-    const QString text = LoadResString(LanguageCtr_Form::sdxFormDurationTooLong);
-    const qsizetype first = text.indexOf(QStringLiteral("%s"));
-    const qsizetype second = first < 0 ? -1 : text.indexOf(QStringLiteral("%s"), first + 2);
-    if (second < 0)
-        return FormatText(LanguageCtr_Form::sdxFormDurationTooLong, typed);
-    return text.left(first) + typed + text.mid(first + 2, second - first - 2) +
-           TPublicFunc::GetEstimatedTimeDisplay(TPublicFunc::MaxEstimatedTime) + text.mid(second + 2);
+    return FormatTexts(preRemind ? LanguageCtr_Form::sdxFormPreRemindTooLong : LanguageCtr_Form::sdxFormDurationTooLong,
+                       {typed, TPublicFunc::GetEstimatedTimeDisplay(TPublicFunc::MaxEstimatedTime)});
 }
 
 void TMinutesComboBox::showPopup()
@@ -136,43 +102,12 @@ void TMinutesComboBox::ShowMinutes(int AMinutes)
 
 void TMinutesComboBox::ShowText()
 {
-    FTyping = false;
-    FRefused = false;
+    FTyped.Shown();
     setCurrentIndex(-1);
     if (FBare)
         setEditText(FMinutes >= 1 ? QString::number(FMinutes) : QString());
     else
         setEditText(TPublicFunc::GetEstimatedTimeDisplay(FMinutes));
-}
-
-bool TMinutesComboBox::CommitTyping(bool ALater)
-{
-    if (FRefused && !FTyping) {
-        // Told already; Enter, Tab or a save tell it again.
-        if (!ALater && !FTeller.TellWaiting())
-            FTeller.Tell(RefusalText(currentText()), false);
-        if (!ALater)
-            lineEdit()->selectAll();
-        return false;
-    }
-    if (!FTyping)
-        return true;
-    const QString typed = currentText();
-    const std::optional<int> minutes = TPublicFunc::ParseEstimatedTime(typed);
-    if (minutes) {
-        FMinutes = *minutes;
-        ShowText();
-        emit MinutesEdited(FMinutes);
-        return true;
-    }
-    // The text stays, refused; the minutes held stay what the box holds.
-    FTyping = false;
-    FRefused = true;
-    emit TypingRefused();
-    FTeller.Tell(RefusalText(typed), ALater);
-    if (!ALater)
-        lineEdit()->selectAll();
-    return false;
 }
 
 void TMinutesComboBox::TakeChoice(int AIndex)
@@ -189,7 +124,7 @@ void TMinutesComboBox::TakeChoice(int AIndex)
 void TMinutesComboBox::Step(int ADirection)
 {
     // From the minutes held; over a refused text too.
-    if (FTyping && !CommitTyping(false))
+    if (FTyped.Typing() && !FTyped.End(false))
         return;
     int target = 0;
     bool found = false;
@@ -215,7 +150,7 @@ void TMinutesComboBox::keyPressEvent(QKeyEvent* event)
     // Enter reads what was typed (before a preset's text chooses it); a
     // refused text keeps the key here, so that no default button of the
     // window takes it.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !CommitTyping(false)) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !FTyped.End(false)) {
         event->accept();
         return;
     }
@@ -247,7 +182,7 @@ void TMinutesComboBox::focusInEvent(QFocusEvent* event)
     // number and a click places the caret in it.
     if (FEditsBareNumber && !FBare) {
         FBare = true;
-        if (!FRefused)
+        if (!FTyped.Refused())
             ShowText();
     }
     TTypedComboBox::focusInEvent(event);
@@ -261,10 +196,10 @@ void TMinutesComboBox::focusOutEvent(QFocusEvent* event)
     TTypedComboBox::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason)
         return;
-    CommitTyping(true);
+    FTyped.End(true);
     if (FBare) {
         FBare = false;
-        if (!FRefused)
+        if (!FTyped.Refused())
             ShowText();
     }
 }
@@ -272,7 +207,7 @@ void TMinutesComboBox::focusOutEvent(QFocusEvent* event)
 bool TMinutesComboBox::focusNextPrevChild(bool next)
 {
     // Tab ends the typing; a text that is no duration keeps the focus here.
-    if (!CommitTyping(false))
+    if (!FTyped.End(false))
         return true;
     return TTypedComboBox::focusNextPrevChild(next);
 }

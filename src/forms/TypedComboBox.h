@@ -10,9 +10,9 @@
 //   activated signal) only when it equals the preset's text, case and all,
 //   so the text stays as typed.
 // Choosing from the list and the arrow keys work as in any combo box.
-#include <QComboBox>
+#include "forms/TypedText.h"
 
-#include <functional>
+#include <QComboBox>
 
 class TTypedComboBox : public QComboBox {
     Q_OBJECT
@@ -25,37 +25,6 @@ protected:
     void OpenListOn(int AItem);
 };
 
-// Tells the refusal of a typed text: at once, or (ALater) once the focus
-// change that ended the typing is over, so that no box opens in its middle.
-// A box that keeps its refused text tells it through a TRefusalTeller.
-void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater);
-
-// TRefusalTeller: how a typed box (TTimeComboBox, TMinutesComboBox,
-// TDateEdit) tells the refusal of a typed text.
-// - At once (Enter, Tab, a save that reads the box first), or, when a
-//   focus change ended the typing (a click elsewhere), once that change is
-//   over, so that no box opens in its middle.
-// - A refusal still waiting for its turn is told by the next save at once
-//   instead (TellWaiting), so that the click on 确定 or 保存 that ended the
-//   typing is stopped by it and tells it, whichever comes first; it is told
-//   once. A waiting refusal whose box is no longer shown (its window closed
-//   without a save, as by 取消) is dropped: nothing of it was kept.
-// - AfterLater runs once a waiting refusal was told.
-class TRefusalTeller {
-public:
-    explicit TRefusalTeller(QWidget* ABox) : FBox(ABox) {}
-    void Tell(const QString& AMessage, bool ALater);
-    // The refusal waiting for its turn, told now; false when none waits.
-    bool TellWaiting();
-    bool Waiting() const { return !FWaiting.isNull(); }
-    std::function<void()> AfterLater;
-
-private:
-    QWidget* FBox;
-    QString FWaiting; // null: none
-    int FSerial = 0;
-};
-
 // TMinutesComboBox: a typed box that holds a number of minutes beside its
 // text (the task editors' 时长 and 提前提醒); the text only displays it
 // (TPublicFunc::GetEstimatedTimeDisplay: 2700 shows "1天21小时", nothing
@@ -63,14 +32,16 @@ private:
 // - What the user types is read when the typing ends (Enter, Tab, leaving
 //   the box, EndTyping before a save) as the program writes durations
 //   (TPublicFunc::ParseEstimatedTime: "25分", "2小时", "1天21小时", the bare
-//   number): it becomes the minutes, shown as their text. A text that is
-//   no duration is refused in sight: a message says so (TRefusalTeller),
-//   the text stays, selected, with the focus in the box, and the box keeps
-//   the minutes it held (Minutes()). While it shows the refused text
-//   (Refused()), Enter, Tab and EndTyping tell it again and go no further
-//   (a save stops); leaving the box by a click does not. The refused text
-//   is no change: typing over it, a preset chosen or stepped to, or minutes
-//   the program shows replace it.
+//   number): it becomes the minutes, shown as their text. Any other text is
+//   refused as every typed box refuses it (TTypedText): the message names
+//   it and what is wanted, in the words of the box's kind (a length of
+//   time, or the time to remind before); the text stays, selected, with
+//   the focus in the box, and the box keeps the minutes it held
+//   (Minutes()). While it shows the refused text (Refused()), Enter, Tab
+//   and EndTyping tell it again and go no further (a save stops); leaving
+//   the box by a click does not. The refused text is no change: typing
+//   over it, a preset chosen or stepped to, or minutes the program shows
+//   replace it.
 // - A preset chosen from the list sets its minutes (the item's data). The
 //   arrow keys and the wheel step to the preset after (Down) or before
 //   (Up) the minutes held, not to the list's first entry. The list opens
@@ -85,7 +56,11 @@ private:
 class TMinutesComboBox : public TTypedComboBox {
     Q_OBJECT
 public:
+    // What the minutes are, for the words of a refusal.
+    enum class TKind { Duration, PreRemind };
+
     explicit TMinutesComboBox(QWidget* parent = nullptr);
+    void SetKind(TKind AKind) { FKind = AKind; }
     void SetEditsBareNumber(bool AValue) { FEditsBareNumber = AValue; }
     int Minutes() const { return FMinutes; }
     // New minutes shown: no list entry current, the text of the minutes
@@ -93,16 +68,17 @@ public:
     void ShowMinutes(int AMinutes);
     // Whether the user typed since the box last showed its minutes (or
     // refused a text).
-    bool Typing() const { return FTyping; }
+    bool Typing() const { return FTyped.Typing(); }
     // Whether the box shows a text it refused.
-    bool Refused() const { return FRefused; }
+    bool Refused() const { return FTyped.Refused(); }
     // Reads what was typed, and tells a refused text again; false (after
     // the message) when the box holds no duration it shows. True when
     // nothing was typed.
-    bool EndTyping() { return CommitTyping(false); }
-    // The message that refuses a typed text: no duration, or longer than
-    // the longest one (named by its display text).
-    static QString RefusalText(const QString& ATyped);
+    bool EndTyping() { return FTyped.End(false); }
+    // The message that refuses a typed text: no duration (or no time to
+    // remind before), or longer than the longest one (named by its display
+    // text).
+    static QString RefusalText(const QString& ATyped, TKind AKind = TKind::Duration);
     void showPopup() override;
 
 signals:
@@ -120,16 +96,12 @@ protected:
 
 private:
     void ShowText();
-    // ALater: the typing ended with a focus change: the message waits
-    // until it is over, and a text refused already is not told again.
-    bool CommitTyping(bool ALater);
     void TakeChoice(int AIndex);
     // To the preset after (ADirection > 0) or before the minutes held.
     void Step(int ADirection);
     int FMinutes = 0;
+    TKind FKind = TKind::Duration;
     bool FEditsBareNumber = false;
-    bool FBare = false;   // the bare number is shown (the user is in the box)
-    bool FTyping = false; // the text is the user's, not yet read
-    bool FRefused = false; // the text is the user's, refused
-    TRefusalTeller FTeller{this};
+    bool FBare = false; // the bare number is shown (the user is in the box)
+    TTypedText FTyped;
 };

@@ -10,8 +10,11 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -353,6 +356,7 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     const auto type = [](TDateEdit* box, const char* text) {
         QApplication::setActiveWindow(box->window());
         QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QString::fromLatin1(text));
         QTest::keyClick(box, Qt::Key_Tab);
         QApplication::processEvents();
@@ -362,6 +366,8 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Texts().last(), QString::fromUtf8("“1969-12-31”早于可以保存的最早日期1970-01-01，日期保持不变"));
     EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2024, 5, 6), QTime(8, 0), Qt::UTC));
+    EXPECT_TRUE(Frame.deDate->Refused()) << "the text kept";
+    EXPECT_EQ(Frame.deDate->text(), QStringLiteral("1969-12-31"));
     // The first day: from its first minute, also when the time follows.
     type(Frame.deDate, "1970-01-01 0:00");
     EXPECT_EQ(Frame.cbbTime->currentText(), "0:01");
@@ -377,6 +383,38 @@ TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeeps
     type(&birthday, "1950-05-01");
     EXPECT_EQ(birthday.date(), QDate(1950, 5, 1));
     EXPECT_EQ(Boxes().Asked.size(), 1);
+}
+
+// The date box's menu pastes as Ctrl+V does: the text is taken whole and
+// read when the typing ends, a date with its time setting both.
+TEST_F(DateTimeFrameTest, APasteFromTheMenuIsReadAsTyped)
+{
+    QApplication::clipboard()->setText(QStringLiteral("2026-12-22 9:30"));
+    QApplication::setActiveWindow(&Frame);
+    Frame.deDate->setFocus();
+    QApplication::processEvents();
+    bool pasted = false;
+    QTimer::singleShot(0, [&pasted] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+
+        // The entry that names Ctrl+V.
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(QLatin1Char('\t') + paste) && action->isEnabled()) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), Frame.deDate->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Frame.deDate, &menu);
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(Frame.deDate->EndTyping());
+    EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC));
+    EXPECT_TRUE(Boxes().Asked.isEmpty());
 }
 
 TEST_F(DateTimeFrameTest, LayoutAndEnabling)

@@ -161,10 +161,11 @@ inline QWidget* FocusedIn(QWidget* AWidget)
 }
 
 // A whole date (and a time of day after it) typed into a date box as a
-// person does: a click into it, the keys.
+// person does: a click into it, Ctrl+A, the keys.
 inline void TypeIntoDate(TDateEdit* ABox, const QString& AText)
 {
     QTest::mouseClick(ABox->findChild<QLineEdit*>(), Qt::LeftButton);
+    QTest::keyClick(ABox, Qt::Key_A, Qt::ControlModifier);
     TypeText(ABox, AText);
 }
 

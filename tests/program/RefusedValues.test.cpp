@@ -27,6 +27,7 @@
 #include "tasks/ui/Frame.InboxCirculate.h"
 #include "tasks/ui/Frame.InboxView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
+#include "forms/Form.CloseDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -49,6 +50,11 @@ constexpr qint64 SeedStamp = 1700000000;
 const QString NoDuration =
     QStringLiteral("“%1”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
 const QString TooLong = QStringLiteral("“%1”超过了最长的时长1491308天2小时7分，原来的值保持不变");
+// 提前提醒 says what it is.
+const QString NoPreRemind =
+    QStringLiteral("“%1”不是提前提醒的时间：请写成如“15分”“2小时”“1天”或分钟数，原来的值保持不变");
+const QString PreRemindTooLong =
+    QStringLiteral("“%1”超过了提前提醒最长的时间1491308天2小时7分，原来的值保持不变");
 
 const QString NoRate = QStringLiteral("“%1”不是完成率：请写0到100之间的整数，原来的值保持不变");
 
@@ -60,12 +66,27 @@ struct TRefused {
 const std::vector<TRefused> Refused = {
     {"abc", NoDuration}, {"2h", NoDuration}, {"-5", NoDuration}, {"99999999999", TooLong}, {"25分abc", NoDuration},
 };
+const std::vector<TRefused> RefusedPreRemind = {
+    {"abc", NoPreRemind},        {"2h", NoPreRemind},      {"-5", NoPreRemind},
+    {"99999999999", PreRemindTooLong}, {"25分abc", NoPreRemind},
+};
 const std::vector<TRefused> RefusedRates = {
     {"150", NoRate}, {"-5", NoRate}, {"abc", NoRate}, {"5.5", NoRate}, {"99999999999", NoRate},
 };
 
 class RefusedValues : public TProgramTest {
 protected:
+    static std::string KeyName(Qt::Key AKey)
+    {
+        switch (AKey) {
+        case Qt::Key_Return: return "Enter";
+        case Qt::Key_Tab: return "Tab";
+        case Qt::Key_Backtab: return "Shift+Tab";
+        case Qt::Key_Up: return "Up";
+        case Qt::Key_Down: return "Down";
+        default: return "key";
+        }
+    }
     // Every column of a stored row, as text, in the table's order.
     static QString WholeRow(const QString& ATable, const QString& AKey)
     {
@@ -232,7 +253,7 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
             {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 90, Refused},
             {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; },
-             [](TFmTaskEdit* e) { return e->cbbPreRemindMinute->Minutes(); }, 30, Refused},
+             [](TFmTaskEdit* e) { return e->cbbPreRemindMinute->Minutes(); }, 30, RefusedPreRemind},
             {"template 时长", [this] { return OpenTemplate(QStringLiteral("周报模板")); },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
              [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 45, Refused},
@@ -489,7 +510,8 @@ TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
 
 // A text a list cell refuses - 时长 "2h", 提前提醒 "abc", 完成率 "150" - in
 // 收集 and the work breakdown, the cell opened by a click on the row
-// selected alone or by F2, the typing ended by Enter or Tab: the message
+// selected alone or by F2, the typing ended by Enter, Tab, Shift+Tab, Up or
+// Down (each would leave the cell): the message
 // comes in the real box, which takes the focus until it is answered; the
 // editor is still open on the text, selected, and the Task table is as it
 // was, byte for byte (no row made, no row touched, every UpdateDT as it
@@ -514,7 +536,7 @@ TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
             const QString& Message;
         } cells[] = {
             {"EstimatedTime", "2h", NoDuration},
-            {"PreRemindMinute", "abc", NoDuration},
+            {"PreRemindMinute", "abc", NoPreRemind},
             {"CompletedPercent", "150", NoRate},
         };
         // The cases of one list: its row K (and another row O) shown.
@@ -523,11 +545,11 @@ TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
             TListView* view = AList->lstGrid;
             view->horizontalScrollBar()->setValue(0);
             for (const bool byClick : {true, false}) {
-                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Up, Qt::Key_Down}) {
                     for (const auto& c : cells) {
                         const QString typed = QString::fromUtf8(c.Typed);
-                        SCOPED_TRACE(std::string(AName) + (byClick ? " click " : " F2 ") +
-                                     (key == Qt::Key_Return ? "Enter " : "Tab ") + c.Field);
+                        SCOPED_TRACE(std::string(AName) + (byClick ? " click " : " F2 ") + KeyName(key) + " " +
+                                     c.Field);
                         const QStringList before = WholeTable(QStringLiteral("Task"));
                         const QModelIndex cell = AList->IndexOfTask(true, AKey, QLatin1String(c.Field));
                         ASSERT_TRUE(cell.isValid());
@@ -554,7 +576,10 @@ TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
                                 Shot(Main, QStringLiteral("%1-%2-refused-enter-box").arg(QLatin1String(AName),
                                                                                           QLatin1String(c.Field)));
                             };
-                        QTest::keyClick(line, key);
+                        if (key == Qt::Key_Backtab)
+                            QTest::keyClick(line, Qt::Key_Tab, Qt::ShiftModifier);
+                        else
+                            QTest::keyClick(line, key);
                         Boxes.Boxes.BeforeAnswer = nullptr;
                         QCoreApplication::processEvents();
                         ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
@@ -589,6 +614,75 @@ TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
         ASSERT_NE(projects, nullptr);
         ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
         runList("work-breakdown", projects->FFamProjectWBS, QStringLiteral("T"), QStringLiteral("T2"));
+    });
+}
+
+// A refused cell still open when the main window's close button is pressed:
+// the close question (关闭提示) comes alone, one box at a time. A text
+// already refused and told is not told again; one not read yet is told
+// once the question has gone (取消), never on top of it.
+TEST_F(RefusedValues, ACellsRefusalAndTheCloseQuestionComeOneAtATime)
+{
+    const TShortDoubleClick shortDoubleClick;
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        const QString other = NewInboxRow(list, QStringLiteral("other"));
+        const QString key = NewInboxRow(list, QStringLiteral("量房"));
+        ASSERT_FALSE(key.isEmpty());
+        for (const bool toldBefore : {false, true}) {
+            SCOPED_TRACE(toldBefore ? "told before" : "not read yet");
+            const QStringList before = WholeTable(QStringLiteral("Task"));
+            // The other row first: the click on the cell opens nothing itself.
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, key, QStringLiteral("EstimatedTime")));
+            QTest::keyClick(list->lstGrid, Qt::Key_F2);
+            auto* line = qobject_cast<QLineEdit*>(list->CellEditor());
+            ASSERT_NE(line, nullptr);
+            line->selectAll();
+            TypeText(line, QStringLiteral("2h"));
+            if (toldBefore) {
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                QTest::keyClick(line, Qt::Key_Return);
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                ASSERT_EQ(list->CellEditor(), line);
+            }
+            // The window in use, the cell's editor in it with the focus, as
+            // when a person reaches for the close button.
+            QApplication::setActiveWindow(&AMain);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(line->hasFocus());
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            qsizetype during = -1;
+            bool questioned = false;
+            OnModal<TFmCloseDialog>([&](TFmCloseDialog* ADialog) {
+                questioned = true;
+                // The question took the focus from the cell; its turns go by.
+                QTest::qWait(150);
+                during = Boxes.Boxes.Asked.size();
+                if (toldBefore && !TestSupport::ScreensDir().isEmpty()) {
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(ADialog, QStringLiteral("Close-question-over-a-refused-cell.png")));
+                }
+                QTest::mouseClick(ADialog->btnCancel, Qt::LeftButton);
+            });
+            AMain.close();
+            ASSERT_TRUE(questioned);
+            EXPECT_EQ(during, asked) << "nothing on top of the close question";
+            if (!toldBefore)
+                WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+            QTest::qWait(150);
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + (toldBefore ? 0 : 1));
+            if (!toldBefore)
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), NoDuration.arg(QStringLiteral("2h")));
+            EXPECT_TRUE(AMain.isVisible());
+            if (list->CellEditor())
+                QTest::keyClick(list->CellEditor(), Qt::Key_Escape);
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            EXPECT_EQ(WholeTable(QStringLiteral("Task")), before);
+        }
     });
 }
 

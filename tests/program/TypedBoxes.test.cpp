@@ -109,11 +109,12 @@ protected:
         const qsizetype asked = Boxes.Boxes.Asked.size();
         TypeDuration(AEditor, ABox, QString::fromUtf8(ATyped));
         const bool refused = QString::fromUtf8(ATyped) == QLatin1String("abc");
+        const QString& refusal = QLatin1String(AColumn) == QLatin1String("PreRemindMinute") ? PreRemindRefusal : Refusal;
         // A refused text stays in the editor's box.
         EXPECT_EQ(ABox->currentText(), QString::fromUtf8(refused ? ATyped : AShown));
         if (refused) {
             ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
-            EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), refusal);
         } else {
             EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
         }
@@ -123,7 +124,7 @@ protected:
             // The refused text still shown stops the save, told again; the
             // editor closed without saving stores nothing.
             ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
-            EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), refusal);
             EXPECT_TRUE(AEditor->isVisible());
             Boxes.Boxes.PushAnswer(idNo);
             Click(AEditor->brbClose);
@@ -155,6 +156,9 @@ protected:
     };
     const QString Refusal =
         QStringLiteral("“abc”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
+    // 提前提醒 says what it is.
+    const QString PreRemindRefusal =
+        QStringLiteral("“abc”不是提前提醒的时间：请写成如“15分”“2小时”“1天”或分钟数，原来的值保持不变");
 
     static QString ContactValue(const QString& AName, const QString& ATable, const QString& AColumn)
     {

@@ -1,17 +1,27 @@
 // Dates typed into a date box as a person writes them: the whole date with
 // "-", "/" or "." (and a time of day) sets the box, an impossible date is
-// refused with a message and the old value stays; so is a date before the
+// refused with a message, kept in the box for mending (a save stops on it)
+// and the old value stays; so is a date before the
 // first one a task keeps (1970-01-01), and no duration comes from it; the
 // date pop-up offers no day before that one either.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+
 #include "forms/Frame.DateTimeFrame.h"
 #include "tasks/store/TaskEditForm.h"
+#include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Form.TimeRoundForm.h"
+#include "tasks/ui/Frame.NextActionView.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -58,6 +68,15 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
             if (c.Refused) {
                 EXPECT_TRUE(Boxes.Boxes.Texts().last().contains(QLatin1String(c.Typed)));
                 EXPECT_TRUE(box->IsEmpty());
+                EXPECT_EQ(box->text(), QLatin1String(c.Typed)) << "the text kept";
+                // The save stops on it, told again; Esc drops it.
+                const qsizetype told = Boxes.Boxes.Asked.size();
+                Click(editor->brbSaveAndClose);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), told + 1);
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), Boxes.Boxes.Texts().at(told - 1));
+                EXPECT_TRUE(editor->isVisible());
+                QTest::keyClick(box, Qt::Key_Escape);
             } else {
                 EXPECT_EQ(box->date().toString(Qt::ISODate), QLatin1String(c.Stored));
             }
@@ -74,7 +93,8 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
             }
         }
 
-        // Over a date already set: typed afresh, and a refused one keeps it.
+        // Over a date already set: typed afresh, and a refused one keeps it
+        // (the text refused shown over it).
         PressHotKey(4);
         TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
         ASSERT_NE(editor, nullptr);
@@ -91,6 +111,7 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
         TypeText(box, QStringLiteral("2027-13-1"));
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->date(), QDate(2027, 3, 1));
+        EXPECT_EQ(box->text(), QStringLiteral("2027-13-1"));
         editor->close();
     });
 }
@@ -101,10 +122,8 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
 TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
 {
     const auto typeDate = [](TFamDateTime* APicker, const QString& AText) {
-        TDateEdit* box = APicker->deDate;
-        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
-        TypeText(box, AText);
-        QTest::keyClick(box, Qt::Key_Tab);
+        TypeIntoDate(APicker->deDate, AText);
+        QTest::keyClick(APicker->deDate, Qt::Key_Tab);
         QCoreApplication::processEvents();
     };
     const auto newTask = [this](const QString& ASubject) {
@@ -142,6 +161,9 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
             ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
             EXPECT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("“%1”早于可以保存的最早日期1970-01-01，日期保持不变")
                                                       .arg(QLatin1String(r.Typed)));
+            // The text kept, refused; the box holds its date.
+            EXPECT_TRUE(r.Picker->deDate->Refused());
+            EXPECT_EQ(r.Picker->deDate->text(), QLatin1String(r.Typed));
             EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), start);
             EXPECT_EQ(editor->fdtScheduleDT->DateTimeValue(), due);
             EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
@@ -149,6 +171,12 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
         if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-early-dates-refused.png")));
         }
+        // Esc drops a refused text: the date held shows again.
+        for (TFamDateTime* picker : {editor->fdtStartDT, editor->fdtScheduleDT}) {
+            QTest::keyClick(picker->deDate, Qt::Key_Escape);
+            EXPECT_FALSE(picker->deDate->Refused());
+        }
+        EXPECT_EQ(editor->fdtStartDT->deDate->text(), QStringLiteral("2027-01-04"));
         Click(editor->brbSaveAndClose);
         ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         QString key = KeyOf(QStringLiteral("早于1970"));
@@ -160,6 +188,8 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
         editor = newTask(QStringLiteral("无开始"));
         ASSERT_NE(editor, nullptr);
         typeDate(editor->fdtStartDT, QStringLiteral("1900-01-01"));
+        EXPECT_TRUE(editor->fdtStartDT->deDate->IsEmpty());
+        QTest::keyClick(editor->fdtStartDT->deDate, Qt::Key_Escape);
         EXPECT_TRUE(editor->fdtStartDT->deDate->IsEmpty());
         typeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 9:00"));
         EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QString());
@@ -347,6 +377,219 @@ TEST_F(TypedDates, TheDatePopUpOffersNoDayBeforeTheFirstKeptOne)
         EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")),
                   QString::number(QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
         EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("ScheduleDT")), QStringLiteral("<null>"));
+    });
+}
+
+// 下步行动 → 时间范围 → 自定义时间范围: a date mistyped and at once a click
+// on 确定 (the press taking the focus from the box) keeps the dialog open,
+// told once with the text and what is wrong in it, the text kept; the
+// range is the one typed once it reads. An emptied date is refused too.
+TEST_F(TypedDates, TheTimeRangeDialogStaysOpenOnAMistypedDate)
+{
+    const struct {
+        const char* Typed;
+        QString Message;
+    } cases[] = {
+        {"2026-02-30", QStringLiteral("“2026-02-30”不是存在的日子：2026年2月只有28天，日期保持不变")},
+        {"hello", QStringLiteral("“hello”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”"
+                                 "（年月日之间用“-”“/”或“.”隔开），日期保持不变")},
+        {"2026-12-22 25:00", QStringLiteral("“2026-12-22 25:00”中日期后的“25:00”不是时间：请写成如“8:25”“0825”"
+                                            "或“8”（时0-23，分0-59），日期保持不变")},
+        {"", QStringLiteral("请填写日期：写成如“2026-12-22”（年月日之间用“-”“/”或“.”隔开），日期保持不变")},
+    };
+    Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* next = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(next, nullptr);
+        auto* custom = next->findChild<QAction*>(QStringLiteral("brbCustomTimeRound"));
+        ASSERT_NE(custom, nullptr);
+        const QDateTime begin = next->FFamNextAction->TimeRoundBegin();
+        const QDateTime end = next->FFamNextAction->TimeRoundEnd();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Typed);
+            bool open = false;
+            OnModal<TFmTimeRound>([&](TFmTimeRound* ADialog) {
+                QApplication::setActiveWindow(ADialog);
+                TypeIntoDate(ADialog->edtEndTime, QLatin1String(c.Typed));
+                if (!*c.Typed)
+                    QTest::keyClick(ADialog->edtEndTime, Qt::Key_Delete);
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                QTest::mousePress(ADialog->btnOk, Qt::LeftButton);
+                EXPECT_TRUE(ADialog->btnOk->hasFocus());
+                QTest::mouseRelease(ADialog->btnOk, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_EQ(ADialog->edtEndTime->text(), QLatin1String(c.Typed)) << "the text kept";
+                EXPECT_EQ(ADialog->edtEndTime->date(), QDate(2026, 12, 14)) << "the date held";
+                EXPECT_EQ(FocusedIn(ADialog), ADialog->edtEndTime);
+                if (QLatin1String(c.Typed) == QLatin1String("hello") && !TestSupport::ScreensDir().isEmpty()) {
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(ADialog, QStringLiteral("TimeRound-refused-date.png")));
+                    const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(Boxes.Boxes.Asked.last());
+                    EXPECT_TRUE(
+                        TestSupport::SaveScreenshot(box.get(), QStringLiteral("TimeRound-refused-date-message.png")));
+                }
+                // Still open once the click is over (a dialog that took the
+                // click is gone by then): left with 取消.
+                QTimer::singleShot(0, ADialog, [&open, ADialog] {
+                    open = QApplication::activeModalWidget() == ADialog;
+                    QTest::mouseClick(ADialog->btnCancel, Qt::LeftButton);
+                });
+            });
+            Click(custom);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(open) << "the dialog stayed open";
+            EXPECT_EQ(next->FFamNextAction->TimeRoundBegin(), begin);
+            EXPECT_EQ(next->FFamNextAction->TimeRoundEnd(), end);
+        }
+        // Mended: the range typed.
+        OnModal<TFmTimeRound>([&](TFmTimeRound* ADialog) {
+            TypeIntoDate(ADialog->edtEndTime, QStringLiteral("2026-12-20"));
+            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+        });
+        Click(custom);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next->FFamNextAction->TimeRoundBegin(), QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(next->FFamNextAction->TimeRoundEnd(),
+                  QDateTime(QDate(2026, 12, 20), QTime(23, 59, 59, 999), Qt::UTC));
+    });
+}
+
+// A date and a time of day typed or pasted (Ctrl+V, Shift+Insert) into the
+// task editor's date box are read whole, by the same rule: a date with its
+// time sets both; a time that is no time, or a text that is no date, is
+// kept in the box, selected, told once naming the part that is wrong, and
+// the save stops on it, told again, nothing stored.
+TEST_F(TypedDates, ADateTypedOrPastedIsReadWholeOrKeptAndTold)
+{
+    enum THow { hTyped, hCtrlV, hShiftInsert };
+    const QString noTime =
+        QStringLiteral("“2026-12-22 25:00”中日期后的“25:00”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），"
+                       "日期保持不变");
+    const QString noDate = QStringLiteral("“hello”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”"
+                                          "（年月日之间用“-”“/”或“.”隔开），日期保持不变");
+    const struct {
+        const char* Text;
+        QString Message; // empty: read
+    } cases[] = {
+        {"2026-12-22 9:30", QString()},
+        {"2026-12-22 25:00", noTime},
+        {"hello", noDate},
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        int row = 0;
+        for (const auto& c : cases) {
+            for (const THow how : {hTyped, hCtrlV, hShiftInsert}) {
+                const QString text = QString::fromUtf8(c.Text);
+                SCOPED_TRACE(std::string(c.Text) + (how == hTyped ? " typed" : how == hCtrlV ? " Ctrl+V" : " Shift+Insert"));
+                PressHotKey(4);
+                TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+                ASSERT_NE(editor, nullptr);
+                editor->pgcClient->setCurrentWidget(editor->tsProperty);
+                const QString subject = QStringLiteral("粘贴 %1").arg(++row);
+                QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+                TypeText(editor->mmSubject, subject);
+
+                TDateEdit* box = editor->fdtStartDT->deDate;
+                if (how == hTyped) {
+                    TypeIntoDate(box, text);
+                } else {
+                    QApplication::clipboard()->setText(text);
+                    QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    if (how == hCtrlV)
+                        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                    else
+                        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+                }
+                EXPECT_EQ(box->text(), text) << "what is pasted is in the box";
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                QTest::keyClick(box, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+                if (c.Message.isEmpty()) {
+                    EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+                    EXPECT_EQ(editor->fdtStartDT->DateTimeValue(),
+                              QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC));
+                    EXPECT_EQ(editor->fdtStartDT->cbbTime->currentText(), QStringLiteral("9:30"));
+                    Click(editor->brbSaveAndClose);
+                    EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+                    EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("StartDT")),
+                              QString::number(
+                                  QDateTime(QDate(2026, 12, 22), QTime(9, 30), Qt::UTC).toSecsSinceEpoch()));
+                    continue;
+                }
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_EQ(box->text(), text) << "the text kept";
+                EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), text);
+                EXPECT_EQ(FocusedIn(editor), box);
+                EXPECT_TRUE(box->IsEmpty()) << "the date held";
+                if (how == hCtrlV && !TestSupport::ScreensDir().isEmpty()) {
+                    const QString name = QStringLiteral("TaskEdit-date-refused-%1").arg(row);
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(editor, name + QStringLiteral(".png")));
+                    const std::unique_ptr<QMessageBox> message = TQtMessageBoxes::Build(Boxes.Boxes.Asked.last());
+                    EXPECT_TRUE(TestSupport::SaveScreenshot(message.get(), name + QStringLiteral("-message.png")));
+                }
+                Click(editor->brbSaveAndClose);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 2) << "the save told it again";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message);
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_EQ(box->text(), text);
+                Boxes.Boxes.PushAnswer(idNo);
+                Click(editor->brbClose);
+                EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+                EXPECT_EQ(KeyOf(subject), QString()) << "nothing stored";
+            }
+        }
+    });
+}
+
+// The contact editor's 生日 typed and at once saved with the tool bar's
+// 保存并关闭 (which leaves the focus in the box): the date typed is stored;
+// a date that does not exist stops the save, told, and nothing is stored.
+TEST_F(TypedDates, TheContactEditorReadsATypedBirthdayBeforeItSaves)
+{
+    const auto birthday = [](const QString& AName) {
+        return Column(QStringLiteral("SELECT Birthday FROM ContactMain WHERE FullName = '%1'").arg(AName));
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        const auto newContact = [&](const QString& AName, const QString& ABirthday) {
+            Click(contacts->brbNewContact);
+            TFmContactEdit* contact = WaitForWindow<TFmContactEdit>();
+            if (contact) {
+                QLineEdit* name = contact->FFamNormalEdit->cbbFullName->lineEdit();
+                QTest::mouseClick(name, Qt::LeftButton);
+                TypeText(name, AName);
+                TypeIntoDate(contact->FFamNormalEdit->deBirthday, ABirthday);
+            }
+            return contact;
+        };
+        TFmContactEdit* contact = newContact(QStringLiteral("张三"), QStringLiteral("1990-5-17"));
+        ASSERT_NE(contact, nullptr);
+        Click(contact->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([contact] { return !contact->isVisible(); }));
+        const QStringList stored = birthday(QStringLiteral("张三"));
+        ASSERT_EQ(stored.size(), 1);
+        ASSERT_NE(stored.first(), QStringLiteral("<null>"));
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(stored.first().toLongLong(), Qt::UTC).date(), QDate(1990, 5, 17));
+
+        contact = newContact(QStringLiteral("李四"), QStringLiteral("1990-02-30"));
+        ASSERT_NE(contact, nullptr);
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        Click(contact->brbSaveAndClose);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("“1990-02-30”不是存在的日子：1990年2月只有28天，日期保持不变"));
+        EXPECT_TRUE(contact->isVisible());
+        EXPECT_EQ(contact->FFamNormalEdit->deBirthday->text(), QStringLiteral("1990-02-30"));
+        EXPECT_EQ(birthday(QStringLiteral("李四")), QStringList());
+        Boxes.Boxes.PushAnswer(idNo);
+        Click(contact->brbClose);
+        EXPECT_TRUE(WaitFor([contact] { return !contact->isVisible(); }));
+        EXPECT_EQ(birthday(QStringLiteral("李四")), QStringList());
     });
 }
 

@@ -211,7 +211,7 @@ TEST_F(TypedTimes, TheReminderTime)
 // The task editor's start, due and end times, and the end date box with a
 // time typed after the date: the same answers. The date box reads a date
 // alone ("" after it) as the date without a time of day, and tells its
-// refusal as a date's.
+// refusal naming the time after the date.
 TEST_F(TypedTimes, TheTaskEditorsTimesAndTheDateBoxsTime)
 {
     const QDate day(2027, 1, 4);
@@ -239,10 +239,18 @@ TEST_F(TypedTimes, TheTaskEditorsTimesAndTheDateBoxsTime)
                 EXPECT_EQ(editor->fdtEndDT->DateTimeValue(),
                           QDateTime(day, alone ? QTime(0, 0) : c.Time, Qt::UTC));
             } else {
+                // Told as the time it is, the text kept; Esc drops it.
+                const QString typed = day.toString(Qt::ISODate) + QLatin1Char(' ') + QString::fromUtf8(c.Text);
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
-                EXPECT_TRUE(Boxes.Boxes.Texts().last().startsWith(QStringLiteral("“2027-01-04 %1”不是有效的日期")
-                                                                     .arg(QString::fromUtf8(c.Text).trimmed())))
-                    << Boxes.Boxes.Texts().last().toStdString();
+                EXPECT_EQ(Boxes.Boxes.Texts().last(),
+                          QStringLiteral("“%1”中日期后的“%2”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），"
+                                         "日期保持不变")
+                              .arg(typed.simplified(), QString::fromUtf8(c.Text).simplified()));
+                EXPECT_TRUE(endDate->Refused());
+                EXPECT_EQ(endDate->text(), typed);
+                EXPECT_TRUE(endDate->IsEmpty());
+                QTest::keyClick(endDate, Qt::Key_Escape);
+                EXPECT_FALSE(endDate->Refused());
                 EXPECT_TRUE(endDate->IsEmpty());
             }
 
@@ -342,9 +350,9 @@ TEST_F(TypedTimes, TheCalendarsWorkingHours)
 
 // A refused value in each dialog with a typed box, ended without Tab: by a
 // click on its 确定 or 保存, by a press on it held while the message of the
-// focus change comes, or by Enter in the box. Each time: told once, the
-// dialog still open on the refused text (a refused date shows its old
-// date again), nothing stored.
+// focus change comes, or by Enter in the box. Each time: told once, with
+// its text, the dialog still open on the refused text, selected, nothing
+// stored.
 TEST_F(TypedTimes, ARefusedValueStopsTheDialogsSaveAndIsTold)
 {
     enum TWay { wClick, wHeldPress, wEnter };
@@ -444,7 +452,22 @@ TEST_F(TypedTimes, ARefusedValueStopsTheDialogsSaveAndIsTold)
                  EXPECT_FALSE(editor->ModifyTaskCirculate()) << "the rule left as it was";
                  CloseUnsaved(editor, editor->brbClose);
              },
-             "2027-02-30", QStringLiteral("“2027-02-30”不是有效的日期，日期保持不变"), taskRows},
+             "2027-02-30", QStringLiteral("“2027-02-30”不是存在的日子：2027年2月只有28天，日期保持不变"), taskRows},
+            {"自动工作篮 上次循环日期",
+             [&](const auto& ABody) {
+                 TFmTaskEdit* editor = templateEditor();
+                 ASSERT_NE(editor, nullptr);
+                 OnModal<TFmTaskCirculateEdit>([&](TFmTaskCirculateEdit* ADialog) {
+                     QTest::mouseClick(ADialog->FamRule->rbWeekRemind, Qt::LeftButton);
+                     QTest::mouseClick(ADialog->FamRule->chbWeek[0], Qt::LeftButton);
+                     ABody(ADialog, ADialog->deLastCirculateDT, ADialog->btnOK);
+                     QTest::mouseClick(ADialog->btnCancel, Qt::LeftButton);
+                 });
+                 Click(editor->brbTaskCirculate);
+                 EXPECT_FALSE(editor->ModifyTaskCirculate()) << "the rule left as it was";
+                 CloseUnsaved(editor, editor->brbClose);
+             },
+             "2026-02-30", QStringLiteral("“2026-02-30”不是存在的日子：2026年2月只有28天，日期保持不变"), taskRows},
             {"模板 开始时间",
              [&](const auto& ABody) {
                  TFmTaskEdit* editor = templateEditor();
@@ -484,14 +507,18 @@ TEST_F(TypedTimes, ARefusedValueStopsTheDialogsSaveAndIsTold)
                 const QString typed = QString::fromUtf8(d.Typed);
                 for (const TWay way : {wClick, wHeldPress, wEnter}) {
                     SCOPED_TRACE(int(way));
-                    const QString shown = combo ? combo->currentText() : date->text();
                     if (combo)
                         PutText(combo, typed, false);
                     else
                         TypeIntoDate(date, typed);
                     const qsizetype asked = Boxes.Boxes.Asked.size();
                     switch (way) {
-                    case wClick: QTest::mouseClick(ASave, Qt::LeftButton); break;
+                    case wClick:
+                        // In the active window the press takes the focus
+                        // from the box, as a person's click does.
+                        QApplication::setActiveWindow(AWindow);
+                        QTest::mouseClick(ASave, Qt::LeftButton);
+                        break;
                     case wHeldPress:
                         // The message of the focus change comes while the
                         // button is held down.
@@ -510,7 +537,9 @@ TEST_F(TypedTimes, ARefusedValueStopsTheDialogsSaveAndIsTold)
                         EXPECT_EQ(combo->lineEdit()->selectedText(), typed);
                         EXPECT_EQ(FocusedIn(combo), combo);
                     } else {
-                        EXPECT_EQ(date->text(), shown);
+                        EXPECT_EQ(date->text(), typed);
+                        EXPECT_EQ(date->findChild<QLineEdit*>()->selectedText(), typed);
+                        EXPECT_EQ(FocusedIn(date), date);
                     }
                     EXPECT_EQ(d.Stored(), stored);
                 }
@@ -518,6 +547,43 @@ TEST_F(TypedTimes, ARefusedValueStopsTheDialogsSaveAndIsTold)
             EXPECT_TRUE(ran);
             EXPECT_EQ(d.Stored(), stored);
         }
+    });
+}
+
+// 工作时间 "2400" and at once a click on 确定 in the active dialog: the press
+// takes the focus to the button (the refusal's message waits for the focus
+// change to be over), the click's save reads the box first. One box, naming
+// the text and what is wanted; the dialog stays open on the text.
+TEST_F(TypedTimes, AClickOnOkRightAfterARefusedTimeTellsItOnceWithItsText)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        const QTime before = ProjectTaskOptions().DayViewWorkTimeBeginTime();
+        bool ran = false;
+        OnModal<TFmProjectTaskOptions>([&](TFmProjectTaskOptions* ADialog) {
+            ran = true;
+            QApplication::setActiveWindow(ADialog);
+            QTest::mouseClick(ADialog->pgcOptions->tabBar(), Qt::LeftButton, {},
+                              ADialog->pgcOptions->tabBar()
+                                  ->tabRect(ADialog->pgcOptions->indexOf(ADialog->tsCalendar))
+                                  .center());
+            PutText(ADialog->teDayViewWorkTimeBegin, QStringLiteral("2400"), false);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            QTest::mousePress(ADialog->btnOk, Qt::LeftButton);
+            EXPECT_TRUE(ADialog->btnOk->hasFocus()) << "the press took the focus, as a person's click does";
+            QTest::mouseRelease(ADialog->btnOk, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), NoTime(QStringLiteral("2400")));
+            ASSERT_TRUE(ADialog->isVisible());
+            EXPECT_EQ(ADialog->teDayViewWorkTimeBegin->currentText(), QStringLiteral("2400"));
+            EXPECT_EQ(FocusedIn(ADialog), ADialog->teDayViewWorkTimeBegin);
+            ShotTold(ADialog, QStringLiteral("TaskOptions-refused-working-hours-click"));
+            QTest::mouseClick(ADialog->btnCancel, Qt::LeftButton);
+        });
+        Click(AMain.brbTaskOptions);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ProjectTaskOptions().DayViewWorkTimeBeginTime(), before);
     });
 }
 

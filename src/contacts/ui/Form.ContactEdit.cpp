@@ -20,6 +20,7 @@
 #include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/GuardedCommand.h"
 #include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
@@ -235,6 +236,23 @@ void TFmContactEdit::CommitEditors()
     tmrCheckRemarkModifyTimer();
     if (FLoadAttachment && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+}
+
+bool TFmContactEdit::EndTypedDates(bool ARefusedToo)
+{
+    for (TDateEdit* date : findChildren<TDateEdit*>()) {
+        if (!date->Typing() && !(ARefusedToo && date->Refused()))
+            continue;
+        for (QWidget* page = date; page; page = page->parentWidget()) {
+            if (pgcClient->indexOf(page) >= 0) {
+                pgcClient->setCurrentWidget(page);
+                break;
+            }
+        }
+        if (!date->EndTyping())
+            return false;
+    }
+    return true;
 }
 
 // ------------------------------------------------------------------ pages
@@ -458,6 +476,10 @@ bool TFmContactEdit::SaveAll()
 {
     if (!FContactEdit || !FContactEdit->HasRecord())
         return false;
+    // A date still being typed is read first (the tool bar leaves the focus
+    // in its box); a refused one stops the save on its message.
+    if (!EndTypedDates(true))
+        return false;
     CommitEditors();
     const TContactEditRules::TSaveState state = SaveState();
     const TContactEditRules::TSavePlan plan = TContactEditRules::SavePlan(state);
@@ -526,6 +548,9 @@ void TFmContactEdit::brbCloseClick()
 
 bool TFmContactEdit::CloseQuery()
 {
+    // A refused date still shown is no change: it stops only a save.
+    if (!EndTypedDates(false))
+        return false;
     if (FContactEdit && FContactEdit->HasRecord())
         CommitEditors();
     if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
@@ -543,6 +568,8 @@ bool TFmContactEdit::CloseQuery()
 
 bool TFmContactEdit::StoreUnasked()
 {
+    if (!EndTypedDates(false))
+        return false;
     if (FContactEdit && FContactEdit->HasRecord())
         CommitEditors();
     if (!FModifyContact && !FModifyRemark && !FModifyAttachment)

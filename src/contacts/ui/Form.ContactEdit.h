@@ -117,6 +117,10 @@ private:
     void ContactChanged();
     void AttachmentChanged();
     void CommitEditors();
+    // Reads the dates still being typed (the birthday, the anniversary),
+    // each on its page; with ARefusedToo (a save) a refused one is told
+    // again. False when one is refused, its message shown.
+    bool EndTypedDates(bool ARefusedToo);
     void PageChanging(QWidget* ALeaving);
     void PageEntering(QWidget* AEntering);
     void PageChanged(int AIndex);

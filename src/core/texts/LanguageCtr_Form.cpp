@@ -558,7 +558,9 @@ const TResStringRec sdxFormSimplifiedPictures{"sdxFormSimplifiedPictures", "Pict
 const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Please Input Full Name"};
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
-const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
+const TResStringRec sdxFormInvalidDate{
+    "sdxFormInvalidDate",
+    "\"%s\" is not a date: write it as 2026-12-22 or 2026-12-22 9:30 (year, month and day with -, / or . between them); the date is left as it was"};
 const TResStringRec sdxFormInvalidDuration{
     "sdxFormInvalidDuration",
     "\"%s\" is not a length of time: write it as 25 minutes, 2 hours, 1 day 21 hours or a number of minutes; the value is left as it was"};
@@ -577,6 +579,20 @@ const TResStringRec sdxFormWorkTimeReversed{
     "The working hours %s-%s do not end after they begin: the end must be later than the beginning (0:00 for midnight); the working hours are left as they were"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
+const TResStringRec sdxFormNoSuchMonth{"sdxFormNoSuchMonth",
+                                       "\"%s\" has no month %s: months go from 1 to 12; the date is left as it was"};
+const TResStringRec sdxFormNoSuchDay{"sdxFormNoSuchDay",
+                                     "\"%s\" is no day: the month %s-%s has %s days; the date is left as it was"};
+const TResStringRec sdxFormDateNoTime{
+    "sdxFormDateNoTime",
+    "In \"%s\", \"%s\" after the date is not a time of day: write it as 8:25, 0825 or 8 (hours 0-23, minutes 0-59); the date is left as it was"};
+const TResStringRec sdxFormEmptyDate{"sdxFormEmptyDate",
+                                     "Write a date, as 2026-12-22 (year, month and day); the date is left as it was"};
+const TResStringRec sdxFormInvalidPreRemind{
+    "sdxFormInvalidPreRemind",
+    "\"%s\" is not a time to remind before: write it as 15 minutes, 2 hours, 1 day or a number of minutes; the value is left as it was"};
+const TResStringRec sdxFormPreRemindTooLong{
+    "sdxFormPreRemindTooLong", "\"%s\" is longer than the longest time to remind before, %s; the value is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
 const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization stopped"};
 const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
@@ -1174,6 +1190,12 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormEmptyTime,
     &sdxFormWorkTimeReversed,
     &sdxFormDateBeforeFirst,
+    &sdxFormNoSuchMonth,
+    &sdxFormNoSuchDay,
+    &sdxFormDateNoTime,
+    &sdxFormEmptyDate,
+    &sdxFormInvalidPreRemind,
+    &sdxFormPreRemindTooLong,
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
     &sdxFormSyncConflicts,
@@ -1762,7 +1784,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPleaseInputFullName, "请输入姓名"},
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},
-    {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
+    {&sdxFormInvalidDate, "“%s”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”（年月日之间用“-”“/”或“.”隔开），日期保持不变"},
     {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
     {&sdxFormDurationTooLong, "“%s”超过了最长的时长%s，原来的值保持不变"},
     {&sdxFormInvalidPercent, "“%s”不是完成率：请写0到100之间的整数，原来的值保持不变"},
@@ -1770,6 +1792,12 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormEmptyTime, "请填写时间：写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
     {&sdxFormWorkTimeReversed, "工作时间%s–%s的结束不晚于开始：结束要晚于开始（到午夜写0:00），原来的工作时间保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
+    {&sdxFormNoSuchMonth, "“%s”中没有%s月：月份是1到12，日期保持不变"},
+    {&sdxFormNoSuchDay, "“%s”不是存在的日子：%s年%s月只有%s天，日期保持不变"},
+    {&sdxFormDateNoTime, "“%s”中日期后的“%s”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），日期保持不变"},
+    {&sdxFormEmptyDate, "请填写日期：写成如“2026-12-22”（年月日之间用“-”“/”或“.”隔开），日期保持不变"},
+    {&sdxFormInvalidPreRemind, "“%s”不是提前提醒的时间：请写成如“15分”“2小时”“1天”或分钟数，原来的值保持不变"},
+    {&sdxFormPreRemindTooLong, "“%s”超过了提前提醒最长的时间%s，原来的值保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},
     {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},

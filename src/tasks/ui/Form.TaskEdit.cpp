@@ -300,6 +300,7 @@ void TFmTaskEdit::BuildProperties()
     btnCalcEstimateTime->setText(QStringLiteral("="));
     cbbPreRemindMinute = new TMinutesComboBox(tsProperty);
     cbbPreRemindMinute->setObjectName(QStringLiteral("cbbPreRemindMinute"));
+    cbbPreRemindMinute->SetKind(TMinutesComboBox::TKind::PreRemind);
     for (const TMinutePreset& p : TTaskEditForm::PreRemindPresets())
         cbbPreRemindMinute->addItem(p.Text, p.Minutes);
     if (full) {
@@ -1363,7 +1364,11 @@ bool TFmTaskEdit::EndTypedValues(bool ARefusedToo)
     // refused text still shown is told again, and so is a refusal whose
     // message still waits for its turn. Either stops on its box.
     for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT}) {
-        if (picker && (ARefusedToo || picker->deDate->Typing()) && !picker->deDate->EndTyping())
+        if (!picker || !(picker->deDate->Typing() || (ARefusedToo && picker->deDate->Refused())))
+            continue;
+        // In sight, so that the refused text is selected in its box.
+        pgcClient->setCurrentWidget(tsProperty);
+        if (!picker->deDate->EndTyping())
             return false;
     }
     const auto stop = [this](QComboBox* ABox) {

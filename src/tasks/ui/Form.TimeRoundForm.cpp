@@ -2,10 +2,10 @@
 
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/WindowDrag.h"
 #include "tasks/store/TimeRound.h"
 
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +18,9 @@ TFmTimeRound::TFmTimeRound(QWidget* AParHandle) : TFmModal(AParHandle)
     setWindowTitle(QStringLiteral("时间范围"));
 
     const auto dateEdit = [this](const char* name) {
-        auto* edit = new QDateEdit(this);
+        auto* edit = new TDateEdit(this);
         edit->setObjectName(QLatin1String(name));
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->SetRequired(true);
         edit->setMinimumWidth(160);
         return edit;
     };
@@ -77,6 +76,17 @@ bool TFmTimeRound::CanClose(int AResult)
 {
     if (AResult != mrOk)
         return true;
+    // A date still being typed is read first; a refused one is told (once)
+    // and keeps the dialog open on it.
+    for (TDateEdit* edit : {edtBegTime, edtEndTime}) {
+        if (!edit->EndTyping())
+            return false;
+        if (edit->IsEmpty()) {
+            InfoBox(LoadResString(LanguageCtr_Form::sdxFormEmptyDate));
+            edit->setFocus();
+            return false;
+        }
+    }
     if (!TTimeRound::FromDates(edtBegTime->date(), edtEndTime->date())) {
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormEndDTBigBeginDT));
         edtEndTime->setFocus();

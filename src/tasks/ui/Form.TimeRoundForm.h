@@ -6,15 +6,19 @@
 //   the begin date at 00:00 and the end the last millisecond of the end
 //   date (TTimeRound::FromDates), so the end day counts whole. Cancel
 //   leaves both values untouched.
+// - The dates are typed as every date box reads them (TDateEdit, neither
+//   may be emptied): OK reads a date still being typed first, and a text
+//   that is no date (also one whose refusal the click on OK itself
+//   caused) is told and keeps the dialog open on it, the range unchanged.
 // - OK with an end date before the begin date says so and keeps the
 //   dialog open.
 // - The dialog moves while the left button is held on its bottom panel.
 // Main thread only.
 #include "forms/Form.ModalForm.h"
+#include "forms/Frame.DateTimeFrame.h"
 
 #include <QDateTime>
 
-class QDateEdit;
 class QLabel;
 class QPushButton;
 
@@ -30,9 +34,9 @@ public:
     QDateTime EndTime() const;
 
     QLabel* lblBegTime;
-    QDateEdit* edtBegTime;
+    TDateEdit* edtBegTime;
     QLabel* lblEndTime;
-    QDateEdit* edtEndTime;
+    TDateEdit* edtEndTime;
     QWidget* pnlBottom;
     QPushButton* btnOk;
     QPushButton* btnCancel;

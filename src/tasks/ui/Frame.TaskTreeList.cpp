@@ -85,7 +85,7 @@ protected:
         if (AEvent->type() == QEvent::KeyPress && AObject == Editor() && FFrame->lstGrid->EditorOpenedByClick()) {
             auto* key = static_cast<QKeyEvent*>(AEvent);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (!RefuseUnread(AObject))
+                if (EndTypedText(AObject))
                     FFrame->EnterKey(key->modifiers());
                 return true;
             }

@@ -2,7 +2,6 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
-#include "forms/MessageBoxes.h"
 #include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/TaskEditForm.h"
@@ -12,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -26,7 +24,23 @@ const char* const CellRectProperty = "daymarkCellRect";
 } // namespace
 
 TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
-    : TListDelegate(view), FView(view), FDataModel(dataModel)
+    : TListDelegate(view),
+      FView(view),
+      FDataModel(dataModel),
+      // A refusal told once the edit closed has no editor to go back to.
+      FTyped(view, {
+                       .Text = [this] { return FTypedEditor ? FTypedEditor->text() : QString(); },
+                       .Read = [this](const QString& AText) { return ReadTyped(FTypedField, AText).has_value(); },
+                       .Refusal = [this](const QString& AText) { return RefusalOf(FTypedField, AText); },
+                       .Refused = {},
+                       .Keep =
+                           [this] {
+                               if (!FTypedEditor || !FTypedEditor->isVisible())
+                                   return;
+                               FTypedEditor->setFocus();
+                               FTypedEditor->selectAll();
+                           },
+                   })
 {
 }
 
@@ -67,7 +81,9 @@ QString TTaskCellDelegate::RefusalOf(const QString& AFieldName, const QString& A
 {
     if (AFieldName == QLatin1String("CompletedPercent"))
         return TTaskEditForm::PercentRefusalText(AText);
-    return TMinutesComboBox::RefusalText(AText);
+    return TMinutesComboBox::RefusalText(AText, AFieldName == QLatin1String("PreRemindMinute")
+                                                    ? TMinutesComboBox::TKind::PreRemind
+                                                    : TMinutesComboBox::TKind::Duration);
 }
 
 namespace {
@@ -106,8 +122,10 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         FEditor = line;
         FTypedEditor = line;
         FTypedField = field;
+        FTyped.Shown();
         // As wide as what is typed into it, however narrow the column.
         connect(line, &QLineEdit::textChanged, this, [this, line] { FitEditor(line); });
+        connect(line, &QLineEdit::textEdited, this, [this] { FTyped.Edited(); });
         return line;
     }
     auto choices = ChoicesOf(field);
@@ -194,42 +212,42 @@ bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
     auto* line = qobject_cast<QLineEdit*>(object);
     if (line && line == FTypedEditor) {
         // The message took the focus: the edit goes on after it.
-        if (FTelling && event->type() == QEvent::FocusOut)
+        if (FTyped.Telling() && event->type() == QEvent::FocusOut)
             return true;
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            const bool ends =
-                key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-            if (ends && RefuseUnread(line))
-                return true;
+            // The keys that would end the edit (or move it to another
+            // cell or row) read the text first; a refused one keeps them.
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (!EndTypedText(line))
+                    return true;
+                break;
+            default: break;
+            }
         }
     }
     return TListDelegate::eventFilter(object, event);
 }
 
-bool TTaskCellDelegate::RefuseUnread(QObject* AEditor)
+bool TTaskCellDelegate::EndTypedText(QObject* AEditor)
 {
-    auto* line = qobject_cast<QLineEdit*>(AEditor);
-    if (!line || line != FTypedEditor || ReadTyped(FTypedField, line->text()))
-        return false;
-    // The text stays in the open editor, selected, to be mended or typed
-    // over (Esc leaves the cell as it was).
-    const QString message = RefusalOf(FTypedField, line->text());
-    QPointer<QLineEdit> kept(line);
-    FTelling = true;
-    InfoBox(FView->window(), message);
-    FTelling = false;
-    if (kept) {
-        kept->setFocus();
-        kept->selectAll();
-    }
-    return true;
+    return AEditor != FTypedEditor || !FTypedEditor || FTyped.End(false);
 }
 
 void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (IsTypedField(FieldOf(index))) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            // The cell's value replaces what was typed.
+            if (line == FTypedEditor)
+                FTyped.Shown();
             const QVariant value = index.data(Qt::EditRole);
             const bool held = value.isValid() && !value.isNull();
             if (IsMinutesField(FieldOf(index))) {
@@ -260,15 +278,13 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     const QString field = FieldOf(index);
     if (IsTypedField(field)) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            const QString typed = line->text();
-            const std::optional<int> value = ReadTyped(field, typed);
-            if (!value) {
-                // Told once the edit has closed, not in the middle of it.
-                QPointer<QWidget> owner = FView->window();
-                const QString message = RefusalOf(field, typed);
-                QTimer::singleShot(0, FView, [owner, message] { InfoBox(owner, message); });
+            // A text not read yet is refused once the edit has closed, not
+            // in the middle of it; one refused already was told.
+            if (line == FTypedEditor && !FTyped.End(true))
                 return;
-            }
+            const std::optional<int> value = ReadTyped(field, line->text());
+            if (!value)
+                return;
             const QVariant old = index.data(Qt::EditRole);
             const bool wasHeld = old.isValid() && !old.isNull();
             const int held = wasHeld ? old.toInt() : 0;

@@ -13,13 +13,17 @@
 //   edits the rate and reads it as the editors do (0 to 100,
 //   TTaskEditForm::ReadPercent). A minutes editor is as wide as the
 //   column's presets and what is typed (wider than a narrow column, to the
-//   left where the view ends). A text these do not read writes nothing:
-//   Enter or Tab tells why (no duration, longer than the longest one, no
-//   rate) and the editor stays open with the text selected, to be mended
-//   or typed over (Esc leaves the cell as it was); the message box taking
-//   the focus ends no edit. An edit ended otherwise (a click elsewhere,
-//   EndEdit) is told once it has closed, and the cell keeps its value.
-//   Emptying the cell writes 0 unless it held none.
+//   left where the view ends). A text these do not read writes nothing; it
+//   is refused as every typed box refuses its text (TTypedText): Enter,
+//   Tab, Shift+Tab, Up, Down, Page Up or Page Down tells why (no duration,
+//   no time to remind before, longer than the longest one, no rate) and
+//   the editor stays open with the text selected, to be mended or typed
+//   over (Esc leaves the cell as it was); the message box taking the focus
+//   ends no edit. An edit ended otherwise (a click elsewhere, EndEdit,
+//   another window taking the focus) with a text not yet read is told once
+//   it has closed (and once no other window holds the user), the cell
+//   keeping its value; a text already refused and told closes with the
+//   edit, untold again. Emptying the cell writes 0 unless it held none.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
 // - A cell the list refuses (SetCellEditable) opens no editor.
@@ -34,6 +38,7 @@
 //
 // Main thread only.
 #include "forms/ListView.h"
+#include "forms/TypedText.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
 #include <QLineEdit>
@@ -89,11 +94,10 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
-    // When the editor is a typed cell's and its text does not read: tells
-    // why (the box takes the focus, the edit stays open) and gives the
-    // editor the focus back with its text selected; true. False for any
-    // other editor or text, telling nothing.
-    bool RefuseUnread(QObject* AEditor);
+    // Reads the text of a typed cell's editor as Enter does: false when it
+    // is refused (told, the edit staying open on it); true for a text read,
+    // nothing typed, or any other editor.
+    bool EndTypedText(QObject* AEditor);
 
 private:
     // The value of a typed cell's text; nullopt when it does not read.
@@ -111,5 +115,6 @@ private:
     mutable QPointer<QWidget> FEditor;
     mutable QPointer<QLineEdit> FTypedEditor;
     mutable QString FTypedField;
-    bool FTelling = false; // a refusal's message is shown
+    // The typed cell's text: read, refused and told.
+    mutable TTypedText FTyped;
 };

@@ -1,0 +1,100 @@
+#include "forms/TypedText.h"
+
+#include "forms/MessageBoxes.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// How often a waiting message looks whether another modal window still
+// holds the user.
+constexpr int ModalPollMs = 50;
+
+} // namespace
+
+TTypedText::TTypedText(QWidget* AOwner, TBox ABox) : FOwner(AOwner), FBox(std::move(ABox)) {}
+
+void TTypedText::Edited()
+{
+    FState = TState::Typing;
+    FWaiting = QString();
+}
+
+void TTypedText::Shown()
+{
+    FState = TState::Held;
+    FWaiting = QString();
+}
+
+bool TTypedText::End(bool ALater)
+{
+    if (FState == TState::Held)
+        return true;
+    if (FState == TState::Refused) {
+        if (!ALater) {
+            // The message still waiting is this refusal's: told now, once.
+            const QString message = FWaiting.isNull() ? FBox.Refusal(FBox.Text()) : FWaiting;
+            TellNow(message);
+        }
+        return false;
+    }
+    const QString text = FBox.Text();
+    if (FBox.Read(text)) {
+        Shown();
+        return true;
+    }
+    // The box undoes what followed the typing first, the text no longer
+    // the user's unread one (the box may show its value for a moment);
+    // then the text is the refused one.
+    FState = TState::Refused;
+    if (FBox.Refused) {
+        FBox.Refused(text);
+        FState = TState::Refused;
+    }
+    const QString message = FBox.Refusal(text);
+    if (!ALater) {
+        TellNow(message);
+        return false;
+    }
+    FWaiting = message;
+    const int serial = ++FSerial;
+    QTimer::singleShot(0, this, [this, serial] { TellWaiting(serial); });
+    return false;
+}
+
+void TTypedText::TellNow(QString AMessage)
+{
+    // AMessage is a copy: the message waiting is dropped here, and may be
+    // the one told.
+    ++FSerial;
+    FWaiting = QString();
+    const QPointer<TTypedText> alive(this);
+    FTelling = true;
+    InfoBox(FOwner->window(), AMessage);
+    if (!alive)
+        return;
+    FTelling = false;
+    if (FState == TState::Refused && FBox.Keep)
+        FBox.Keep();
+}
+
+void TTypedText::TellWaiting(int ASerial)
+{
+    if (ASerial != FSerial || FWaiting.isNull())
+        return;
+    // Its window closed (取消) or hidden: nothing of the text was kept.
+    if (!FOwner->window()->isVisible()) {
+        FWaiting = QString();
+        return;
+    }
+    // Another window holds the user (a message box, a question): the
+    // message comes once it has gone, not on top of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != FOwner->window()) {
+        QTimer::singleShot(ModalPollMs, this, [this, ASerial] { TellWaiting(ASerial); });
+        return;
+    }
+    TellNow(FWaiting);
+}
