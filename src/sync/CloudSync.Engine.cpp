@@ -331,6 +331,100 @@ qint64 Count(TDMSQLite& db, const QString& sql)
     return n;
 }
 
+// The local side of a merge of downloaded rows: the statements that write
+// a row as the layout has it, and the local rows met so far by key (the
+// whole table at once where the table is read whole, else those of each
+// chunk's keys, listed in a temporary key table named keyList).
+class TLocalRows {
+public:
+    struct TLocal {
+        qint64 RowId;
+        TRow Cells;
+    };
+
+    TLocalRows(const TCloudSyncTable& table, const TLayout& layout, TDMSQLite& local, const QString& keyList)
+        : FTable(table), FLayout(layout), FLocal(local),
+          FSelect(QStringLiteral("SELECT rowid, ") + Joined(layout.Columns) + QStringLiteral(" FROM ") + table.Table),
+          FKeyList(local, keyList)
+    {
+        QStringList sets;
+        for (int i = 0; i < layout.Columns.size(); ++i)
+            if (layout.Rules[size_t(i)] != TRule::NeverWritten) {
+                sets << layout.Columns[i] + QStringLiteral(" = ?");
+                FWrittenCells.push_back(i);
+            }
+        const QString orReplace = table.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
+        FUpdate.emplace(local.Prepare(QStringLiteral("UPDATE ") + orReplace + table.Table + QStringLiteral(" SET ") +
+                                      sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?")));
+        FInsert.emplace(local.Prepare(InsertSql(table.Table, layout.Columns, table.TakesRowKey())));
+        if (table.WholeTable)
+            local.SQLStream(FSelect, {}, [this](TSqlStatement& st) { Keep(st); });
+    }
+
+    // The local rows of the downloaded chunk's keys (a table read whole
+    // holds them already).
+    void LoadFor(const std::vector<TReadRow>& rows)
+    {
+        if (FTable.WholeTable)
+            return;
+        QStringList keys;
+        for (const TReadRow& r : rows)
+            keys << QString::fromUtf8(KeyText(r.Cells[size_t(FLayout.Key)]));
+        FRows.clear();
+        FKeyList.Fill(keys);
+        FLocal.SQLStream(FSelect + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
+                             FKeyList.SelectSQL() + QLatin1Char(')'),
+                         {}, [this](TSqlStatement& st) { Keep(st); });
+        FKeyList.Clear();
+    }
+
+    TLocal* Find(const QByteArray& key)
+    {
+        const auto found = FRows.find(key);
+        return found == FRows.end() ? nullptr : &found.value();
+    }
+
+    // Writes the cells the merge writes of an existing row.
+    void Update(TLocal& row, const TRow& cells)
+    {
+        int p = 1;
+        for (int i : FWrittenCells)
+            BindCell(*FUpdate, p++, cells[size_t(i)]);
+        FUpdate->BindInt64(p, row.RowId);
+        FUpdate->Execute();
+        FUpdate->Reset();
+        row.Cells = cells;
+    }
+
+    void Insert(const QByteArray& key, const TRow& cells)
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+            BindCell(*FInsert, int(i) + 1, cells[i]);
+        FInsert->Execute();
+        FInsert->Reset();
+        FRows.insert(key, TLocal{FLocal.SQLiteConnection().LastInsertRowId(), cells});
+    }
+
+private:
+    void Keep(TSqlStatement& st)
+    {
+        TLocal row{st.ColumnInt64(0), {}};
+        for (int i = 0; i < FLayout.Columns.size(); ++i)
+            row.Cells.push_back(ReadCell(st, i + 1));
+        FRows.insert(KeyText(row.Cells[size_t(FLayout.Key)]), std::move(row));
+    }
+
+    const TCloudSyncTable& FTable;
+    const TLayout& FLayout;
+    TDMSQLite& FLocal;
+    const QString FSelect;
+    TSQLiteKeyList FKeyList;
+    std::vector<int> FWrittenCells;
+    std::optional<TSqlStatement> FUpdate;
+    std::optional<TSqlStatement> FInsert;
+    QHash<QByteArray, TLocal> FRows;
+};
+
 } // namespace
 
 TCloudSyncEngine::TCloudSyncEngine(const TCloudSyncTable& ATable, TCloudSyncContext& AContext)
@@ -420,48 +514,16 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
     if (total == 0 || l.Key < 0)
         return count;
 
-    // The statements of the local side.
-    QStringList written; // columns an existing row gets
-    std::vector<int> writtenCells;
-    for (int i = 0; i < l.Columns.size(); ++i)
-        if (l.Rules[size_t(i)] != TRule::NeverWritten) {
-            written << l.Columns[i];
-            writtenCells.push_back(i);
-        }
-    QStringList sets;
-    for (const QString& c : written)
-        sets << c + QStringLiteral(" = ?");
-    const QString orReplace = FTable.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
-    TSqlStatement update = ALocal.Prepare(QStringLiteral("UPDATE ") + orReplace + FTable.Table + QStringLiteral(" SET ") +
-                                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
-    TSqlStatement insert = ALocal.Prepare(InsertSql(FTable.Table, l.Columns, FTable.TakesRowKey()));
-    const QString selectLocal = QStringLiteral("SELECT rowid, ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
-                                FTable.Table;
-
     // The conflict file's insert, made on the first conflict.
     std::optional<TSqlStatement> conflictInsert;
     QStringList conflictColumns;
     TDMSQLite* conflictDb = nullptr;
 
-    struct TLocal {
-        qint64 RowId;
-        TRow Cells;
-    };
-    QHash<QByteArray, TLocal> local;
-    const auto loadLocal = [&](TSqlStatement& st) {
-        TLocal row{st.ColumnInt64(0), {}};
-        for (int i = 0; i < l.Columns.size(); ++i)
-            row.Cells.push_back(ReadCell(st, i + 1));
-        local.insert(KeyText(row.Cells[size_t(l.Key)]), std::move(row));
-    };
-    if (FTable.WholeTable)
-        ALocal.SQLStream(selectLocal, {}, loadLocal);
-
+    TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncMergeKeys"));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
                                            QString::number(FContext.ChunkRows));
-    TSQLiteKeyList keyList(ALocal, QStringLiteral("CloudSyncMergeKeys"));
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 done = 0;
     for (;;) {
@@ -471,17 +533,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
         after = rows.back().RowId;
         std::vector<TRow> conflicts;
         TDMSQLiteTransaction transaction(ALocal);
-        if (!FTable.WholeTable) {
-            QStringList keys;
-            for (const TReadRow& r : rows)
-                keys << QString::fromUtf8(KeyText(r.Cells[size_t(l.Key)]));
-            local.clear();
-            keyList.Fill(keys);
-            ALocal.SQLStream(selectLocal + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
-                                 keyList.SelectSQL() + QLatin1Char(')'),
-                             {}, loadLocal);
-            keyList.Clear();
-        }
+        local.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
@@ -489,8 +541,8 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
             if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
                 continue; // a row without its key cannot be matched
-            const auto found = local.find(key);
-            if (found != local.end()) {
+            TLocalRows::TLocal* found = local.Find(key);
+            if (found) {
                 const TRow mine = Apply(FTable, l, found->Cells, FContext.Now, false);
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
                 const bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
@@ -503,22 +555,12 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                     ++count.Conflicts;
                     continue;
                 }
-                int p = 1;
-                for (int i : writtenCells)
-                    BindCell(update, p++, theirs[size_t(i)]);
-                update.BindInt64(p, found->RowId);
-                update.Execute();
-                update.Reset();
+                local.Update(*found, theirs);
                 TellRemovedForGood(FContext, l, theirs);
-                found->Cells = theirs;
             } else {
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
-                for (size_t i = 0; i < theirs.size(); ++i)
-                    BindCell(insert, int(i) + 1, theirs[i]);
-                insert.Execute();
-                insert.Reset();
+                local.Insert(key, theirs);
                 TellRemovedForGood(FContext, l, theirs);
-                local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
             }
             ++count.Written;
             if (FContext.Observe)
@@ -639,38 +681,11 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
         }
     };
 
-    QStringList sets;
-    std::vector<int> writtenCells;
-    for (int i = 0; i < l.Columns.size(); ++i)
-        if (l.Rules[size_t(i)] != TRule::NeverWritten) {
-            sets << l.Columns[i] + QStringLiteral(" = ?");
-            writtenCells.push_back(i);
-        }
-    const QString orReplace = FTable.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
-    TSqlStatement update = ALocal.Prepare(QStringLiteral("UPDATE ") + orReplace + FTable.Table + QStringLiteral(" SET ") +
-                                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
-    TSqlStatement insert = ALocal.Prepare(InsertSql(FTable.Table, l.Columns, FTable.TakesRowKey()));
-    const QString selectLocal = QStringLiteral("SELECT rowid, ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
-                                FTable.Table;
-    struct TLocal {
-        qint64 RowId;
-        TRow Cells;
-    };
-    QHash<QByteArray, TLocal> local;
-    const auto loadLocal = [&](TSqlStatement& st) {
-        TLocal row{st.ColumnInt64(0), {}};
-        for (int i = 0; i < l.Columns.size(); ++i)
-            row.Cells.push_back(ReadCell(st, i + 1));
-        local.insert(KeyText(row.Cells[size_t(l.Key)]), std::move(row));
-    };
-    if (FTable.WholeTable)
-        ALocal.SQLStream(selectLocal, {}, loadLocal);
-
+    TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncRepairKeys"));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
                                            QString::number(FContext.ChunkRows));
-    TSQLiteKeyList keyList(ALocal, QStringLiteral("CloudSyncRepairKeys"));
     qint64 after = std::numeric_limits<qint64>::min();
     int written = 0;
     for (;;) {
@@ -679,34 +694,20 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             break;
         after = rows.back().RowId;
         TDMSQLiteTransaction transaction(ALocal);
-        if (!FTable.WholeTable) {
-            QStringList keys;
-            for (const TReadRow& r : rows)
-                keys << QString::fromUtf8(KeyText(r.Cells[size_t(l.Key)]));
-            local.clear();
-            keyList.Fill(keys);
-            ALocal.SQLStream(selectLocal + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
-                                 keyList.SelectSQL() + QLatin1Char(')'),
-                             {}, loadLocal);
-            keyList.Clear();
-        }
+        local.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
             if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
                 continue;
             const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
-            const auto found = local.find(key);
-            if (found == local.end()) {
+            TLocalRows::TLocal* found = local.Find(key);
+            if (!found) {
                 if (!ARepaired.RowsLost)
                     continue;
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
-                for (size_t i = 0; i < theirs.size(); ++i)
-                    BindCell(insert, int(i) + 1, theirs[i]);
-                insert.Execute();
-                insert.Reset();
+                local.Insert(key, theirs);
                 TellRemovedForGood(FContext, l, theirs);
-                local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
                 ++written;
                 if (FContext.Observe)
                     FContext.Observe("repair-row", written);
@@ -731,14 +732,8 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
                     differs = true;
             if (!differs)
                 continue;
-            int p = 1;
-            for (int i : writtenCells)
-                BindCell(update, p++, out[size_t(i)]);
-            update.BindInt64(p, found->RowId);
-            update.Execute();
-            update.Reset();
+            local.Update(*found, out);
             TellRemovedForGood(FContext, l, out);
-            found->Cells = out;
             ++written;
             if (FContext.Observe)
                 FContext.Observe("repair-row", written);
