@@ -194,6 +194,7 @@ TFamContactCategory::TFamContactCategory(QWidget* AOwner) : TFamBase(AOwner)
     tvContactCategory->setItemDelegate(new TContactCategoryDelegate(tvContactCategory));
     tvContactCategory->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tvContactCategory->setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(tvContactCategory);
     tvContactCategory->setAcceptDrops(true);
     tvContactCategory->setDragDropMode(QAbstractItemView::InternalMove);
     tvContactCategory->setContextMenuPolicy(Qt::DefaultContextMenu);

@@ -108,6 +108,7 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(this);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);

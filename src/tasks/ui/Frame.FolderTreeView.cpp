@@ -296,6 +296,7 @@ TFamFolderTreeView::TFamFolderTreeView(QWidget* AOwner)
     tvFolder->setSelectionMode(QAbstractItemView::SingleSelection);
     tvFolder->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvFolder->setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(tvFolder);
     tvFolder->setAcceptDrops(true);
     tvFolder->setDropIndicatorShown(true);
     tvFolder->setDragDropMode(QAbstractItemView::DragDrop);
