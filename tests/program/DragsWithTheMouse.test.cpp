@@ -15,10 +15,13 @@
 // just dropped, three Shift-clicked) selects that row alone and opens no
 // editor, in 收集, the work breakdown, 下步行动 and the today page: Esc and
 // Delete then delete that row alone (its hidden completed child with it,
-// the other rows' children stay). A click on the row selected alone still
-// opens its cell, a double click its editor window, and a drag that starts
-// right after a click is a drag; a press that a double click made drags
-// nothing (the double click opened the row's editor window).
+// which the question before it counts; the other rows' children stay). A
+// click on the row selected alone still opens its cell, a double click its
+// editor window, and a drag that starts right after a click is a drag; a press that a double click made drags
+// nothing (the double click opened the row's editor window), also when it
+// comes as an X server delivers it (the second press told as the double
+// click alone) and is held and moved onto another row while the editor
+// window maps, in every list and tree that drags.
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -874,8 +877,12 @@ protected:
         TestSupport::CheckLooks(&AMain, QStringLiteral("clicks-%1-%2.png").arg(APlace.Name, QLatin1String(AName)));
 
         QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        // The row's hidden child goes with it: the question says so.
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        Boxes.Boxes.PushAnswer(idYes);
         QTest::keyClick(view, Qt::Key_Delete);
         QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList{DeleteQuestion(1, 2)});
         const std::map<QString, QString> after = StoredRows(APlace, all);
         for (const QString& k : all) {
             SCOPED_TRACE(k.toStdString());

@@ -577,6 +577,12 @@ void TSQLiteTask::GetRecurseTaskID(const QString& taskID, QStringList& taskIDs)
            [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
 }
 
+void TSQLiteTask::GetLiveRecurseTaskID(const QString& taskID, QStringList& taskIDs)
+{
+    Stream(SubTreeRows(SelectKey(), QStringLiteral("IFNULL(T.DeleteFlag, 0) = 0")), {{QStringLiteral("TaskID"), taskID}},
+           [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
+}
+
 // ------------------------------------------------------ changed-row helpers
 
 QStringList TSQLiteTask::OpenChanged(bool reversed)

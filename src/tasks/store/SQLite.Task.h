@@ -223,6 +223,8 @@ public:
     // Appends the keys of the row and its descendants that exist, the row
     // first.
     void GetRecurseTaskID(const QString& taskID, QStringList& taskIDs);
+    // The same for the live rows (DeleteFlag 0) of the sub-tree.
+    void GetLiveRecurseTaskID(const QString& taskID, QStringList& taskIDs);
     // Appends the keys TaskToProject and TaskToMeeting change: the row
     // and its live ancestors of kind 4..8, the row first, then upwards.
     void GetRetypedTaskID(const QString& taskID, QStringList& taskIDs);

@@ -318,8 +318,20 @@ protected:
             break;
         }
         case 2: { // delete
-            SelectRows(frame, RandomRows(frame, 2));
+            const QList<TTaskRowRef> rows = RandomRows(frame, 2);
+            SelectRows(frame, rows);
+            const QList<TTaskRowRef> selected = frame.SelectedRows();
+            const qsizetype going = TTaskListGuard::LiveRowsDeleted(selected);
+            const qsizetype asked = Boxes().Asked.size();
+            const bool yes = Random.bounded(3) != 0;
+            if (going > selected.size())
+                Boxes().PushAnswer(yes ? idYes : idNo);
             frame.DeleteSelected();
+            if (going > selected.size()) {
+                EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{DeleteQuestion(selected.size(), going)});
+            } else {
+                EXPECT_EQ(Boxes().Asked.size(), asked) << "the selected rows alone go without a question";
+            }
             break;
         }
         case 3: { // a subject typed into a cell
