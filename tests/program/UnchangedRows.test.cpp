@@ -1,6 +1,7 @@
 // What the task lists write, byte for byte, as a person uses them: a cell
 // opened and left as it was (the subject by a click or F2, left by Enter,
-// Tab or a click on another row; every other cell by F2 and Enter), a row
+// Tab or a click on another row; every other cell, and a node's name in
+// the folder tree, by F2 and Enter), a row
 // dropped where it already is, and a row made or moved among siblings
 // removed for good (DeleteFlag 2) write only the rows whose place or
 // values the user sees change: every other row keeps every byte, UpdateDT
@@ -10,6 +11,7 @@
 
 #include "forms/ListView.h"
 #include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Frame.InboxView.h"
@@ -136,8 +138,9 @@ protected:
     }
 };
 
-// Every cell of a row in the work breakdown, and the subject in 收集, opened
-// and left as it was: the task table keeps every byte. (Enter in a cell a
+// Every cell of a row in the work breakdown, the project's name in the
+// folder tree and the subject in 收集, opened and left as they were: the
+// task table keeps every byte. (Enter in a cell a
 // click opened makes the next row, as in the lists people know.)
 TEST_F(UnchangedRows, ACellLeftAsItWasWritesNothing)
 {
@@ -216,6 +219,23 @@ TEST_F(UnchangedRows, ACellLeftAsItWasWritesNothing)
             EXPECT_EQ(Changed(before), QStringList());
         }
         EXPECT_GT(opened, 5) << "the cells that open an editor";
+
+        // The project's name in the folder tree, F2 and Enter.
+        {
+            SCOPED_TRACE("folder tree");
+            auto* projects = qobject_cast<TFmProjectWBS*>(Main->Workspace(nviProject));
+            ASSERT_NE(projects, nullptr);
+            TFamFolderTreeView* tree = projects->FFamFolderTreeView;
+            const std::map<QString, QString> before = TaskRows();
+            ClickNode(tree, true, QStringLiteral("P"));
+            QTest::keyClick(tree->tvFolder, Qt::Key_F2);
+            QWidget* editor = CellEditorOf(tree->tvFolder);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Changed(before), QStringList());
+        }
 
         auto* inbox = Open<TFmInbox>(nviInbox);
         ASSERT_NE(inbox, nullptr);
