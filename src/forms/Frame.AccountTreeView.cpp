@@ -5,6 +5,7 @@
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
+#include "forms/ViewDrag.h"
 #include "platform/Clock.h"
 
 #include <QMouseEvent>
@@ -70,6 +71,7 @@ TFamAccountTree::TFamAccountTree(QWidget* AOwner) : TFamBase(AOwner)
     tvAccount->setColumnCount(1);
     tvAccount->setRootIsDecorated(false);
     tvAccount->setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(tvAccount);
     tvAccount->setDragDropMode(QAbstractItemView::DragOnly);
     tvAccount->setItemDelegate(new TAccountTreeDelegate(tvAccount));
     // The selection stays visible when the tree loses the focus.

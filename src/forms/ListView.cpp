@@ -64,11 +64,8 @@ TListView::TListView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         emit HeaderMenuRequested(header()->logicalIndexAt(pos), header()->mapToGlobal(pos));
     });
-    // Before whatever the owner does on a double click.
-    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
-        if (FPress.Index.isValid())
-            FPress.DoubleClicked = true;
-    });
+    // The press of a double click moves no row, whatever the owner opens.
+    ViewDrag::HoldDoubleClick(this);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = indexAt(pos);
         if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index))
@@ -344,16 +341,6 @@ void TListView::mouseReleaseEvent(QMouseEvent* event)
     const QModelIndex index = press.Index;
     if (SameRow(indexAt(event->position().toPoint()), index))
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TListView::mouseMoveEvent(QMouseEvent* event)
-{
-    // The rest of a double click's press: no drag, no range.
-    if (FPress.DoubleClicked && (event->buttons() & Qt::LeftButton)) {
-        event->accept();
-        return;
-    }
-    QTreeView::mouseMoveEvent(event);
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event)

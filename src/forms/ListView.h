@@ -30,8 +30,9 @@
 //   the only one selected opens the cell clicked, once the double-click
 //   time has passed with no other press: a double click, or a press that
 //   begins a drag, opens none. The press of a double click drags nothing
-//   and selects nothing as it moves: the double click has done what it
-//   does (opened the row's editor window), and the row stays where it is.
+//   and selects nothing as it moves (ViewDrag::HoldDoubleClick): the double
+//   click has done what it does (opened the row's editor window), and the
+//   row stays where it is.
 // - TListIndicator: the record indicator column left of the rows, shaded
 //   like the header, with an arrow at the current row; a hook may draw a
 //   cell itself.
@@ -100,7 +101,6 @@ protected:
     // down's text field) ends its edit as the delegate's Tab does.
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -118,7 +118,6 @@ private:
         bool OnlyRow = false;      // the row was the only one selected
         bool AmongSeveral = false; // the row was selected with others
         bool Dragged = false;      // a drag of the rows started from it
-        bool DoubleClicked = false; // the press of a double click
     };
 
     int FirstVisibleSection() const;

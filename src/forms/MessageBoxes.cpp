@@ -216,6 +216,14 @@ bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes)
                defaultYes ? idYes : idNo, idNo) == idYes;
 }
 
+QString DeleteQuestion(qsizetype ASelected, qsizetype AAll)
+{
+    if (AAll <= ASelected)
+        return LoadResString(LanguageCtr_Public::sdxComfirmDelete);
+    return FormatResString(LanguageCtr_Public::sdxComfirmDeleteBelow,
+                           {QString::number(ASelected), QString::number(AAll - ASelected), QString::number(AAll)});
+}
+
 int YesNoCancelBox(QWidget* owner, const QString& msg)
 {
     return Ask(owner, LoadResString(LanguageCtr_Public::sdxConfirmBoxTitle), msg, TMsgIcon::Question,

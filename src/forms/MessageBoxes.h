@@ -89,3 +89,7 @@ bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes = false);
 // "Confirm" question with Yes (default), No and Cancel; answers idYes, idNo
 // or idCancel (also for the close button).
 int YesNoCancelBox(QWidget* owner, const QString& msg);
+// The question before a delete, one wording for every list: "是否删除选中信息"
+// when only the selected rows go (AAll not above ASelected), else how many
+// go beneath them and in all.
+QString DeleteQuestion(qsizetype ASelected, qsizetype AAll);

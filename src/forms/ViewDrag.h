@@ -19,6 +19,12 @@
 // - A place that takes no drop (a node onto its own child, another
 //   account) refuses each move over it with no action (Refuse), so that
 //   the platform shows its refusing cursor there.
+// - The press of a double click drags nothing and selects nothing,
+//   however far the mouse moves before the button is let go (HoldDoubleClick):
+//   the double click has done what it does (opened the row's editor, a
+//   node), and every row stays where it was. The press is known by itself:
+//   the platform tells the second press of a double click as the double
+//   click (the view never sees it as a press), before any move of it.
 //
 // Main thread only.
 #include <QModelIndexList>
@@ -51,5 +57,10 @@ bool IsFrom(const QDropEvent* AEvent, const QAbstractItemView* AView);
 
 // Refuses a move over a place that takes no drop: ignored, with no action.
 void Refuse(QDragMoveEvent* AEvent);
+
+// Keeps the press of a double click in the view's viewport from dragging or
+// selecting: until its release its moves reach no handler of the view. For
+// the life of the view.
+void HoldDoubleClick(QAbstractItemView* AView);
 
 } // namespace ViewDrag

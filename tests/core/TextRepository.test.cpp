@@ -89,7 +89,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         {"LanguageCtr_Form", 599},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
-        {"LanguageCtr_Public", 100},
+        {"LanguageCtr_Public", 101},
     };
     ASSERT_EQ(repository.ProductCount(), before + 6);
     for (int i = 0; i < 6; ++i) {
@@ -179,6 +179,9 @@ TEST_F(TextsTest, QuotedTextsAreVerbatim)
         {LanguageCtr_Public::sdxComfirmDelete, "Whether to delete the selected", "是否删除选中信息"},
         {LanguageCtr_Public::sdxComfirmPurgeRecycle, "%d records will be deleted for good and cannot be restored. Continue?",
          "%d 条记录将被永久删除，且无法还原，是否继续？"},
+        {LanguageCtr_Public::sdxComfirmDeleteBelow,
+         "Delete the %s selected records? The %s records under them go with them, %s in all.",
+         "是否删除选中的 %s 条信息？其下的 %s 条信息将一同删除，共 %s 条。"},
         {LanguageCtr_Public::sdxPictureRefused, "%s is not a picture that can be shown, or it is too large",
          "%s 不是可以显示的图片，或者图片过大"},
         {LanguageCtr_Public::sdxFormNotFindReFind, "No match was found, whether from the beginning to find",

@@ -268,4 +268,69 @@ TEST_F(DeleteSelectsTheNextRow, InEveryListWithDelete)
     });
 }
 
+// Three rows selected whose sub-items (five each) go with them: Delete
+// says how many go before it deletes, in the words the lists ask in; No
+// deletes nothing, Yes the rows and every sub-item. In 收集, the work
+// breakdown and 下步行动.
+TEST_F(DeleteSelectsTheNextRow, ADeleteThatTakesSubItemsSaysHowManyGo)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        const int kinds[] = {gtdInbox, gtdTask, gtdTask};
+        int number = 0;
+        for (const TList& list : Lists()) {
+            if (number == 3)
+                break;
+            SCOPED_TRACE(list.Name);
+            QStringList keys;
+            for (int i = 0; i < 3; ++i) {
+                const QString key = QStringLiteral("0000000a-0000-0000-0000-%1").arg(number * 10 + i, 12, 10, QLatin1Char('0'));
+                list.Seed(key, list.Prefix + QString::number(i + 1), i + 1);
+                keys << key;
+                for (int j = 0; j < 5; ++j) {
+                    const QString below = key + QStringLiteral("-%1").arg(j);
+                    SeedTask(below, QStringLiteral("子项%1-%2").arg(i + 1).arg(j + 1), kinds[number], key, j + 1);
+                    keys << below;
+                }
+            }
+            ++number;
+            TListView* view = list.Show();
+            ASSERT_NE(view, nullptr);
+            const QList<std::pair<QString, QModelIndex>> rows = Shown(list, view);
+            ASSERT_EQ(rows.size(), 3);
+            ClickIndex(view, rows[0].second);
+            for (int i = 1; i < 3; ++i) {
+                // A shown cell of the row (its key column is hidden).
+                QModelIndex cell = Shown(list, view)[i].second;
+                for (int c = 0; view->visualRect(cell).isEmpty() && c < cell.model()->columnCount(cell.parent()); ++c)
+                    cell = cell.siblingAtColumn(c);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, view->visualRect(cell).center());
+            }
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->selectionModel()->selectedRows().size(), 3);
+            const QString flags = QStringLiteral("SELECT GROUP_CONCAT(DeleteFlag, '') FROM Task WHERE TaskID IN ('") +
+                                  keys.join(QStringLiteral("', '")) + QStringLiteral("')");
+            const QStringList before = Column(flags);
+            ASSERT_EQ(before, QStringList{QString(18, QLatin1Char('0'))});
+
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            Boxes.Boxes.PushAnswer(idNo);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Boxes.Boxes.Texts().mid(asked),
+                      QStringList{QStringLiteral("是否删除选中的 3 条信息？其下的 15 条信息将一同删除，共 18 条。")});
+            EXPECT_EQ(Column(flags), before) << "declined: nothing deleted";
+            EXPECT_EQ(Shown(list, view).size(), 3);
+
+            Boxes.Boxes.PushAnswer(idYes);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+            EXPECT_EQ(Column(flags), QStringList{QString(18, QLatin1Char('1'))});
+            EXPECT_EQ(Shown(list, view).size(), 0);
+        }
+    });
+}
+
 } // namespace

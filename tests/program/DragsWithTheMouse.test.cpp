@@ -15,10 +15,13 @@
 // just dropped, three Shift-clicked) selects that row alone and opens no
 // editor, in 收集, the work breakdown, 下步行动 and the today page: Esc and
 // Delete then delete that row alone (its hidden completed child with it,
-// the other rows' children stay). A click on the row selected alone still
-// opens its cell, a double click its editor window, and a drag that starts
-// right after a click is a drag; a press that a double click made drags
-// nothing (the double click opened the row's editor window).
+// which the question before it counts; the other rows' children stay). A
+// click on the row selected alone still opens its cell, a double click its
+// editor window, and a drag that starts right after a click is a drag; a press that a double click made drags
+// nothing (the double click opened the row's editor window), also when it
+// comes as an X server delivers it (the second press told as the double
+// click alone) and is held and moved onto another row while the editor
+// window maps, in every list and tree that drags.
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -499,6 +502,94 @@ protected:
                                      {{QStringLiteral("k"), k}});
     }
 
+    // A double click on row A as an X server delivers it while the window
+    // the double click opens maps: the first click (press, release), then
+    // the second press, which Qt's widgets get as the double click alone;
+    // the mouse, its button held, moves on in steps of 2 and 3 pixels some
+    // 45 pixels down onto row C, the opened window is shown, then the
+    // button is let go there. Had the press dragged, the platform's drag
+    // would drop the row onto C (handed over as on X). Every row keeps its
+    // parent and order, and no drag started.
+    void RunHeldDoubleClickCase(const TPlace& APlace, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " a double click held and moved");
+        const QString prefix = QStringLiteral("hd%1").arg(ANumber);
+        const QStringList keys{prefix + QStringLiteral("A"), prefix + QStringLiteral("B"),
+                               prefix + QStringLiteral("C"), prefix + QStringLiteral("D")};
+        for (int i = 0; i < keys.size(); ++i)
+            APlace.Seed(keys[i], QStringLiteral("双击%1-%2").arg(ANumber).arg(i), APlace.Parent, 11 + i);
+        APlace.Reload();
+        for (const QString& k : keys) {
+            const QModelIndex index = APlace.Index(k);
+            ASSERT_TRUE(index.isValid()) << k.toStdString() << " not listed";
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                static_cast<QTreeView*>(APlace.View)->expand(p.siblingAtColumn(0));
+        }
+        QAbstractItemView* view = APlace.View;
+        QApplication::setActiveWindow(view->window());
+        view->scrollTo(APlace.Index(keys[0]));
+        QCoreApplication::processEvents();
+        const std::map<QString, QString> before = StoredRows(APlace, keys);
+        const QList<QDrag*> earlier = view->findChildren<QDrag*>();
+        const QList<TFmTaskEdit*> editorsBefore = Windows<TFmTaskEdit>();
+
+        QPoint pos = CenterOf(view, APlace.Index(keys[0]));
+        const QPoint onto = CenterOf(view, APlace.Index(keys[2]));
+        ASSERT_GE(onto.y() - pos.y(), 30) << "rows too close for the case";
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
+        // The second press: Qt sends the double click only, no press.
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pos);
+        QMimeData carried;
+        QDrag* dragged = nullptr;
+        for (int step = 0; pos.y() < onto.y(); ++step) {
+            pos.ry() = std::min(onto.y(), pos.y() + (step % 2 == 0 ? 2 : 3));
+            // Once a drag runs, the platform's drag takes the moves.
+            if (!dragged)
+                QTest::mouseMove(view->viewport(), pos);
+            if (QDrag* drag = NewDrag(view, earlier); drag && !dragged) {
+                dragged = drag;
+                if (drag->mimeData()) {
+                    for (const QString& format : drag->mimeData()->formats())
+                        carried.setData(format, drag->mimeData()->data(format));
+                }
+            }
+        }
+        // The window the double click opened maps before the release (a
+        // list's double click opens the row's editor window).
+        QCoreApplication::processEvents();
+        QList<TFmTaskEdit*> opened = Windows<TFmTaskEdit>();
+        opened.removeIf([&](TFmTaskEdit* AEditor) { return editorsBefore.contains(AEditor); });
+        if (qobject_cast<TListView*>(view)) {
+            EXPECT_EQ(opened.size(), 1) << "the double click's editor window";
+        }
+        for (TFmTaskEdit* editor : opened) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        }
+        if (dragged) {
+            // The platform's drag takes the release and drops there.
+            QTestPrivate::qtestMouseButtons = Qt::NoButton;
+            QDragEnterEvent enter(pos, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &enter);
+            QDragMoveEvent move(pos, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+            QDropEvent drop(QPointF(pos), Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &drop);
+        } else {
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dragged, nullptr) << "the double click's press dragged the row";
+        EXPECT_EQ(StoredRows(APlace, keys), before);
+
+        for (TFmTaskEdit* editor : opened)
+            editor->close();
+        QCoreApplication::processEvents();
+        for (const QString& k : keys)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM ") + APlace.Table + QStringLiteral(" WHERE ") +
+                                         APlace.KeyColumn + QStringLiteral(" = :k"),
+                                     {{QStringLiteral("k"), k}});
+    }
+
     // The folder tree of a workspace: one node selected at a time; Delete
     // asks first.
     static TPlace Folders(TFamFolderTreeView* ATree, const QString& AName)
@@ -786,8 +877,12 @@ protected:
         TestSupport::CheckLooks(&AMain, QStringLiteral("clicks-%1-%2.png").arg(APlace.Name, QLatin1String(AName)));
 
         QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        // The row's hidden child goes with it: the question says so.
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        Boxes.Boxes.PushAnswer(idYes);
         QTest::keyClick(view, Qt::Key_Delete);
         QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList{DeleteQuestion(1, 2)});
         const std::map<QString, QString> after = StoredRows(APlace, all);
         for (const QString& k : all) {
             SCOPED_TRACE(k.toStdString());
@@ -974,6 +1069,21 @@ TEST_P(DragsWithTheMouseTable, ARefusedPlaceRefusesEachMove)
     });
 }
 
+// A double click whose second press is held and moved onto another row,
+// as an X server delivers it, moves no row, in every list and tree that
+// drags.
+TEST_P(DragsWithTheMouseTable, ADoubleClickHeldAndMovedMovesNothing)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        const TPlace place = PlaceOf(GetParam());
+        ASSERT_NE(place.View, nullptr);
+        RunHeldDoubleClickCase(place, 1);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, DragsWithTheMouseTable,
                          ::testing::Values(TWhere::Inbox, TWhere::WorkBreakdown, TWhere::FolderTree,
                                            TWhere::KnowledgeTree),
@@ -1042,6 +1152,8 @@ TEST_F(DragsWithTheMouse, InTheOtherTrees)
         RunCase(AMain, categories, TableCases[6], 4);
         RunRefusalCase(folders, 5);
         RunRefusalCase(categories, 6);
+        RunHeldDoubleClickCase(folders, 7);
+        RunHeldDoubleClickCase(categories, 8);
     });
 }
 

@@ -125,7 +125,8 @@ TEST_F(StartUp, ShowsWhatPlainWalksShowAndWalksEachTaskTableOnce)
                     WalksTask(*db, sql))
                     walks << sql;
             }
-            EXPECT_EQ(walks, QStringList{QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex FROM Task")});
+            EXPECT_EQ(walks, QStringList{QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex, "
+                                                            "DeleteFlag FROM Task")});
         }
 
         // The start workspace: the inbox of the cloud account, as a walk

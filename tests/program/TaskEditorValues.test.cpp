@@ -10,7 +10,10 @@
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -88,6 +91,105 @@ protected:
         return editor;
     }
 };
+
+// 完成率 typed 100 fills an empty 完成时间 (and an empty start) with the
+// current time; a rate typed after it that is no longer 100 takes that
+// automatic completion back with it, and a rate of 0 the automatic start:
+// 保存 then stores what the window shows, asking nothing, also for a task
+// whose start lies after the time the completion was filled with. A date
+// the user set stays whatever the rate does.
+TEST_F(TaskEditorValues, AnAutomaticDateGoesWithTheRateThatSetIt)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        const qint64 later = QDateTime(QDate(2026, 12, 20), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 stamp = 1700000000;
+        const auto seed = [stamp](const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent,
+                                  const QVariant& AStart) {
+            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                               "Quadrant, OrderIndex, ParentID, StartDT, DeleteFlag, CreateDT, UpdateDT, "
+                               "ClientModify) VALUES (:k, :s, :g, 2, 1, 0, 0, 1, :p, :start, 0, :c, :c, 0)"),
+                {{QStringLiteral("k"), AKey},
+                 {QStringLiteral("s"), ASubject},
+                 {QStringLiteral("g"), AKind},
+                 {QStringLiteral("p"), AParent},
+                 {QStringLiteral("start"), AStart},
+                 {QStringLiteral("c"), stamp}});
+        };
+        seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), QVariant());
+        seed(QStringLiteral("T"), QStringLiteral("验收"), gtdTask, QStringLiteral("P"), later);
+        seed(QStringLiteral("U"), QStringLiteral("结账"), gtdTask, QStringLiteral("P"), QVariant());
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        TFamProjectWBS* wbs = projects->FFamProjectWBS;
+        // The task opened by a double click on its row.
+        const auto open = [wbs](const QString& AKey) -> TFmTaskEdit* {
+            const QModelIndex row = wbs->IndexOfTask(true, AKey);
+            EXPECT_TRUE(row.isValid());
+            if (!row.isValid())
+                return nullptr;
+            wbs->lstGrid->horizontalScrollBar()->setValue(0);
+            ClickIndex(wbs->lstGrid, row);
+            QTest::mouseDClick(wbs->lstGrid->viewport(), Qt::LeftButton, {}, wbs->lstGrid->visualRect(row).center());
+            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+            if (editor)
+                editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            return editor;
+        };
+        const auto date = [](TFamDateTime* APicker) { return APicker->DateTimeValue().toString(Qt::ISODate); };
+        const QString now = QStringLiteral("2026-12-14T10:00:00Z");
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+
+        // A start after now: 100 fills the completion with now, 50 takes
+        // it back; the start stays.
+        TFmTaskEdit* editor = open(QStringLiteral("T"));
+        ASSERT_NE(editor, nullptr);
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("100"));
+        EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstCompleted));
+        EXPECT_EQ(date(editor->fdtEndDT), now);
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("50"));
+        EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstDoing));
+        EXPECT_EQ(date(editor->fdtEndDT), QString()) << "the automatic completion went with the 100";
+        EXPECT_EQ(date(editor->fdtStartDT), QStringLiteral("2026-12-20T09:00:00Z"));
+        Shot(editor, "TaskEdit-rate-taken-back");
+        SaveAndClose(editor);
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList()) << "nothing refused";
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("CompletedPercent")),
+                  QStringLiteral("50"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("Status")),
+                  QString::number(tstDoing));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("EndDT")), QStringLiteral("<null>"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("StartDT")), QString::number(later));
+
+        // No dates: 100 fills both, 50 takes the completion back, 0 the
+        // start; a completion the user typed stays through all of it.
+        editor = open(QStringLiteral("U"));
+        ASSERT_NE(editor, nullptr);
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("100"));
+        EXPECT_EQ(date(editor->fdtStartDT), now);
+        EXPECT_EQ(date(editor->fdtEndDT), now);
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("50"));
+        EXPECT_EQ(date(editor->fdtStartDT), now);
+        EXPECT_EQ(date(editor->fdtEndDT), QString());
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("0"));
+        EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstNoBegin));
+        EXPECT_EQ(date(editor->fdtStartDT), QString());
+        TypeDate(editor->fdtEndDT, QStringLiteral("2026-12-18 17:00"));
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("100"));
+        TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("50"));
+        EXPECT_EQ(date(editor->fdtEndDT), QStringLiteral("2026-12-18T17:00:00Z")) << "the user's own date";
+        SaveAndClose(editor);
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList());
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("U"), QStringLiteral("EndDT")),
+                  Seconds(QDate(2026, 12, 18), QTime(17, 0)));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("U"), QStringLiteral("CompletedPercent")),
+                  QStringLiteral("50"));
+    });
+}
 
 // The duration box follows the dates while it shows what they give (or
 // nothing); a duration typed or chosen, or stored and different from what

@@ -9,6 +9,7 @@
 #include "forms/ColumnFit.h"
 #include "forms/FileDialogs.h"
 #include "forms/MessageBoxes.h"
+#include "forms/ViewDrag.h"
 #include "forms/WindowDrag.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ public:
         setRootIsDecorated(false);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setDragEnabled(true);
+        ViewDrag::HoldDoubleClick(this);
         setAcceptDrops(true);
         setDragDropMode(QAbstractItemView::DragDrop);
         setDefaultDropAction(Qt::MoveAction);

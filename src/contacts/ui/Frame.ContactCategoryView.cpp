@@ -9,10 +9,10 @@
 #include "core/GeneralOptions.h"
 #include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
-#include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ViewDrag.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
+#include <functional>
 #include <algorithm>
 
 TContactCategoryHooks& ContactCategoryHooks()
@@ -194,6 +195,7 @@ TFamContactCategory::TFamContactCategory(QWidget* AOwner) : TFamBase(AOwner)
     tvContactCategory->setItemDelegate(new TContactCategoryDelegate(tvContactCategory));
     tvContactCategory->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tvContactCategory->setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(tvContactCategory);
     tvContactCategory->setAcceptDrops(true);
     tvContactCategory->setDragDropMode(QAbstractItemView::InternalMove);
     tvContactCategory->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -741,7 +743,14 @@ void TFamContactCategory::brbDeleteClick()
     const PContactCategoryData data = NodeData(node);
     if (!data || data->IsRoot() || !FDataMgrContactCategory)
         return;
-    if (!ComfirmBox(LoadResString(LanguageCtr_Public::sdxComfirmDelete)))
+    // The question says how many categories go with it.
+    const std::function<qsizetype(const QTreeWidgetItem*)> going = [&](const QTreeWidgetItem* AItem) {
+        qsizetype count = 1;
+        for (int i = 0; i < AItem->childCount(); ++i)
+            count += going(AItem->child(i));
+        return count;
+    };
+    if (!ComfirmBox(DeleteQuestion(1, going(node))))
         return;
     const bool cloud = data->CloudAccount;
     const QString id = data->ContactCategoryID;

@@ -308,7 +308,7 @@ void TFamContactTask::brbDeleteClick()
         RunGuarded(this, [&] {
             // The delete reaches the row's sub-tree: an editor open on any of
             // its rows would write its row back alive later.
-            if (!TTaskListGuard::Allow({TTaskRowRef{cloudAccount, taskID}}, TTaskCommandReach::SubTrees))
+            if (!TTaskListGuard::AllowDelete(this, {TTaskRowRef{cloudAccount, taskID}}))
                 return;
             std::unique_ptr<TFormMgrTaskEdit> edit;
             if (FDataMgrContactTask->GetTaskEdit(cloudAccount, taskID, edit))

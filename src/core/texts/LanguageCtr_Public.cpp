@@ -9,6 +9,7 @@ const TResStringRec sdxComfirmSave{"sdxComfirmSave", "Do you want save changes"}
 const TResStringRec sdxComfirmDelete{"sdxComfirmDelete", "Whether to delete the selected"};
 const TResStringRec sdxPictureRefused{"sdxPictureRefused", "%s is not a picture that can be shown, or it is too large"};
 const TResStringRec sdxComfirmPurgeRecycle{"sdxComfirmPurgeRecycle", "%d records will be deleted for good and cannot be restored. Continue?"};
+const TResStringRec sdxComfirmDeleteBelow{"sdxComfirmDeleteBelow", "Delete the %s selected records? The %s records under them go with them, %s in all."};
 const TResStringRec sdxProjectTypeSequence{"sdxProjectTypeSequence", "Sequence"};
 const TResStringRec sdxProjectTypeParallel{"sdxProjectTypeParallel", "Parallel"};
 const TResStringRec sdxProjectTypeSingle{"sdxProjectTypeSingle", "Single"};
@@ -113,6 +114,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxComfirmSave,
     &sdxComfirmDelete,
     &sdxComfirmPurgeRecycle,
+    &sdxComfirmDeleteBelow,
     &sdxPictureRefused,
     &sdxProjectTypeSequence,
     &sdxProjectTypeParallel,
@@ -217,6 +219,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxComfirmDelete, "是否删除选中信息"},
     {&sdxPictureRefused, "%s 不是可以显示的图片，或者图片过大"},
     {&sdxComfirmPurgeRecycle, "%d 条记录将被永久删除，且无法还原，是否继续？"},
+    {&sdxComfirmDeleteBelow, "是否删除选中的 %s 条信息？其下的 %s 条信息将一同删除，共 %s 条。"},
     {&sdxProjectTypeSequence, "串行"},
     {&sdxProjectTypeParallel, "并行"},
     {&sdxProjectTypeSingle, "单个动作"},

@@ -19,6 +19,7 @@
 #include <QFontComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -166,6 +167,13 @@ TFamHTMLEditor::TFamHTMLEditor(QWidget* AOwner) : TFamBase(AOwner), FHTMLEditor(
     fncFontName->setFixedWidth(111);
     fncFontName->setMaxVisibleItems(12);
     fncFontName->setToolTip(QStringLiteral("字体"));
+    // A name longer than the box shows its start, not its end, whenever the
+    // user is not typing in it.
+    fncFontName->installEventFilter(this);
+    connect(fncFontName, &QComboBox::currentTextChanged, this, [this] {
+        if (!fncFontName->lineEdit()->hasFocus())
+            fncFontName->lineEdit()->setCursorPosition(0);
+    });
     fncFontNameItem = barTextEditorBar->addWidget(fncFontName);
     fncFontNameItem->setText(QStringLiteral("字体"));
     fncFontNameItem->setToolTip(QStringLiteral("字体"));
@@ -275,6 +283,14 @@ QAction* TFamHTMLEditor::FormatButtonOfKey(const QKeyEvent* AKey) const
 
 bool TFamHTMLEditor::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    // The box has the focus for its text field.
+    if (fncFontName && AWatched == fncFontName && AEvent->type() == QEvent::FocusOut) {
+        // Once the box has taken what was typed.
+        QTimer::singleShot(0, fncFontName, [box = fncFontName] {
+            if (!box->lineEdit()->hasFocus())
+                box->lineEdit()->setCursorPosition(0);
+        });
+    }
     if (AWatched == wbHTML && (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
         QAction* button = FormatButtonOfKey(key);

@@ -31,6 +31,8 @@
 //   (No, the default, keeps it read-only: nothing of it is stored).
 // - Ctrl+B, Ctrl+I and Ctrl+U in the text view act as the bold, italic and
 //   underline buttons (while those are enabled).
+// - The font box shows the start of a name longer than it is (its end only
+//   while the user types in it).
 //
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
@@ -82,7 +84,7 @@ public:
 
     QToolBar* barTextEditorBar;
     QTextEdit* wbHTML;
-    QFontComboBox* fncFontName;
+    QFontComboBox* fncFontName = nullptr;
     QComboBox* beiFontSize;
     QAction* fncFontNameItem;
     QAction* beiFontSizeItem;

@@ -7,12 +7,12 @@
 #include "core/SQLite.GlobalConfig.h"
 #include "core/TreeStateBinding.h"
 #include "core/UserErrorText.h"
-#include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EnterPassword.h"
 #include "forms/Form.NewPassword.h"
 #include "forms/Form.SelectIndex.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ViewDrag.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -108,6 +109,7 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(this);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -745,7 +747,14 @@ void TFamKnowledgeTreeView::brbDeleteClick()
     if (!FModel || !FModel->IsDocument(node))
         return;
     const QPersistentModelIndex kept(node);
-    if (!ComfirmBox(LoadResString(LanguageCtr_Public::sdxComfirmDelete), false) || !kept.isValid())
+    // The question says how many documents go with it.
+    const std::function<qsizetype(const QModelIndex&)> going = [&](const QModelIndex& AIndex) {
+        qsizetype count = 1;
+        for (int row = 0; row < FModel->rowCount(AIndex); ++row)
+            count += going(FModel->index(row, 0, AIndex));
+        return count;
+    };
+    if (!ComfirmBox(DeleteQuestion(1, going(node)), false) || !kept.isValid())
         return;
     FModel->Delete(kept);
 }

@@ -17,6 +17,14 @@ TDataMgrCenter& DragCenter()
     return *center;
 }
 
+QStringList DraggedKeys(const TDragTaskList& AList)
+{
+    QStringList keys;
+    for (int i = 0; i < AList.Count(); ++i)
+        keys << AList.GetItem(i).TaskID;
+    return keys;
+}
+
 } // namespace
 
 void TTaskDragMoveToAddChild::MoveToAddChild(bool cloudAccount, const QString& parentID, TDragTaskList& dragTaskList,
@@ -31,6 +39,9 @@ void TTaskDragMoveToAddChild::MoveToAddChild(bool cloudAccount, const QString& p
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
+        // Already the parent's last children, in this order: nothing moves.
+        if (task.InPlace(parentID, QString(), DraggedKeys(dragTaskList)))
+            return;
         task.SetParentIDOrderIndex(parentID, task.GetMaxOrderIndex(parentID), dragTaskList);
         transaction.Commit();
     } catch (...) {
@@ -53,6 +64,9 @@ void TTaskDragMoveToInsertBefore::MoveToInsertBefore(bool cloudAccount, const QS
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
+        // Already right before the row, in this order: nothing moves.
+        if (task.InPlace(destParentID, destTaskID, DraggedKeys(dragTaskList)))
+            return;
         task.IncOrderIndex(destParentID, destOrderIndex, dragTaskList.Count(), FEffectTaskList);
         task.SetParentIDOrderIndex(destParentID, destOrderIndex, dragTaskList);
         transaction.Commit();

@@ -13,6 +13,9 @@
 //   effect list, which lives as long as the object. A dragged row that was
 //   among the shifted siblings is in both lists; the drag list holds its
 //   final place and is applied last.
+// - A move that changes nothing the user sees (the dragged rows are the
+//   parent's last live children already, or right before the sibling, in
+//   list order) writes and announces nothing.
 //
 // An object serves one move. Main thread only.
 #include "core/DataMgr.Base.h"

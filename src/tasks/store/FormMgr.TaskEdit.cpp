@@ -409,11 +409,19 @@ int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
     if (!HasRecord())
         throw std::logic_error("The task edit buffer holds no record to save");
     EditCache();
-    if (FEditFormState == efsEdit && !FKept.isEmpty() && task.LoadTask(FTaskID->AsString())) {
+    FLastSaveChanged = true;
+    if (FEditFormState == efsEdit && task.LoadTask(FTaskID->AsString())) {
         const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());
         for (int c : FKept) {
             if (stored.Has[size_t(c)])
                 FieldOfColumn(c)->SetValue(BufferValue(c, stored[c], stored.GTDType()));
+        }
+        // A row that would be stored as it stands is left alone: no new
+        // stamp, nothing for the next synchronisation to upload.
+        if (TSQLiteTask::StoresAs(task.CurrentRow(), EditData())) {
+            PostCache();
+            FLastSaveChanged = false;
+            return StatusOrDefault(stored[colStatus]);
         }
     }
     FUpdateDT->SetAsDateTime(NowDateTime());
@@ -452,6 +460,13 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
         const int prevStatus = WriteRow(task);
+        if (!FLastSaveChanged) {
+            // Nothing to cascade, nothing to announce.
+            transaction.Commit();
+            FLastSaveWritten = true;
+            FKept.clear();
+            return;
+        }
         const int status = StatusOrDefault(FStatus->Value());
         const QString key = FTaskID->AsString();
         QStringList changed;

@@ -98,6 +98,10 @@ public:
     // True when the last save's writes were committed (a failing
     // announcement after the commit still raises).
     bool LastSaveWritten() const { return FLastSaveWritten; }
+    // False when the last save found the row stored as the buffer holds it
+    // (but for its stamp) and wrote nothing: the buffer keeps its stamp,
+    // and nothing was announced.
+    bool LastSaveChanged() const { return FLastSaveChanged; }
     // The buffer's row is stored: later saves update it. An editor window
     // calls it once its first save wrote the row, so that a retry after a
     // later failed step does not insert the row a second time.
@@ -191,4 +195,5 @@ private:
     // View columns (TaskRules) whose stored values a save keeps.
     QSet<int> FKept;
     bool FLastSaveWritten = false;
+    bool FLastSaveChanged = false;
 };

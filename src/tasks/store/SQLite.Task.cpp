@@ -320,30 +320,11 @@ bool TSQLiteTask::WriteRow(const TSQLiteTaskRow& row)
     return true;
 }
 
-int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
+namespace {
+
+// The row SaveTaskEdit stores for a buffer, unstamped.
+TSQLiteTaskRow RowOfEdit(const TTaskEditData& e)
 {
-    // A row stored with an empty or blank key is still edited under it; no
-    // row is ever written under such a key anew.
-    bool stored = false;
-    QVariant storedParent;
-    if (e.EditFormState == efsEdit)
-        Stream(QStringLiteral("SELECT ParentID FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
-               [&](Platform::TSqlStatement& st) {
-                   stored = true;
-                   storedParent = st.ColumnValue(0);
-               });
-    if (!stored)
-        CheckKey(e.TaskID, FDMSQLite);
-    // A parent the row had already is kept whatever it is; a new one must
-    // keep the tree sound.
-    const auto sameParent = [&] {
-        const QString before = StoredIsNull(storedParent) ? QString() : storedParent.toString();
-        if (IsTopLevelParent(before) || IsTopLevelParent(e.ParentID))
-            return IsTopLevelParent(before) && IsTopLevelParent(e.ParentID);
-        return SameKeyText(before, e.ParentID);
-    };
-    if (!stored || !sameParent())
-        CheckParent({e.TaskID}, e.ParentID);
     TSQLiteTaskRow r;
     r.TaskID = e.TaskID;
     r.Subject = e.Subject;
@@ -372,10 +353,80 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     r.ContactName = e.ContactName;
     r.DeleteFlag = QVariant(qint64(e.DeleteFlag));
     r.CreateDT = DateTimeToStoredSeconds(e.CreateDT);
-    r.UpdateDT = QVariant(GetNowSeconds());
-    r.ClientModify = QVariant(qint64(1));
     r.RemindID = e.RemindID;
     r.ConnectContactID = e.ConnectContactID;
+    return r;
+}
+
+} // namespace
+
+bool TSQLiteTask::StoresAs(const TSQLiteTaskRow& stored, const TTaskEditData& taskEdit)
+{
+    TSQLiteTaskRow written = RowOfEdit(taskEdit);
+    TSQLiteTaskRow kept = stored;
+    // The top level however it is written; the stamp is not compared.
+    const auto topLevel = [](const QVariant& AParent) {
+        return StoredIsNull(AParent) || IsTopLevelParent(AParent.toString());
+    };
+    if (topLevel(kept.ParentID) && topLevel(written.ParentID))
+        kept.ParentID = written.ParentID;
+    kept.UpdateDT = written.UpdateDT;
+    kept.ClientModify = written.ClientModify;
+    // A text column shows no text for NULL as for an empty text.
+    for (QVariant TSQLiteTaskRow::*text : {&TSQLiteTaskRow::Subject, &TSQLiteTaskRow::Context, &TSQLiteTaskRow::Tag,
+                                           &TSQLiteTaskRow::Remark, &TSQLiteTaskRow::Energy,
+                                           &TSQLiteTaskRow::ContactID, &TSQLiteTaskRow::ContactName,
+                                           &TSQLiteTaskRow::RemindID, &TSQLiteTaskRow::ConnectContactID}) {
+        const QVariant& a = kept.*text;
+        const QVariant& b = written.*text;
+        if ((StoredIsNull(a) || (a.typeId() == QMetaType::QString && a.toString().isEmpty())) &&
+            (StoredIsNull(b) || (b.typeId() == QMetaType::QString && b.toString().isEmpty())))
+            kept.*text = written.*text;
+    }
+    // A flag or a number of minutes shows nothing for NULL as for 0.
+    for (QVariant TSQLiteTaskRow::*number : {&TSQLiteTaskRow::Flagging, &TSQLiteTaskRow::RemindCheck,
+                                             &TSQLiteTaskRow::EstimatedTime, &TSQLiteTaskRow::PreRemindMinute}) {
+        if (StoredIsNull(kept.*number) && !StoredIsNull(written.*number) && (written.*number).toLongLong() == 0)
+            kept.*number = written.*number;
+    }
+    const QVariantMap a = kept.Params();
+    const QVariantMap b = written.Params();
+    for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend() && j != b.cend(); ++i, ++j) {
+        const bool nullA = StoredIsNull(i.value());
+        if (nullA != StoredIsNull(j.value()) || (!nullA && (i.value().typeId() != j.value().typeId() ||
+                                                            i.value() != j.value())))
+            return false;
+    }
+    return true;
+}
+
+int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
+{
+    // A row stored with an empty or blank key is still edited under it; no
+    // row is ever written under such a key anew.
+    bool stored = false;
+    QVariant storedParent;
+    if (e.EditFormState == efsEdit)
+        Stream(QStringLiteral("SELECT ParentID FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
+               [&](Platform::TSqlStatement& st) {
+                   stored = true;
+                   storedParent = st.ColumnValue(0);
+               });
+    if (!stored)
+        CheckKey(e.TaskID, FDMSQLite);
+    // A parent the row had already is kept whatever it is; a new one must
+    // keep the tree sound.
+    const auto sameParent = [&] {
+        const QString before = StoredIsNull(storedParent) ? QString() : storedParent.toString();
+        if (IsTopLevelParent(before) || IsTopLevelParent(e.ParentID))
+            return IsTopLevelParent(before) && IsTopLevelParent(e.ParentID);
+        return SameKeyText(before, e.ParentID);
+    };
+    if (!stored || !sameParent())
+        CheckParent({e.TaskID}, e.ParentID);
+    TSQLiteTaskRow r = RowOfEdit(e);
+    r.UpdateDT = QVariant(GetNowSeconds());
+    r.ClientModify = QVariant(qint64(1));
 
     int prevStatus = 0;
     TDMSQLiteTransaction transaction(*FDMSQLite);
@@ -526,6 +577,12 @@ void TSQLiteTask::GetRecurseTaskID(const QString& taskID, QStringList& taskIDs)
            [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
 }
 
+void TSQLiteTask::GetLiveRecurseTaskID(const QString& taskID, QStringList& taskIDs)
+{
+    Stream(SubTreeRows(SelectKey(), QStringLiteral("IFNULL(T.DeleteFlag, 0) = 0")), {{QStringLiteral("TaskID"), taskID}},
+           [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
+}
+
 // ------------------------------------------------------ changed-row helpers
 
 QStringList TSQLiteTask::OpenChanged(bool reversed)
@@ -651,6 +708,51 @@ int TSQLiteTask::GetMaxOrderIndex(const QString& parentID)
     return next;
 }
 
+bool TSQLiteTask::InPlace(const QString& parentID, const QString& beforeTaskID, const QStringList& taskIDs)
+{
+    if (taskIDs.isEmpty())
+        return false;
+    QVariantMap params;
+    QString sql = QStringLiteral("SELECT TaskID, OrderIndex FROM Task WHERE ");
+    if (IsTopLevelParent(parentID)) {
+        sql += TopLevelCondition;
+        params = RootParams();
+    } else {
+        sql += QStringLiteral("ParentID = :ParentID");
+        params.insert(QStringLiteral("ParentID"), parentID);
+    }
+    sql += QStringLiteral(" AND IFNULL(DeleteFlag, 0) = 0 ORDER BY OrderIndex, rowid");
+    QStringList shown;
+    bool ordered = true;
+    qint64 last = 0;
+    Stream(sql, params, [&](Platform::TSqlStatement& st) {
+        const bool integer = st.ColumnType(1) == Platform::TSqlStatement::SqlInteger;
+        if (!integer || (!shown.isEmpty() && st.ColumnInt64(1) <= last))
+            ordered = false;
+        last = st.ColumnInt64(1);
+        shown << st.ColumnText(0);
+    });
+    // Rows of one place in an order the view may show either way are
+    // moved, so that they get one.
+    if (!ordered)
+        return false;
+    qsizetype end = shown.size();
+    if (!beforeTaskID.isEmpty()) {
+        end = -1;
+        for (qsizetype i = 0; i < shown.size() && end < 0; ++i)
+            if (SameKeyText(shown[i], beforeTaskID))
+                end = i;
+        if (end < 0)
+            return false;
+    }
+    if (end < taskIDs.size())
+        return false;
+    for (qsizetype i = 0; i < taskIDs.size(); ++i)
+        if (!SameKeyText(shown[end - taskIDs.size() + i], taskIDs[i]))
+            return false;
+    return true;
+}
+
 QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString& taskID2)
 {
     return WriteChanged([&] {
@@ -665,7 +767,8 @@ QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString
                });
         TSQLiteKeyList changed(*FDMSQLite, ChangedList);
         changed.Clear();
-        if (rows == 2) {
+        // Two rows of one index would be written as they are.
+        if (rows == 2 && index1 != index2) {
             const QString sql = QStringLiteral("UPDATE Task SET OrderIndex = :OrderIndex") + LocalStamp +
                                 QStringLiteral(" WHERE TaskID = :TaskID");
             const QVariant now(GetNowSeconds());
@@ -691,7 +794,9 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
         select += QStringLiteral("ParentID = :ParentID");
         selectParams.insert(QStringLiteral("ParentID"), parentID);
     }
-    select += QStringLiteral(" AND OrderIndex >= :OrderIndex ORDER BY OrderIndex, rowid");
+    // Rows removed for good (DeleteFlag 2) are in no list and never come
+    // back: they are left as they are.
+    select += QStringLiteral(" AND OrderIndex >= :OrderIndex AND IFNULL(DeleteFlag, 0) <> 2 ORDER BY OrderIndex, rowid");
     const QStringList keys =
         UpdateSelected(select, selectParams, QStringLiteral("ParentID = :NewParentID, OrderIndex = OrderIndex + :Count"),
                        {{QStringLiteral("NewParentID"), StoredParent(parentID)}, {QStringLiteral("Count"), count}});
@@ -774,6 +879,12 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         QString TaskID;
         int OrderIndex;
     };
+    struct TChild {
+        QString TaskID;
+        bool Integer;
+        qint64 OrderIndex;
+        bool Removed;
+    };
     // The repair changes order indexes only, nothing a walk keeps: a walk
     // that held before it holds after it, and the loads that follow need
     // not read the table again.
@@ -782,21 +893,50 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         // NULL parents never match the IN list: top-level rows stored with
         // NULL are left as they are.
         std::vector<TRenumber> rows;
+        // The children of one parent, in order. Rows removed for good
+        // (DeleteFlag 2) are in no list: they neither count as alike nor
+        // are renumbered. A row whose place stays the same is not written.
+        std::vector<TChild> children;
+        const auto repair = [&] {
+            bool alike = false;
+            const TChild* last = nullptr;
+            for (const TChild& child : children) {
+                if (child.Removed)
+                    continue;
+                if (!child.Integer || (last && last->OrderIndex == child.OrderIndex)) {
+                    alike = true;
+                    break;
+                }
+                last = &child;
+            }
+            int counter = 1;
+            for (const TChild& child : children) {
+                if (!alike || child.Removed)
+                    continue;
+                const int place = counter++;
+                if (!child.Integer || child.OrderIndex != place)
+                    rows.push_back({child.TaskID, place});
+            }
+            children.clear();
+        };
         QString previous = QStringLiteral("AAA");
         bool first = true;
-        int counter = 1;
-        Stream(QStringLiteral("SELECT TaskID, ParentID FROM Task WHERE ParentID IN (SELECT ParentID FROM "
-                              "(SELECT ParentID, COUNT(*) AS RepeatCount FROM Task GROUP BY ParentID, OrderIndex) T1 "
-                              "WHERE T1.RepeatCount > 1) ORDER BY ParentID, OrderIndex, rowid"),
+        // The parents are found on the index alone (removed rows among
+        // them): the table's rows are read only for those parents.
+        Stream(QStringLiteral("SELECT TaskID, ParentID, OrderIndex, IFNULL(DeleteFlag, 0) FROM Task WHERE ParentID IN "
+                              "(SELECT ParentID FROM (SELECT ParentID, COUNT(*) AS RepeatCount FROM Task GROUP BY "
+                              "ParentID, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY ParentID, OrderIndex, rowid"),
                {}, [&](Platform::TSqlStatement& st) {
                    const QString parent = st.ColumnText(1);
                    if (first || !SameKeyText(parent, previous)) {
+                       repair();
                        previous = parent;
-                       counter = 1;
                        first = false;
                    }
-                   rows.push_back({st.ColumnText(0), counter++});
+                   children.push_back({st.ColumnText(0), st.ColumnType(2) == Platform::TSqlStatement::SqlInteger,
+                                       st.ColumnInt64(2), st.ColumnInt64(3) == 2});
                });
+        repair();
         Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2, "
                                                             "ClientModify = 1 WHERE TaskID = ?3"));
         const qint64 now = GetNowSeconds();

@@ -168,6 +168,16 @@ public:
     // before the write (0 for an inserted row). An empty key raises: a row
     // without a key would be the parent of every top-level row.
     int SaveTaskEdit(const TTaskEditData& taskEdit);
+    // Whether SaveTaskEdit of the buffer would store the row as it is
+    // stored (as CurrentRow reads it), but for the stamp (UpdateDT,
+    // ClientModify): every column the same value of the same storage class,
+    // a top-level parent (NULL, empty, a root key) alike however it is
+    // written, NULL alike with an empty text, and with 0 for a flag or a
+    // number of minutes (Flagging, RemindCheck, EstimatedTime,
+    // PreRemindMinute). Such a save changes
+    // nothing the user can see; a value a save would correct (an
+    // out-of-range status) is a change.
+    static bool StoresAs(const TSQLiteTaskRow& stored, const TTaskEditData& taskEdit);
     // Stamps the row (UpdateDT now, ClientModify 1; the struct is updated;
     // a root parent becomes NULL), writes it under its key (update, or
     // insert when the key is new) and raises the local-change flag.
@@ -213,6 +223,8 @@ public:
     // Appends the keys of the row and its descendants that exist, the row
     // first.
     void GetRecurseTaskID(const QString& taskID, QStringList& taskIDs);
+    // The same for the live rows (DeleteFlag 0) of the sub-tree.
+    void GetLiveRecurseTaskID(const QString& taskID, QStringList& taskIDs);
     // Appends the keys TaskToProject and TaskToMeeting change: the row
     // and its live ancestors of kind 4..8, the row first, then upwards.
     void GetRetypedTaskID(const QString& taskID, QStringList& taskIDs);
@@ -232,11 +244,18 @@ public:
     // + 1; 1 when it has none. A blank parent or a root key means the top
     // level: NULL and empty parents together.
     int GetMaxOrderIndex(const QString& parentID);
+    // Whether the live children of the parent (a blank parent or a root
+    // key: the top level), in their order, hold the listed rows, in list
+    // order, right before the row beforeTaskID (empty: as the last ones):
+    // a move of them there changes nothing the user sees. False when two
+    // of those children share an order index.
+    bool InPlace(const QString& parentID, const QString& beforeTaskID, const QStringList& taskIDs);
     // Swaps the OrderIndex of the two rows; nothing unless both exist and
-    // differ.
+    // differ, and their indexes too.
     QStringList ExchageOrderIndex(const QString& taskID1, const QString& taskID2);
-    // Every child of the parent (every DeleteFlag) at or after orderIndex
-    // moves down by count and gets the parent text (a blank parent stays an
+    // Every child of the parent at or after orderIndex that is not removed
+    // for good (DeleteFlag 2: such a row is left as it is) moves down by
+    // count and gets the parent text (a blank parent stays an
     // empty text, a root key becomes NULL); an entry per row is appended to
     // effectTaskList (with the account flag, the new order index and the
     // parent as stored).
@@ -247,10 +266,11 @@ public:
     // without a row keeps its values and still uses up its index.
     QStringList SetParentIDOrderIndex(const QString& parentID, int orderIndex, TDragTaskList& dragTaskList);
     // Renumbers 1..n, in OrderIndex order, every child of each parent that
-    // has two children with one order index (every DeleteFlag), stamping
-    // each renumbered row. Rows with a NULL parent are never renumbered;
-    // rows with an empty-text parent are. Run at start-up, local account
-    // first.
+    // has two children with one order index, stamping each row whose index
+    // changes (a row keeping its index is not written). Rows removed for
+    // good (DeleteFlag 2) neither count nor are renumbered. Rows with a NULL
+    // parent are never renumbered; rows with an empty-text parent are. Run
+    // at start-up, local account first.
     QStringList CorrectOrderIndex();
 
     // ----------------------------------------------------- status, kinds

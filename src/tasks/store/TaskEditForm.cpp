@@ -193,31 +193,74 @@ QString TTaskEditForm::PercentRefusalText(const QString& ATyped)
     return FormatTyped(LanguageCtr_Form::sdxFormInvalidPercent, ATyped);
 }
 
-void TTaskEditForm::ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow)
+namespace {
+
+// A date the coupling filled goes when what filled it no longer holds,
+// unless the user has changed it since: it is then theirs.
+void TakeBackAutoDate(QDateTime& AValue, QDateTime& AAuto, bool AStillWanted)
+{
+    if (!AAuto.isValid())
+        return;
+    if (AValue != AAuto) {
+        AAuto = QDateTime();
+        return;
+    }
+    if (!AStillWanted) {
+        AValue = QDateTime();
+        AAuto = QDateTime();
+    }
+}
+
+void FillAutoStart(TTaskEditValues& AValues, const QDateTime& ANow, TTaskEditForm::TAutoDates* AAuto)
+{
+    if (AValues.StartDT.isValid())
+        return;
+    AValues.StartDT = ANow;
+    if (AAuto)
+        AAuto->StartDT = ANow;
+}
+
+void FillAutoEnd(TTaskEditValues& AValues, const QDateTime& ANow, TTaskEditForm::TAutoDates* AAuto)
+{
+    if (AValues.EndDT.isValid())
+        return;
+    FillAutoStart(AValues, ANow, AAuto);
+    AValues.EndDT = ANow;
+    if (AAuto)
+        AAuto->EndDT = AValues.EndDT;
+}
+
+} // namespace
+
+void TTaskEditForm::ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow, TAutoDates* AAuto)
 {
     AValues.Status = AStatus;
-    if (Completing(AStatus) && !AValues.EndDT.isValid()) {
-        if (!AValues.StartDT.isValid())
-            AValues.StartDT = ANow;
-        AValues.EndDT = ANow;
+    if (AAuto) {
+        TakeBackAutoDate(AValues.EndDT, AAuto->EndDT, Completing(AStatus));
+        TakeBackAutoDate(AValues.StartDT, AAuto->StartDT, AStatus != tstNoBegin);
     }
-    if (AStatus == tstDoing && !AValues.StartDT.isValid())
-        AValues.StartDT = ANow;
+    if (Completing(AStatus))
+        FillAutoEnd(AValues, ANow, AAuto);
+    if (AStatus == tstDoing)
+        FillAutoStart(AValues, ANow, AAuto);
     AValues.Percent = QString::number(StatusToPercent(AStatus, ToInt(AValues.Percent)));
 }
 
-void TTaskEditForm::EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow)
+void TTaskEditForm::EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow,
+                                 TAutoDates* AAuto)
 {
     AValues.Percent = AText;
     const int rate = ToInt(AText);
-    if (rate > 0 && !AValues.StartDT.isValid())
-        AValues.StartDT = ANow;
-    if (rate == 100 && !AValues.EndDT.isValid()) {
-        if (!AValues.StartDT.isValid())
-            AValues.StartDT = ANow;
-        AValues.EndDT = ANow;
+    const int status = PercentToStatus(rate, AValues.Status);
+    if (AAuto) {
+        TakeBackAutoDate(AValues.EndDT, AAuto->EndDT, rate == 100 || Completing(status));
+        TakeBackAutoDate(AValues.StartDT, AAuto->StartDT, rate > 0 || status != tstNoBegin);
     }
-    AValues.Status = PercentToStatus(rate, AValues.Status);
+    if (rate > 0)
+        FillAutoStart(AValues, ANow, AAuto);
+    if (rate == 100)
+        FillAutoEnd(AValues, ANow, AAuto);
+    AValues.Status = status;
 }
 
 int TTaskEditForm::CalcDuration(const TTaskEditValues& AValues)

@@ -8,6 +8,9 @@
 // - The status and the completion rate are coupled (ChooseStatus,
 //   EnterPercent): completing or cancelling fills an empty completion date
 //   (and an empty start) with the current time; starting fills the start.
+//   A date filled so (TAutoDates) goes again once the value that filled it
+//   is taken back (a rate below 100 after 100, 未开始 after 进行中), unless
+//   the user has changed it since.
 // - Write puts the page values into the buffer (between EditCache and
 //   PostCache) as the editor's kind saves them: the note writes only its
 //   reduced set; the inbox item becomes a task when it is saved completed
@@ -101,8 +104,15 @@ public:
     // The message that refuses a typed text that is no completion rate.
     static QString PercentRefusalText(const QString& ATyped);
 
-    static void ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow);
-    static void EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow);
+    // The dates the coupling filled by itself, as the editor shows them
+    // (invalid: none filled, or the user's own since).
+    struct TAutoDates {
+        QDateTime StartDT, EndDT;
+    };
+    static void ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow,
+                             TAutoDates* AAuto = nullptr);
+    static void EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow,
+                             TAutoDates* AAuto = nullptr);
     // Minutes from start to completion, else start to expected completion;
     // 0 when neither pair holds dates a save keeps (after 1970-01-01 0:00).
     static int CalcDuration(const TTaskEditValues& AValues);

@@ -44,7 +44,8 @@ quint64 Mix(quint64 h)
 }
 
 // Whether two rows of one parent may share an order index, as the
-// order-index repair groups them (ParentID, then OrderIndex, NULLs alike).
+// order-index repair groups them (ParentID, then OrderIndex, NULLs alike;
+// rows removed for good, DeleteFlag 2, left out).
 // Only a "no" is certain: equal hashes, or an order index stored as a real
 // or a text (which may equal an integer elsewhere), say "maybe", and the
 // repair then looks for itself. Rows with no parent are never repaired.
@@ -158,7 +159,7 @@ qint64 Walk(TDMSQLite& db,
     // storage class (each call locks the connection), but for the order
     // index's.
     walk.RowCount = db.SQLStream(
-        QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex FROM Task"), {},
+        QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex, DeleteFlag FROM Task"), {},
         [&](Platform::TSqlStatement& st) {
             const int kind = int(st.ColumnInt64(3));
             if (kind >= 0 && kind < KindSlots)
@@ -172,7 +173,8 @@ qint64 Walk(TDMSQLite& db,
                 lastParent = parentNull ? QString() : QString::fromUtf8(parentBytes);
                 lastParentHash = Mix(qHash(parentBytes, 0));
             }
-            if (!parentNull)
+            // Rows removed for good are in no list: the repair leaves them.
+            if (!parentNull && st.ColumnInt64(6) != 2)
                 orders.Add(lastParentHash, st, 5);
             perRow(st.ColumnText(1), InGTDTypeSet(subjectKinds, kind) ? st.ColumnText(2) : QString(), kind,
                    lastParent);

@@ -45,7 +45,7 @@ quint64 Holding(TDMSQLite& db);
 // sub-tree's; answers whether it did.
 bool Narrow(TDMSQLite& db, TTaskSelect& select);
 // Whether a walk that holds found no two rows of one parent (ParentID not
-// NULL) with the same order index; false when it may have, or when no walk
+// NULL, DeleteFlag not 2) with the same order index; false when it may have, or when no walk
 // holds. The order-index repair then has nothing to do.
 bool OrderIndexesUnique(TDMSQLite& db);
 // Keeps the walk with this token (from Holding before the write) across

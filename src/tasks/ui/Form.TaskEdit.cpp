@@ -526,6 +526,7 @@ void TFmTaskEdit::FillControls()
     FFilling = true;
     SetCaption();
     const TTaskEditValues v = TTaskEditForm::Load(*FTaskEdit);
+    FAutoDates = {};
     mmSubject->setPlainText(v.Subject);
     ibbQuadrant->setCurrentIndex(v.Quadrant);
     cbbContext->setCurrentText(v.Context);
@@ -728,8 +729,9 @@ TTaskEditValues TFmTaskEdit::ReadControls() const
 void TFmTaskEdit::StatusChanged()
 {
     TTaskEditValues v = ReadControls();
-    TTaskEditForm::ChooseStatus(v, cbbStatus->currentIndex() + 1, Now());
+    TTaskEditForm::ChooseStatus(v, cbbStatus->currentIndex() + 1, Now(), &FAutoDates);
     ShowStatusValues(v);
+    KeepAutoDatesAsShown();
     TaskFieldChange();
 }
 
@@ -748,12 +750,24 @@ void TFmTaskEdit::PercentChanged()
     if (FFilling || cbbCompletedPercent->Refused())
         return;
     TTaskEditValues v = ReadControls();
-    TTaskEditForm::EnterPercent(v, cbbCompletedPercent->currentText(), Now());
+    TTaskEditForm::EnterPercent(v, cbbCompletedPercent->currentText(), Now(), &FAutoDates);
     FFilling = true;
     WriteDates(v);
     cbbStatus->setCurrentIndex(v.Status - 1);
     FFilling = false;
+    KeepAutoDatesAsShown();
     TaskFieldChange();
+}
+
+void TFmTaskEdit::KeepAutoDatesAsShown()
+{
+    // A picker shows a date to the minute: the date kept is the one shown,
+    // so that a later change of the rate or status still knows it.
+    const TTaskEditValues shown = ReadControls();
+    if (FAutoDates.StartDT.isValid())
+        FAutoDates.StartDT = shown.StartDT;
+    if (FAutoDates.EndDT.isValid())
+        FAutoDates.EndDT = shown.EndDT;
 }
 
 void TFmTaskEdit::PercentRefused()

@@ -221,6 +221,8 @@ private:
     bool EndTypedValues(bool ARefusedToo = true);
     void StatusChanged();
     void PercentChanged();
+    // The dates the coupling filled, as the pickers show them.
+    void KeepAutoDatesAsShown();
     // What was typed into 完成率 was refused: the box holds the rate it held,
     // the status and the dates are as they were before the typing.
     void PercentRefused();
@@ -279,5 +281,8 @@ private:
     bool FFollowedBeforeTyping = true;
     // The status, the rate and the dates before a rate was typed.
     TTaskEditValues FBeforePercentTyping;
+    // The dates the status and the rate filled by themselves since the
+    // record was shown.
+    TTaskEditForm::TAutoDates FAutoDates;
     QList<QMetaObject::Connection> FConnections;
 };

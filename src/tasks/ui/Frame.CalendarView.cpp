@@ -8,6 +8,7 @@
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/GridPrint.h"
 #include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.TaskBase.h"
@@ -371,11 +372,18 @@ void TFamCalendar::brbDeleteEventClick()
         // write its row back alive later: it comes forward, nothing goes.
         if (TEditFormMgrCenter::ExistsShow(event.Key))
             return;
+        TSQLiteTask task(DataMgrCenter()->GetDMSQLite(event.CloudAccount));
         QStringList subTree;
-        TSQLiteTask(DataMgrCenter()->GetDMSQLite(event.CloudAccount)).GetRecurseTaskID(event.Key, subTree);
+        task.GetRecurseTaskID(event.Key, subTree);
         for (const QString& key : subTree)
             if (TEditFormMgrCenter::ExistsShow(key))
                 return;
+        // The rows below it go with it, unseen here: the question says how
+        // many.
+        QStringList live;
+        task.GetLiveRecurseTaskID(event.Key, live);
+        if (live.size() > 1 && !ComfirmBox(DeleteQuestion(1, live.size()), false))
+            return;
         std::unique_ptr<TFormMgrTaskEdit> edit;
         if (!FDataMgrTask->GetTaskEdit(event.CloudAccount, event.Key, edit) || !edit)
             return;

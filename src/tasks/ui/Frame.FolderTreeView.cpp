@@ -4,10 +4,10 @@
 #include "core/TreeStateBinding.h"
 #include "core/TextTools.h"
 #include "core/UserErrorText.h"
-#include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ViewDrag.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
@@ -296,6 +296,7 @@ TFamFolderTreeView::TFamFolderTreeView(QWidget* AOwner)
     tvFolder->setSelectionMode(QAbstractItemView::SingleSelection);
     tvFolder->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvFolder->setDragEnabled(true);
+    ViewDrag::HoldDoubleClick(tvFolder);
     tvFolder->setAcceptDrops(true);
     tvFolder->setDropIndicatorShown(true);
     tvFolder->setDragDropMode(QAbstractItemView::DragDrop);
@@ -1044,15 +1045,21 @@ void TFamFolderTreeView::brbDeleteClick()
     // row back alive later: it comes forward and nothing is deleted.
     if (TEditFormMgrCenter::ExistsShow(data->TaskID))
         return;
+    // The question says how many rows go with the node.
+    qsizetype going = 1;
     if (TDataMgrCenter* center = DataMgrCenter()) {
+        TSQLiteTask task(center->GetDMSQLite(data->CloudAccount));
         QStringList subTree;
-        TSQLiteTask(center->GetDMSQLite(data->CloudAccount)).GetRecurseTaskID(data->TaskID, subTree);
+        task.GetRecurseTaskID(data->TaskID, subTree);
         for (const QString& key : subTree) {
             if (TEditFormMgrCenter::ExistsShow(key))
                 return;
         }
+        QStringList live;
+        task.GetLiveRecurseTaskID(data->TaskID, live);
+        going = live.size();
     }
-    if (!ComfirmBox(LoadResString(LanguageCtr_Public::sdxComfirmDelete), false))
+    if (!ComfirmBox(DeleteQuestion(1, going), false))
         return;
     FDataMgrFolderProject->DeleteFolderProject(data->CloudAccount, data->TaskID);
 }

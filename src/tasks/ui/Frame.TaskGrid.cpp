@@ -370,7 +370,7 @@ void TFamTaskGrid::DeleteSelected()
         return;
     gtvTable->RemoveSelectedRows([&] {
         Guarded([&] {
-            if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
+            if (!TTaskListGuard::AllowDelete(this, rows))
                 return;
             TTaskListGuard::DeleteRows(this, *model, rows);
         });

@@ -553,7 +553,7 @@ void TFamTaskTreeList::DeleteSelected()
         return;
     lstGrid->RemoveSelectedRows([&] {
         Guarded([&] {
-            if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
+            if (!TTaskListGuard::AllowDelete(this, rows))
                 return;
             TTaskListGuard::DeleteRows(this, *FDataMgr, rows);
         });

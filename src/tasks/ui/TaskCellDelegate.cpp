@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QPainter>
 #include <QStyleOption>
@@ -298,6 +299,10 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) {
+        // A cell left as it was is no edit: nothing is written.
+        const QMetaProperty user = editor->metaObject()->userProperty();
+        if (user.isValid() && user.read(editor) == index.data(Qt::EditRole))
+            return;
         TListDelegate::setModelData(editor, model, index);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.SingleProgress.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"
@@ -57,6 +58,28 @@ bool TTaskListGuard::EditorsClosed(const QList<TTaskRowRef>& rows)
 bool TTaskListGuard::Allow(const QList<TTaskRowRef>& rows, TTaskCommandReach reach)
 {
     return EditorsClosed(RowsOf(rows, reach));
+}
+
+qsizetype TTaskListGuard::LiveRowsDeleted(const QList<TTaskRowRef>& rows)
+{
+    qsizetype count = 0;
+    for (const auto& [cloudAccount, taskIDs] : ByAccount(rows)) {
+        TSQLiteTask task(&TaskDatabase(cloudAccount));
+        QStringList live;
+        for (const QString& taskID : taskIDs)
+            task.GetLiveRecurseTaskID(taskID, live);
+        live.removeDuplicates();
+        count += live.size();
+    }
+    return count;
+}
+
+bool TTaskListGuard::AllowDelete(QWidget* owner, const QList<TTaskRowRef>& rows)
+{
+    if (!Allow(rows, TTaskCommandReach::SubTrees))
+        return false;
+    const qsizetype going = LiveRowsDeleted(rows);
+    return going <= rows.size() || ComfirmBox(owner, DeleteQuestion(rows.size(), going), false);
 }
 
 std::vector<std::pair<bool, QStringList>> TTaskListGuard::ByAccount(const QList<TTaskRowRef>& rows)

@@ -13,6 +13,11 @@
 //   at the first open editor, which comes to the front.
 // - Commands act on each row's own account: ByAccount groups the keys,
 //   cloud account first, each group in the order given.
+// - A delete that takes more live rows than the selected ones (their
+//   sub-items, shown or not) says how many go and asks before it runs, in
+//   the words every list asks in (DeleteQuestion); a delete of the
+//   selected rows alone goes to the recycle bin without a question
+//   (AllowDelete).
 // - DeleteRows moves rows to the recycle bin behind a progress window that
 //   is modal and repaints only: no click or key reaches the program while
 //   the loop runs. A row the model no longer holds (it went with an
@@ -58,6 +63,13 @@ public:
     static bool EditorsClosed(const QList<TTaskRowRef>& rows);
     // RowsOf, then EditorsClosed.
     static bool Allow(const QList<TTaskRowRef>& rows, TTaskCommandReach reach);
+    // Before a delete of the rows: Allow with their sub-trees, then, when
+    // more live rows go than the rows given, the question (owner's box);
+    // true when the delete may run.
+    static bool AllowDelete(QWidget* owner, const QList<TTaskRowRef>& rows);
+    // The live rows a delete of the rows takes: the rows and every live
+    // row below them, each once.
+    static qsizetype LiveRowsDeleted(const QList<TTaskRowRef>& rows);
     static std::vector<std::pair<bool, QStringList>> ByAccount(const QList<TTaskRowRef>& rows);
     // The delete loop (see above); the caller checked the editors.
     static void DeleteRows(QWidget* owner, TDataMgrTaskBase& model, const QList<TTaskRowRef>& rows);

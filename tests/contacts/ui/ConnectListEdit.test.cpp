@@ -230,25 +230,31 @@ TEST_F(ConnectListEditor, CompletionAndStatusFollowEachOtherOnTheClock)
     EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), late);
     EXPECT_EQ(editor->fdtEndDT->DateTimeValue(), late);
     EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstCompleted));
-    // Back to doing: 100 becomes 99, the dates stay.
+    // Back to doing: 100 becomes 99, the start stays, the completion the
+    // 100 filled goes with it.
     Clock.Set(now.addSecs(1));
+    const QDateTime next(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC);
     editor->cbbStatus->setCurrentIndex(tstDoing - 1);
     emit editor->cbbStatus->activated(tstDoing - 1);
     EXPECT_EQ(editor->cbbCompletedPercent->currentText(), QStringLiteral("99"));
     EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), late);
-    // Not begun: 0; 50 typed then: doing.
+    EXPECT_FALSE(editor->fdtEndDT->DateTimeValue().isValid());
+    // Not begun: 0, and the start the rate filled goes; 50 typed then:
+    // doing, started now.
     editor->cbbStatus->setCurrentIndex(tstNoBegin - 1);
     emit editor->cbbStatus->activated(tstNoBegin - 1);
     EXPECT_EQ(editor->cbbCompletedPercent->currentText(), QStringLiteral("0"));
+    EXPECT_FALSE(editor->fdtStartDT->DateTimeValue().isValid());
     Type(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("50"));
     EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstDoing));
-    // Marked complete: saved at 100 with the completion date already set.
+    EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), next);
+    // Marked complete: saved at 100, completed now.
     editor->brbCompletedTask->trigger();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(Task(QStringLiteral("R1"), "Status"), QStringLiteral("5"));
     EXPECT_EQ(Task(QStringLiteral("R1"), "CompletedPercent"), QStringLiteral("100"));
-    EXPECT_EQ(Task(QStringLiteral("R1"), "StartDT"), QString::number(DateTimeToSeconds(late)));
-    EXPECT_EQ(Task(QStringLiteral("R1"), "EndDT"), QString::number(DateTimeToSeconds(late)));
+    EXPECT_EQ(Task(QStringLiteral("R1"), "StartDT"), QString::number(DateTimeToSeconds(next)));
+    EXPECT_EQ(Task(QStringLiteral("R1"), "EndDT"), QString::number(DateTimeToSeconds(next)));
 }
 
 // A completion text that is no percentage, saved while still typed, is

@@ -222,7 +222,8 @@ TEST_F(ContactCategoryView, DeleteAsksAndDropsTheSubTree)
     const QStringList stored = Stored(true);
     frame.brbDeleteClick();
     EXPECT_EQ(Stored(true), stored);
-    EXPECT_EQ(boxes.Boxes.Texts(), QStringList{QStringLiteral("Whether to delete the selected")});
+    // The category and the one below it.
+    EXPECT_EQ(boxes.Boxes.Texts(), QStringList{DeleteQuestion(1, 2)});
     boxes.Boxes.PushAnswer(idYes);
     frame.brbDeleteClick();
     EXPECT_EQ(StoredParent(true, QStringLiteral("C")), QStringLiteral("P@1"));

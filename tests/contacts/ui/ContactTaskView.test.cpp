@@ -139,7 +139,11 @@ TEST_F(ContactTaskPane, DeleteIsRefusedWhileARowOfItsSubTreeIsOpen)
         EXPECT_EQ(TaskValue(QStringLiteral("P"), "DeleteFlag"), QStringLiteral("0"));
         EXPECT_EQ(TaskValue(QStringLiteral("C"), "DeleteFlag"), QStringLiteral("0"));
     }
+    // Its sub-item goes with it: the question says so.
+    const qsizetype asked = Boxes.Boxes.Asked.size();
+    Boxes.Boxes.PushAnswer(idYes);
     QTest::keyClick(Pane->gtvTable, Qt::Key_Delete);
+    EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList{DeleteQuestion(1, 2)});
     EXPECT_EQ(TaskValue(QStringLiteral("P"), "DeleteFlag"), QStringLiteral("1"));
     EXPECT_EQ(TaskValue(QStringLiteral("C"), "DeleteFlag"), QStringLiteral("1"));
     EXPECT_TRUE(Tasks().isEmpty());

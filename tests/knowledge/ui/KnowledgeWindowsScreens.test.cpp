@@ -1,7 +1,8 @@
 // Pictures of the knowledge workspace (a Chinese tree and a document with
 // an image), the search results in front of the tree, the knowledge picker
 // and the start-up tips: how they look (LooksCheck.h); pictures when
-// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh). The font box
+// shows the start of a font name longer than the box.
 #include "KnowledgeWorkspaceFixture.h"
 
 #include "documents/HTML.HtmlEdit.h"
@@ -11,6 +12,8 @@
 
 #include "LooksCheck.h"
 
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -71,6 +74,46 @@ TEST_F(KnowledgeWindowsScreens, WorkspaceSearchPickerAndTips)
     TestSupport::CheckLooks(tips, "knowledge-tips.png");
     tips->close();
     FormsTest::Flush();
+}
+
+// A document in a font whose name is longer than the toolbar's font box:
+// the box shows the name from its first letter (the rest runs off at the
+// right), also once the user has typed into the box and left it.
+TEST_F(KnowledgeWindowsScreens, TheFontBoxShowsTheStartOfALongName)
+{
+    const QString family = QStringLiteral("Noto Serif CJK SC");
+    if (!QFontDatabase::families().contains(family))
+        GTEST_SKIP() << "the font is not installed";
+    Knowledge().SQLExce(QStringLiteral("UPDATE Knowledge SET RemarkText = '<p style=\"font-family:%1\">"
+                                       "每个番茄二十五分钟。</p>' WHERE KnowledgeID = 'W2'")
+                            .arg(family));
+    Open();
+    Tree().brbFullExpandClick();
+    Select("W2");
+    Editor().setFocus();
+    Editor().moveCursor(QTextCursor::End);
+    FormsTest::Flush();
+    QFontComboBox* box = Workspace->FFamHtmlEditor->fncFontName;
+    QLineEdit* line = box->lineEdit();
+    ASSERT_EQ(box->currentText(), family);
+    ASSERT_GT(line->fontMetrics().horizontalAdvance(family), line->width()) << "the name fits: nothing to see";
+    // Where the name's first letter is drawn in the field.
+    const auto start = [line] {
+        return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() -
+               line->fontMetrics().horizontalAdvance(line->text().left(line->cursorPosition()));
+    };
+    EXPECT_GE(start(), 0) << "the name is cut at its start";
+    TestSupport::CheckLooks(Workspace.get(), "knowledge-font-box.png");
+
+    // Clicked into, gone to its end and left with Tab: the start again.
+    QApplication::setActiveWindow(Workspace->window());
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_End);
+    ASSERT_TRUE(line->hasFocus());
+    QTest::keyClick(line, Qt::Key_Tab);
+    FormsTest::Flush();
+    EXPECT_FALSE(line->hasFocus());
+    EXPECT_GE(start(), 0);
 }
 
 } // namespace

@@ -132,8 +132,69 @@ TEST_F(TaskEdit, TheDefaultsAndListsAreCheckedAndEmptyWithoutTaskOptions)
     EXPECT_EQ(e.FStatus->AsInteger(), 1);
 }
 
+// A save writes the row only when a value the user sees changes: a row
+// read and saved as it is, with NULL where the buffer holds an empty text
+// or 0, with an empty text or a root key for the top level, or with its
+// subject typed again, keeps every byte (no stamp, no local-change flag,
+// nothing announced); a changed value, and a value the save corrects (a
+// status out of range), are written.
+TEST_F(TaskEdit, ASaveThatChangesNothingWritesNothing)
+{
+    struct TCase {
+        const char* Name;
+        QVariantMap Stored;
+        std::function<void(TFormMgrTaskEdit&)> Change;
+        bool Written;
+    };
+    const auto subject = [](const char* ASubject) {
+        return [ASubject](TFormMgrTaskEdit& AEdit) { AEdit.FSubject->SetAsString(QLatin1String(ASubject)); };
+    };
+    const TCase cases[] = {
+        {"as stored", {{"Context", "@desk"}, {"EstimatedTime", 90}, {"Flagging", 1}}, nullptr, false},
+        {"NULL texts, flags and minutes", {{"Context", QVariant()}, {"EstimatedTime", QVariant()}}, nullptr, false},
+        {"empty texts", {{"Context", ""}, {"Tag", ""}, {"Remark", ""}}, nullptr, false},
+        {"top level as an empty text", {{"ParentID", ""}}, nullptr, false},
+        {"top level as a root key",
+         {{"ParentID", QVariant()}},
+         [](TFormMgrTaskEdit& AEdit) { AEdit.FParentID->SetAsString(CloudRootID); },
+         false},
+        {"the subject typed again", {{"Subject", "S"}}, subject("S"), false},
+        {"a new subject", {{"Subject", "S"}}, subject("T"), true},
+        {"an empty text for NULL stays", {{"Context", QVariant()}},
+         [](TFormMgrTaskEdit& AEdit) { AEdit.FContext->SetAsString(QStringLiteral("@home")); }, true},
+        {"a status out of range, corrected", {{"Status", 9}}, nullptr, true},
+        {"a new order index", {}, [](TFormMgrTaskEdit& AEdit) { AEdit.FOrderIndex->SetAsInteger(7); }, true},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString key = QStringLiteral("U%1").arg(++number);
+        Seed(key, c.Stored);
+        Reload();
+        TakeLog();
+        Center->SetClientDataChange(false);
+        const QString before = Snapshot();
+        TFormMgrTaskEdit edit;
+        ASSERT_TRUE(edit.GetTaskEdit(true, key));
+        edit.EditCache();
+        if (c.Change)
+            c.Change(edit);
+        edit.PostCache();
+        edit.SaveTaskEdit(&Next());
+        EXPECT_TRUE(edit.LastSaveWritten());
+        EXPECT_EQ(edit.LastSaveChanged(), c.Written);
+        EXPECT_EQ(Snapshot() != before, c.Written);
+        EXPECT_EQ(Center->ClientDataChange(), c.Written);
+        EXPECT_EQ(TakeLog().isEmpty(), !c.Written);
+        if (c.Written) {
+            EXPECT_EQ(Stored(key, "ClientModify"), QStringLiteral("1"));
+        }
+    }
+}
+
 // A task with open, completed, cancelled, deep and recycled descendants,
-// saved with a new status.
+// saved with a new status; saved with the status it has, it is neither
+// written nor announced.
 TEST_F(TaskEdit, CompletionAndCancellationCascadeAndAnnounceTheSubTreeFirst)
 {
     struct TCase {
@@ -177,8 +238,11 @@ TEST_F(TaskEdit, CompletionAndCancellationCascadeAndAnnounceTheSubTreeFirst)
         QStringList expected;
         if (c.Batch)
             expected << Announced(QStringLiteral("SyncUpdateTaskBase"), k("C1") + QLatin1Char(',') + k("D1"));
-        expected << Announced(QStringLiteral("SyncUpdateTask"), k("A"), &Next());
+        if (c.From != c.To)
+            expected << Announced(QStringLiteral("SyncUpdateTask"), k("A"), &Next());
         EXPECT_EQ(TakeLog(), expected);
+        EXPECT_EQ(edit.LastSaveChanged(), c.From != c.To);
+        EXPECT_EQ(Stored(k("A"), "ClientModify"), c.From != c.To ? QStringLiteral("1") : QStringLiteral("0"));
         EXPECT_EQ(Next().Cell(true, k("A"), "Status").toInt(), c.From) << "the owner is not told of its own save";
     }
     // A completed child gets start and end dates and 100 %; a date it had

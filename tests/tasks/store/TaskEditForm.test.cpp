@@ -115,6 +115,62 @@ TEST(TaskEditFormRules, ChoosingAStatusFillsDatesFromTheClock)
     EXPECT_EQ(typed.Status, int(tstCompleted));
 }
 
+// A date the coupling filled goes with the value that filled it: steps of
+// rates and statuses, each with the start and completion afterwards.
+TEST(TaskEditFormRules, AnAutomaticDateGoesWithTheValueThatFilledIt)
+{
+    const QDateTime later(QDate(2025, 5, 20), QTime(9, 0), Qt::UTC);
+    const QDateTime own(QDate(2025, 5, 3), QTime(17, 0), Qt::UTC);
+    struct TStep {
+        const char* Rate;   // typed, or null
+        int Status;         // chosen when no rate is typed
+        QDateTime SetStart; // set by the user before the step (valid)
+        QDateTime SetEnd;
+        QDateTime Start, End; // afterwards
+    };
+    const struct {
+        const char* Name;
+        QDateTime Start; // the start the record has
+        std::vector<TStep> Steps;
+    } cases[] = {
+        {"100 then 50, a later start", later,
+         {{"100", 0, {}, {}, later, FixedNow}, {"50", 0, {}, {}, later, {}}}},
+        {"100, 50, then 0, no dates", {},
+         {{"100", 0, {}, {}, FixedNow, FixedNow}, {"50", 0, {}, {}, FixedNow, {}}, {"0", 0, {}, {}, {}, {}}}},
+        {"completed, then in progress, then not started", {},
+         {{nullptr, tstCompleted, {}, {}, FixedNow, FixedNow},
+          {nullptr, tstDoing, {}, {}, FixedNow, {}},
+          {nullptr, tstNoBegin, {}, {}, {}, {}}}},
+        {"cancelled keeps its completion through a rate", {},
+         {{nullptr, tstCancel, {}, {}, FixedNow, FixedNow}, {"50", 0, {}, {}, FixedNow, FixedNow}}},
+        {"a completion of the user's own stays", {},
+         {{"100", 0, {}, {}, FixedNow, FixedNow}, {"50", 0, {}, own, FixedNow, own}, {"0", 0, {}, {}, {}, own}}},
+        {"a start of the user's own stays", {},
+         {{"100", 0, {}, {}, FixedNow, FixedNow}, {"0", 0, Early, {}, Early, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTaskEditValues v;
+        v.Status = tstNoBegin;
+        v.StartDT = c.Start;
+        TTaskEditForm::TAutoDates autos;
+        int number = 0;
+        for (const TStep& step : c.Steps) {
+            SCOPED_TRACE(++number);
+            if (step.SetStart.isValid())
+                v.StartDT = step.SetStart;
+            if (step.SetEnd.isValid())
+                v.EndDT = step.SetEnd;
+            if (step.Rate)
+                TTaskEditForm::EnterPercent(v, QLatin1String(step.Rate), FixedNow, &autos);
+            else
+                TTaskEditForm::ChooseStatus(v, step.Status, FixedNow, &autos);
+            EXPECT_EQ(v.StartDT, step.Start);
+            EXPECT_EQ(v.EndDT, step.End);
+        }
+    }
+}
+
 TEST(TaskEditFormRules, DurationAndPresets)
 {
     Language_DevChinese::SetChineseTexts();

@@ -163,15 +163,19 @@ TEST_F(TaskTree, CorrectOrderIndex)
         {"C1", "C", 1, "1"}, {"C2", "C", 3, "3"},                                         // no duplicate
         {"N1", {}, 2, "2"}, {"N2", {}, 2, "2"},                                           // NULL parent
         {"E1", "", 2, "1"}, {"E2", "", 2, "2"},                                           // empty parent
+        // A row removed for good shares an index with a live one: no repair.
+        {"D1", "D", 1, "1"}, {"D2", "D", 2, "2"}, {"DX", "D", 2, "2"},
+        // Removed rows of a repaired parent are left where they are.
+        {"F1", "F", 1, "1"}, {"FX", "F", 1, "1"}, {"F2", "F", 1, "2"},
     };
     for (const TRow& r : rows)
-        Seed(QLatin1String(r.Key), r.Parent, 6, 1, 0, r.Order);
+        Seed(QLatin1String(r.Key), r.Parent, 6, 1, QByteArray(r.Key).endsWith('X') ? 2 : 0, r.Order);
     TSQLiteTask task(&Db);
     const QStringList changed = task.CorrectOrderIndex();
     for (const TRow& r : rows)
         EXPECT_EQ(Value(QLatin1String(r.Key), QStringLiteral("OrderIndex")), r.After) << r.Key;
-    // Every child of a repaired parent is stamped, unchanged values too.
-    EXPECT_EQ(Stamped(), (QStringList{"A1", "A2", "A3", "A4", "B1", "B2", "B3", "B4", "E1", "E2"}));
+    // Only the rows whose place changed are stamped.
+    EXPECT_EQ(Stamped(), (QStringList{"A2", "A4", "B3", "B4", "E1", "F2"}));
     EXPECT_EQ(Sorted(changed), Stamped());
     EXPECT_TRUE(Flag());
 
@@ -198,7 +202,8 @@ TEST_F(TaskTree, IncOrderIndex)
 {
     Seed(QStringLiteral("A"), QStringLiteral("P"), 6, 1, 0, 1);
     Seed(QStringLiteral("B"), QStringLiteral("P"), 8, 1, 1, 2);
-    Seed(QStringLiteral("C"), QStringLiteral("P"), 6, 1, 2, 4);
+    Seed(QStringLiteral("C"), QStringLiteral("P"), 6, 1, 0, 4);
+    Seed(QStringLiteral("X"), QStringLiteral("P"), 6, 1, 2, 3);
     Seed(QStringLiteral("T1"), {}, 1, 1, 0, 1);
     Seed(QStringLiteral("T2"), {}, 1, 1, 0, 2);
     Seed(QStringLiteral("T3"), QStringLiteral(""), 1, 1, 0, 3);
@@ -213,8 +218,11 @@ TEST_F(TaskTree, IncOrderIndex)
     EXPECT_EQ(effect.GetItem(0).Subject, QStringLiteral("B"));
     EXPECT_EQ(effect.GetItem(0).ParentID, QStringLiteral("P"));
     EXPECT_FALSE(effect.GetItem(0).CloudAccount);
-    EXPECT_EQ(effect.GetItem(1).OrderIndex, 7) << "rows of every DeleteFlag move";
+    EXPECT_EQ(effect.GetItem(1).OrderIndex, 7) << "rows in the recycle bin move too";
     EXPECT_EQ(Value(QStringLiteral("A"), QStringLiteral("OrderIndex")), QStringLiteral("1"));
+    EXPECT_EQ(Value(QStringLiteral("X"), QStringLiteral("OrderIndex")), QStringLiteral("3"))
+        << "a row removed for good stays as it is";
+    EXPECT_EQ(Stamped(), (QStringList{"B", "C"}));
 
     // A blank parent shifts the NULL and empty top level and stores an empty
     // text; a root key shifts the same rows and stores NULL.
@@ -471,7 +479,7 @@ TEST_F(TaskTree, FailureHalfWayChangesNothing)
         {"restore a chain", "R0", [](TSQLiteTask& t) { t.RestoreTask(QStringLiteral("R20")); }},
         {"shift siblings", "S3", [&](TSQLiteTask& t) { t.IncOrderIndex(QStringLiteral("SP"), 1, 2, effect); }},
         {"move rows", "S3", [&](TSQLiteTask& t) { t.SetParentIDOrderIndex(QStringLiteral("C5"), 1, drag); }},
-        {"renumber", "S3", [](TSQLiteTask& t) { t.CorrectOrderIndex(); }},
+        {"renumber", "S4", [](TSQLiteTask& t) { t.CorrectOrderIndex(); }},
         {"swap", "S2", [](TSQLiteTask& t) { t.ExchageOrderIndex(QStringLiteral("S1"), QStringLiteral("S2")); }},
     };
     const auto seed = [&] {

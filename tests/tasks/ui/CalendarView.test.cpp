@@ -222,6 +222,12 @@ TEST_F(CalendarView, DeleteTakesTheSubTreeUnlessAnEditorOfItIsOpen)
         frame->brbDeleteEventClick();
         EXPECT_EQ(Stored("M", "DeleteFlag") + Stored("T", "DeleteFlag"), "00");
     }
+    // T goes with M: the question says so; No keeps both.
+    Boxes().PushAnswer(idNo);
+    frame->brbDeleteEventClick();
+    EXPECT_EQ(Boxes().Texts(), QStringList{DeleteQuestion(1, 2)});
+    EXPECT_EQ(Stored("M", "DeleteFlag") + Stored("T", "DeleteFlag"), "00");
+    Boxes().PushAnswer(idYes);
     frame->brbDeleteEventClick();
     EXPECT_EQ(Stored("M", "DeleteFlag") + Stored("T", "DeleteFlag"), "11");
     EXPECT_FALSE(Cal().HoldsTask(true, "M"));

@@ -294,7 +294,8 @@ TEST_F(FolderTree, DeleteAsksFirstAndRecyclesTheNodeWithItsSubTree)
     Boxes().PushAnswer(idNo);
     QTest::keyClick(frame->tvFolder, Qt::Key_Delete);
     ASSERT_EQ(Boxes().Asked.size(), 1);
-    EXPECT_EQ(Boxes().Asked[0].Text, LoadResString(LanguageCtr_Public::sdxComfirmDelete));
+    // The node and the three rows below it.
+    EXPECT_EQ(Boxes().Asked[0].Text, DeleteQuestion(1, 4));
     EXPECT_EQ(Boxes().Asked[0].DefaultButton, idNo);
     EXPECT_EQ(Snapshot(), before);
 

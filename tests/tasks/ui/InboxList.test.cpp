@@ -137,10 +137,14 @@ TEST_F(InboxList, DeleteWithAnEditorOpenOnAChildDeletesNothing)
     editor->close();
     delete editor;
 
-    // Without it both go, each with its sub-tree.
+    // Without it both go, each with its sub-tree, once the question that
+    // counts them is answered.
     FocusList(*frame);
     Select(*frame, {"J", "I"});
+    const qsizetype asked = Boxes().Asked.size();
+    Boxes().PushAnswer(idYes);
     QTest::keyClick(frame->lstGrid, Qt::Key_Delete);
+    EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{DeleteQuestion(2, 3)});
     for (const char* key : {"I", "C", "J"})
         EXPECT_EQ(Stored(key, "DeleteFlag"), "1") << key;
     EXPECT_EQ(ListText(*frame), "");

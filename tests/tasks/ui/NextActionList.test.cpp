@@ -430,7 +430,10 @@ TEST_F(NextActionList, DeleteStopsAtAnOpenEditorAndOtherwiseDeletesEachInItsAcco
     EXPECT_EQ(Snapshot() + Snapshot(false), before);
     editor.reset();
     SelectKeys(*frame, {"T", "l:L"});
+    const qsizetype asked = Boxes().Asked.size();
+    Boxes().PushAnswer(idYes);
     frame->brbDelete->trigger();
+    EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{DeleteQuestion(2, 3)}) << "C goes with T";
     EXPECT_EQ(Stored("T", "DeleteFlag"), "1");
     EXPECT_EQ(Stored("C", "DeleteFlag"), "1");
     EXPECT_EQ(Stored("L", "DeleteFlag", false), "1");

@@ -2,11 +2,21 @@
 // both accounts: after every step the list's model holds what a fresh load
 // with the same parameters holds, and the view shows every row of it.
 // Among them, texts typed into the 时长, 提前提醒 and 完成率 cells, read or
-// refused, the cell opened by F2 or a click and left by Enter or Tab.
+// refused, the cell opened by F2 or a click and left by Enter or Tab; and
+// cells opened and left as they were, which leave both task tables byte
+// for byte as they were. Rows removed for good lie among the siblings:
+// no step writes them (a delete of a row above one gives it back to the
+// recycle bin). A delete whose rows have sub-items asks first, saying
+// how many go.
 #include "TaskListsFixture.h"
 
 #include "FormsTestSupport.h"
 #include "MemDataRows.h"
+
+#include "forms/MessageBoxes.h"
+#include "tasks/ui/TaskListGuard.h"
+
+#include <QHeaderView>
 
 #include <QDrag>
 #include <QLineEdit>
@@ -43,8 +53,66 @@ protected:
             for (int i = 0; i < 8; ++i)
                 SeedKind(a + "I" + QString::number(i), gtdInbox, parents[i % 4], {{"OrderIndex", 3 + i}}, cloud);
             SeedKind(a + "J", gtdInbox, a + "I0", {{"OrderIndex", 1}}, cloud);
+            // Removed for good, between live siblings.
+            SeedKind(a + "X0", gtdInbox, {}, {{"OrderIndex", 5}, {"DeleteFlag", 2}}, cloud);
+            SeedKind(a + "X1", gtdTask, a + "P", {{"OrderIndex", 2}, {"DeleteFlag", 2}}, cloud);
+            SeedKind(a + "X2", gtdInbox, a + "F", {{"OrderIndex", 4}, {"DeleteFlag", 2}}, cloud);
         }
         Folders().LoadFolderProject(true);
+        Removed = RemovedRows();
+    }
+
+    // The rows removed for good that SeedWorld made, by key, while they
+    // are removed.
+    std::map<QString, QString> RemovedRows()
+    {
+        std::map<QString, QString> rows;
+        for (bool cloud : {true, false}) {
+            TSQLiteQuery q;
+            Db(cloud).SQLOpen(q, QStringLiteral("SELECT * FROM Task WHERE DeleteFlag = 2 AND TaskID LIKE '_X_'"));
+            for (q.First(); !q.Eof(); q.Next()) {
+                QStringList cells;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    cells << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+                rows[q.FieldByName(QStringLiteral("TaskID"))->AsString()] = cells.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    }
+    // No step wrote a removed row that is still removed.
+    void CheckRemovedRows()
+    {
+        for (const auto& [key, row] : RemovedRows())
+            EXPECT_EQ(row, Removed.at(key)) << key.toStdString();
+    }
+
+    // A cell of a row opened by F2 and left by Enter as it was: nothing is
+    // written.
+    void LeaveACellAsItWas(TFamTaskTreeList& frame)
+    {
+        const QList<TTaskRowRef> rows = RandomRows(frame, 1);
+        if (rows.isEmpty())
+            return;
+        QHeaderView* header = frame.lstGrid->header();
+        const int column = header->logicalIndex(int(Random.bounded(header->count())));
+        if (header->isSectionHidden(column))
+            return;
+        const QModelIndex cell = frame.IndexOfTask(rows[0].CloudAccount, rows[0].TaskID).siblingAtColumn(column);
+        if (!cell.isValid())
+            return;
+        const QString before = Snapshot(true) + Snapshot(false);
+        frame.lstGrid->scrollTo(cell);
+        frame.lstGrid->setCurrentIndex(cell);
+        QTest::keyClick(frame.lstGrid, Qt::Key_F2);
+        QWidget* editor = frame.CellEditor();
+        if (!editor)
+            return; // a check box, or a cell the row refuses
+        QWidget* focus = editor->focusWidget() ? editor->focusWidget() : editor;
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&frame] { return frame.CellEditor() == nullptr; }, TestSupport::PatienceMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Snapshot(true) + Snapshot(false), before)
+            << frame.lstGrid->model()->headerData(column, Qt::Horizontal).toString().toStdString();
     }
 
     QList<TTaskRowRef> RandomRows(TFamTaskTreeList& frame, int most)
@@ -250,8 +318,20 @@ protected:
             break;
         }
         case 2: { // delete
-            SelectRows(frame, RandomRows(frame, 2));
+            const QList<TTaskRowRef> rows = RandomRows(frame, 2);
+            SelectRows(frame, rows);
+            const QList<TTaskRowRef> selected = frame.SelectedRows();
+            const qsizetype going = TTaskListGuard::LiveRowsDeleted(selected);
+            const qsizetype asked = Boxes().Asked.size();
+            const bool yes = Random.bounded(3) != 0;
+            if (going > selected.size())
+                Boxes().PushAnswer(yes ? idYes : idNo);
             frame.DeleteSelected();
+            if (going > selected.size()) {
+                EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{DeleteQuestion(selected.size(), going)});
+            } else {
+                EXPECT_EQ(Boxes().Asked.size(), asked) << "the selected rows alone go without a question";
+            }
             break;
         }
         case 3: { // a subject typed into a cell
@@ -285,6 +365,7 @@ protected:
     }
 
     QRandomGenerator Random{20251213};
+    std::map<QString, QString> Removed;
 };
 
 TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
@@ -297,9 +378,11 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
     QString before;
     int changed = 0;
     for (int step = 0; step < 120; ++step) {
-        const int kind = int(Random.bounded(8));
+        const int kind = int(Random.bounded(9));
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
-        if (kind == 5) {
+        if (kind == 8) {
+            LeaveACellAsItWas(*frame);
+        } else if (kind == 5) {
             node = RandomNode();
             frame->tvFolderChange(node);
         } else if (kind == 6) {
@@ -320,6 +403,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
         }
         TypeNowAndThen(*frame);
         Flush();
+        CheckRemovedRows();
         TDataMgrInbox fresh;
         if (IsAccountRootID(node.TaskID))
             fresh.LoadInbox(node.CloudAccount);
@@ -345,9 +429,11 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
     QString before;
     int changed = 0;
     for (int step = 0; step < 120; ++step) {
-        const int kind = int(Random.bounded(9));
+        const int kind = int(Random.bounded(10));
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
-        if (kind == 5) {
+        if (kind == 9) {
+            LeaveACellAsItWas(*frame);
+        } else if (kind == 5) {
             node = RandomNode();
             frame->FDataViewType = Random.bounded(2) ? dvtActive : dvtAll;
             found.reset();
@@ -375,6 +461,7 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
         }
         TypeNowAndThen(*frame);
         Flush();
+        CheckRemovedRows();
         TDataMgrProjectWBS fresh;
         const QString key = IsAccountRootID(node.TaskID) ? QString() : node.TaskID;
         if (found)

@@ -1,0 +1,313 @@
+// What the task lists write, byte for byte, as a person uses them: a cell
+// opened and left as it was (the subject by a click or F2, left by Enter,
+// Tab or a click on another row; every other cell, and a node's name in
+// the folder tree, by F2 and Enter), a row
+// dropped where it already is, and a row made or moved among siblings
+// removed for good (DeleteFlag 2) write only the rows whose place or
+// values the user sees change: every other row keeps every byte, UpdateDT
+// and ClientModify too, and so has nothing for the next synchronisation
+// to upload.
+#include "ProgramFixture.h"
+
+#include "forms/ListView.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Frame.FolderTreeView.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+
+#include <QDrag>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <map>
+
+namespace {
+
+using namespace ProgramFixture;
+
+constexpr qint64 SeedStamp = 1700000000;
+
+class UnchangedRows : public TProgramTest {
+protected:
+    // A row as a synchronisation leaves it (no local change), with a value
+    // in most columns.
+    static void Seed(const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent, int AOrder,
+                     int ADeleteFlag = 0)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Context, Flagging, Status, "
+                           "CompletedPercent, EstimatedTime, StartDT, ScheduleDT, Quadrant, Tag, Remark, "
+                           "PreRemindMinute, InMoney, Energy, OrderIndex, ParentID, DeleteFlag, CreateDT, "
+                           "UpdateDT, ClientModify) VALUES (:k, :s, :g, 2, '办公室', 1, 2, 30, 90, :start, :due, "
+                           "1, '工作', '备注', 15, 12.5, '专注', :o, :p, :f, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("g"), AKind},
+             {QStringLiteral("start"), SeedStamp + 3600},
+             {QStringLiteral("due"), SeedStamp + 7 * 86400},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("p"), AParent},
+             {QStringLiteral("f"), ADeleteFlag},
+             {QStringLiteral("c"), SeedStamp}});
+    }
+    // Every row of the task table with every column, by key.
+    static std::map<QString, QString> TaskRows()
+    {
+        TSQLiteQuery q;
+        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(q, QStringLiteral("SELECT * FROM Task ORDER BY rowid"));
+        std::map<QString, QString> rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+            rows[q.FieldByName(QStringLiteral("TaskID"))->AsString()] = cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // The keys of the rows added, removed or written since.
+    static QStringList Changed(const std::map<QString, QString>& ABefore)
+    {
+        const std::map<QString, QString> after = TaskRows();
+        QStringList keys;
+        for (const auto& [key, row] : after)
+            if (!ABefore.count(key) || ABefore.at(key) != row)
+                keys << key;
+        for (const auto& [key, row] : ABefore)
+            if (!after.count(key))
+                keys << key;
+        keys.sort();
+        return keys;
+    }
+
+    // The work breakdown of the project P.
+    TFamProjectWBS* WorkBreakdown()
+    {
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        if (!projects)
+            return nullptr;
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        Click(projects->brbRefresh);
+        projects->FFamProjectWBS->lstGrid->horizontalScrollBar()->setValue(0);
+        return projects->FFamProjectWBS;
+    }
+
+    // The row pressed and moved with the mouse until the view starts its
+    // drag; the platform's drag then carries it to the point of the target
+    // row (its upper quarter: before it; its middle: onto it) and drops it
+    // there (the offscreen platform ends the drag at once and leaves its
+    // events to the test).
+    static void DragRow(TFamTaskTreeList* AList, const QString& AFrom, const QString& AOnto, bool ABefore)
+    {
+        TListView* view = AList->lstGrid;
+        ClickIndex(view, AList->IndexOfTask(true, AFrom));
+        const QPoint start = view->visualRect(AList->IndexOfTask(true, AFrom)).center();
+        const QRect target = view->RowRect(AList->IndexOfTask(true, AOnto));
+        const QPoint at(start.x(), ABefore ? target.top() + 1 : target.center().y());
+        const int toward = at.y() < start.y() ? -1 : 1;
+        const QList<QDrag*> earlier = view->findChildren<QDrag*>();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+        QDrag* started = nullptr;
+        QPoint pos = start;
+        for (int step = 0; !started && step < 12; ++step) {
+            pos.ry() += toward * (step % 2 == 0 ? 2 : 3);
+            QTest::mouseMove(view->viewport(), pos);
+            for (QDrag* drag : view->findChildren<QDrag*>())
+                if (!earlier.contains(drag))
+                    started = drag;
+        }
+        if (!started) {
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
+            FAIL() << "no drag started";
+        }
+        QTestPrivate::qtestMouseButtons = Qt::NoButton;
+        QMimeData carried;
+        for (const QString& format : started->mimeData()->formats())
+            carried.setData(format, started->mimeData()->data(format));
+        QDragEnterEvent enter(at, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        QCoreApplication::processEvents();
+    }
+};
+
+// Every cell of a row in the work breakdown, the project's name in the
+// folder tree and the subject in 收集, opened and left as they were: the
+// task table keeps every byte. (Enter in a cell a
+// click opened makes the next row, as in the lists people know.)
+TEST_F(UnchangedRows, ACellLeftAsItWasWritesNothing)
+{
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("T"), QStringLiteral("买瓷砖"), gtdTask, QStringLiteral("P"), 1);
+        Seed(QStringLiteral("T2"), QStringLiteral("买水泥"), gtdTask, QStringLiteral("P"), 2);
+        Seed(QStringLiteral("I1"), QStringLiteral("量房"), gtdInbox, QVariant(), 1);
+        Seed(QStringLiteral("I2"), QStringLiteral("找师傅"), gtdInbox, QVariant(), 2);
+        // Later: a row written again would carry this time.
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+
+        enum class TOpen { Click, F2 };
+        enum class TLeave { Enter, Tab, ClickElsewhere };
+        // One cell of the row, opened and left; false when it opens no
+        // editor (a check box, a cell the row refuses).
+        const auto leaveAsItWas = [&](TFamTaskTreeList* AList, const QString& AKey, const QString& AOther,
+                                      const QModelIndex& ACell, TOpen AOpen, TLeave ALeave) -> bool {
+            TListView* view = AList->lstGrid;
+            ClickIndex(view, AList->IndexOfTask(true, AOther));
+            if (AOpen == TOpen::Click) {
+                // The row selected alone, then a click on its cell.
+                ClickIndex(view, AList->IndexOfTask(true, AKey));
+                ClickIndex(view, ACell);
+                EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() != nullptr; }));
+            } else {
+                ClickIndex(view, ACell);
+                QTest::keyClick(view, Qt::Key_F2);
+            }
+            QWidget* editor = AList->CellEditor();
+            if (!editor)
+                return false;
+            switch (ALeave) {
+            case TLeave::Enter: QTest::keyClick(FocusedIn(editor), Qt::Key_Return); break;
+            case TLeave::Tab: QTest::keyClick(FocusedIn(editor), Qt::Key_Tab); break;
+            case TLeave::ClickElsewhere: ClickIndex(view, AList->IndexOfTask(true, AOther)); break;
+            }
+            QCoreApplication::processEvents();
+            // Tab opens the next cell: Esc leaves that one.
+            if (QWidget* next = AList->CellEditor())
+                QTest::keyClick(FocusedIn(next), Qt::Key_Escape);
+            EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            return true;
+        };
+
+        TFamProjectWBS* wbs = WorkBreakdown();
+        ASSERT_NE(wbs, nullptr);
+        for (const TOpen open : {TOpen::Click, TOpen::F2}) {
+            for (const TLeave leave : {TLeave::Enter, TLeave::Tab, TLeave::ClickElsewhere}) {
+                // Enter in a cell a click opened makes the next row.
+                if (open == TOpen::Click && leave == TLeave::Enter)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "subject " << int(open) << " " << int(leave));
+                const std::map<QString, QString> before = TaskRows();
+                EXPECT_TRUE(leaveAsItWas(wbs, QStringLiteral("T"), QStringLiteral("T2"),
+                                         wbs->IndexOfTask(true, QStringLiteral("T")), open, leave));
+                EXPECT_EQ(Changed(before), QStringList());
+            }
+        }
+        // Every other cell the row shows, by F2 and Enter.
+        int opened = 0;
+        const QModelIndex row = wbs->IndexOfTask(true, QStringLiteral("T"));
+        QHeaderView* header = wbs->lstGrid->header();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            SCOPED_TRACE(wbs->lstGrid->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+            const std::map<QString, QString> before = TaskRows();
+            opened += leaveAsItWas(wbs, QStringLiteral("T"), QStringLiteral("T2"), row.siblingAtColumn(column),
+                                   TOpen::F2, TLeave::Enter);
+            EXPECT_EQ(Changed(before), QStringList());
+        }
+        EXPECT_GT(opened, 5) << "the cells that open an editor";
+
+        // The project's name in the folder tree, F2 and Enter.
+        {
+            SCOPED_TRACE("folder tree");
+            auto* projects = qobject_cast<TFmProjectWBS*>(Main->Workspace(nviProject));
+            ASSERT_NE(projects, nullptr);
+            TFamFolderTreeView* tree = projects->FFamFolderTreeView;
+            const std::map<QString, QString> before = TaskRows();
+            ClickNode(tree, true, QStringLiteral("P"));
+            QTest::keyClick(tree->tvFolder, Qt::Key_F2);
+            QWidget* editor = CellEditorOf(tree->tvFolder);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Changed(before), QStringList());
+        }
+
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+        Click(inbox->brbRefresh);
+        inbox->FFamInbox->lstGrid->horizontalScrollBar()->setValue(0);
+        for (const TLeave leave : {TLeave::Tab, TLeave::ClickElsewhere}) {
+            SCOPED_TRACE(testing::Message() << "收集 " << int(leave));
+            const std::map<QString, QString> before = TaskRows();
+            EXPECT_TRUE(leaveAsItWas(inbox->FFamInbox, QStringLiteral("I1"), QStringLiteral("I2"),
+                                     inbox->FFamInbox->IndexOfTask(true, QStringLiteral("I1")), TOpen::Click, leave));
+            EXPECT_EQ(Changed(before), QStringList());
+        }
+    });
+}
+
+// Siblings A, B, C, D of the work breakdown with rows removed for good
+// between them (X1 between A and B, X2 between B and C): a row made after A
+// moves B, C and D down and leaves X1 and X2 as they are; a row dropped
+// where it already is (A before B, D onto P as its last row) writes
+// nothing; D dropped before B moves B and C down, nothing else.
+TEST_F(UnchangedRows, ARowMadeOrMovedAmongRemovedRowsLeavesThemAlone)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("A"), QStringLiteral("甲"), gtdTask, QStringLiteral("P"), 1);
+        Seed(QStringLiteral("X1"), QStringLiteral("已清除一"), gtdTask, QStringLiteral("P"), 2, 2);
+        Seed(QStringLiteral("B"), QStringLiteral("乙"), gtdTask, QStringLiteral("P"), 3);
+        Seed(QStringLiteral("X2"), QStringLiteral("已清除二"), gtdTask, QStringLiteral("P"), 4, 2);
+        Seed(QStringLiteral("C"), QStringLiteral("丙"), gtdTask, QStringLiteral("P"), 5);
+        Seed(QStringLiteral("D"), QStringLiteral("丁"), gtdTask, QStringLiteral("P"), 6);
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        TFamProjectWBS* wbs = WorkBreakdown();
+        ASSERT_NE(wbs, nullptr);
+
+        // Dropped where they are: nothing is written.
+        std::map<QString, QString> before = TaskRows();
+        DragRow(wbs, QStringLiteral("A"), QStringLiteral("B"), true);
+        EXPECT_EQ(Changed(before), QStringList()) << "A before B, where it is";
+        DragRow(wbs, QStringLiteral("D"), QStringLiteral("P"), false);
+        EXPECT_EQ(Changed(before), QStringList()) << "D onto P, its last row already";
+
+        // A row made after A (Enter), its subject typed.
+        before = TaskRows();
+        ClickIndex(wbs->lstGrid, wbs->IndexOfTask(true, QStringLiteral("A")));
+        QTest::keyClick(wbs->lstGrid, Qt::Key_Return);
+        QWidget* editor = wbs->CellEditor();
+        ASSERT_NE(editor, nullptr);
+        TypeText(editor, QStringLiteral("新行"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([wbs] { return wbs->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        const QString made = KeyOf(QStringLiteral("新行"));
+        ASSERT_FALSE(made.isEmpty());
+        QStringList expected{made, QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")};
+        expected.sort();
+        EXPECT_EQ(Changed(before), expected);
+        EXPECT_EQ(Stored(QStringLiteral("Task"), made, QStringLiteral("OrderIndex")), QStringLiteral("2"));
+
+        // D before B: B and C (and D) move, the removed rows stay.
+        before = TaskRows();
+        DragRow(wbs, QStringLiteral("D"), QStringLiteral("B"), true);
+        EXPECT_EQ(Changed(before), (QStringList{"B", "C", "D"}));
+        QStringList shown;
+        const QModelIndex project = wbs->IndexOfTask(true, QStringLiteral("P")).siblingAtColumn(0);
+        const int subject = wbs->IndexOfTask(true, QStringLiteral("A")).column();
+        for (int r = 0; r < wbs->lstGrid->model()->rowCount(project); ++r)
+            shown << wbs->lstGrid->model()->index(r, subject, project).data().toString();
+        EXPECT_EQ(shown, (QStringList{"甲", "新行", "丁", "乙", "丙"}));
+    });
+}
+
+} // namespace
