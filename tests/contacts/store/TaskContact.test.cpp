@@ -380,6 +380,9 @@ TEST_F(TaskContactLinks, AModelReleasedDuringAFanOutHearsNothingMore)
     Center->DataMgr<TRecordingView>(dmNextAction)->ReleaseOnUpdate = &pane;
     TFormMgrTaskEdit edit;
     ASSERT_TRUE(edit.GetTaskEdit(true, QStringLiteral("T")));
+    edit.EditCache();
+    edit.FSubject->SetAsString(QStringLiteral("renamed"));
+    edit.PostCache();
     edit.SaveTaskEdit(static_cast<const TDataMgrBase*>(nullptr));
     EXPECT_EQ(Log, QStringList{QStringLiteral("view T")});
     EXPECT_TRUE(Center->ContactTaskList().empty());
