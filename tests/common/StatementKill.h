@@ -111,6 +111,34 @@ inline int RunChildKilledAfter(qint64 nanoseconds, const std::function<void()>& 
     return status;
 }
 
+// A write a kill test runs in a child: it calls moment at each of its own
+// moments (a step, a report of progress); moment may be empty.
+using TMomentWrite = std::function<void(const std::function<void()>& moment)>;
+
+// One round of a kill test that kills write either at its at-th moment
+// (byMoment) or at nanoseconds after it started, as a power cut would at a
+// moment the write does not choose. Returns the child's wait status; a
+// child killed at a moment must have died of it, one killed after a time
+// may have ended normally before.
+inline int RunKilledAtMomentOrAfter(bool byMoment, qint64 at, const TMomentWrite& write)
+{
+    if (byMoment) {
+        const int status = RunChild([&] {
+            qint64 moment = 0;
+            write([&] {
+                if (++moment == at)
+                    ::raise(SIGKILL);
+            });
+        });
+        EXPECT_TRUE(status != NoChildStatus && WIFSIGNALED(status)) << "child status " << status;
+        return status;
+    }
+    const int status = RunChildKilledAfter(at, [&] { write({}); });
+    EXPECT_TRUE(status != NoChildStatus && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)))
+        << "child status " << status;
+    return status;
+}
+
 // True when the child died of the kill; a child that was not killed must
 // have ended normally.
 inline bool EndedByKill(int status)

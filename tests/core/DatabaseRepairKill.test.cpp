@@ -19,10 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace RepairFixture;
 
@@ -84,16 +81,20 @@ TEST(DatabaseRepairKill, KilledAtAnyMomentTheFileIsTheDamagedOrTheRebuiltOne)
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
     const QString kept = folder + QStringLiteral("/Damaged_2026_12_14_10_00_00/Knowledge.db");
 
+    const TestSupport::TMomentWrite repairKnowledge = [&](const std::function<void()>& AMoment) {
+        TDatabaseRepair repair;
+        if (AMoment) {
+            repair.SetStepHook([&](const QString&) { AMoment(); });
+            repair.SetProgress([&](qint64, qint64) { AMoment(); });
+        }
+        repair.Repair(knowledge, now);
+    };
+
     // The undisturbed repair: what it makes, its moments, its time.
     int moments = 0;
     QElapsedTimer timer;
-    {
-        TDatabaseRepair repair;
-        repair.SetStepHook([&](const QString&) { ++moments; });
-        repair.SetProgress([&](qint64, qint64) { ++moments; });
-        timer.start();
-        ASSERT_NO_THROW(repair.Repair(knowledge, now));
-    }
+    timer.start();
+    ASSERT_NO_THROW(repairKnowledge([&] { ++moments; }));
     const qint64 repairNs = std::max<qint64>(timer.nsecsElapsed(), 1000);
     const QStringList rebuilt = Dump(knowledge);
     ASSERT_GE(moments, 6);
@@ -109,25 +110,8 @@ TEST(DatabaseRepairKill, KilledAtAnyMomentTheFileIsTheDamagedOrTheRebuiltOne)
                                    : std::uniform_int_distribution<qint64>(0, repairNs * 3 / 2)(random);
         SCOPED_TRACE(testing::Message() << (byMoment ? "killed at moment " : "killed after ns ") << at);
         fresh();
-        int status = 0;
-        if (byMoment) {
-            status = TestSupport::RunChild([&] {
-                int moment = 0;
-                const auto count = [&] {
-                    if (++moment == at)
-                        ::raise(SIGKILL);
-                };
-                TDatabaseRepair repair;
-                repair.SetStepHook([&](const QString&) { count(); });
-                repair.SetProgress([&](qint64, qint64) { count(); });
-                repair.Repair(knowledge, now);
-            });
-            ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
-        } else {
-            status = TestSupport::RunChildKilledAfter(at, [&] { TDatabaseRepair().Repair(knowledge, now); });
-            ASSERT_NE(status, TestSupport::NoChildStatus);
-            ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
-        }
+        if (TestSupport::RunKilledAtMomentOrAfter(byMoment, at, repairKnowledge) == TestSupport::NoChildStatus)
+            return;
 
         // The next start.
         const std::optional<TRepairReport> completed = TDatabaseRepair::FinishInterrupted(folder);

@@ -23,9 +23,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
 
 using namespace RepairFixture;
 
@@ -97,17 +95,22 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
     SetAppDir(home);
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
 
+    TRepairReport report;
+    const TestSupport::TMomentWrite repairKnowledge = [&](const std::function<void()>& AMoment) {
+        TDatabaseRepair repair;
+        if (AMoment) {
+            repair.SetStepHook([&](const QString&) { AMoment(); });
+            repair.SetProgress([&](qint64, qint64) { AMoment(); });
+        }
+        report = RepairedCloudRows::Repair(repair, knowledge, now);
+    };
+
     // The undisturbed repair: its record, its moments, its time.
     int moments = 0;
     QElapsedTimer timer;
-    {
-        TDatabaseRepair repair;
-        repair.SetStepHook([&](const QString&) { ++moments; });
-        repair.SetProgress([&](qint64, qint64) { ++moments; });
-        timer.start();
-        const TRepairReport report = RepairedCloudRows::Repair(repair, knowledge, now);
-        ASSERT_EQ(report.LeftOut.size(), 1);
-    }
+    timer.start();
+    repairKnowledge([&] { ++moments; });
+    ASSERT_EQ(report.LeftOut.size(), 1);
     const qint64 repairNs = std::max<qint64>(timer.nsecsElapsed(), 1000);
     const QStringList noted = RecordLines(home);
     ASSERT_EQ(noted, QStringList{QStringLiteral("Knowledge|K1-1|RemarkText|知识“文档K1-1”的正文")});
@@ -126,28 +129,8 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
                                    : std::uniform_int_distribution<qint64>(0, repairNs * 3 / 2)(random);
         SCOPED_TRACE(testing::Message() << (byMoment ? "killed at moment " : "killed after ns ") << at);
         fresh();
-        int status = 0;
-        if (byMoment) {
-            status = TestSupport::RunChild([&] {
-                int moment = 0;
-                const auto count = [&] {
-                    if (++moment == at)
-                        ::raise(SIGKILL);
-                };
-                TDatabaseRepair repair;
-                repair.SetStepHook([&](const QString&) { count(); });
-                repair.SetProgress([&](qint64, qint64) { count(); });
-                RepairedCloudRows::Repair(repair, knowledge, now);
-            });
-            ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
-        } else {
-            status = TestSupport::RunChildKilledAfter(at, [&] {
-                TDatabaseRepair repair;
-                RepairedCloudRows::Repair(repair, knowledge, now);
-            });
-            ASSERT_NE(status, TestSupport::NoChildStatus);
-            ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
-        }
+        if (TestSupport::RunKilledAtMomentOrAfter(byMoment, at, repairKnowledge) == TestSupport::NoChildStatus)
+            return;
 
         const QStringList shown = NextStart();
         if (FileBytes(knowledge) == damaged) {

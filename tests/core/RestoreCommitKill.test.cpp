@@ -20,9 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -101,8 +99,11 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
             QString reason;
             return RestoreCommit::Replace(folder, replacement, AStep, reason) == rrSuccess;
         };
-        const auto replaceInChild = [&](const std::function<void(const QString&)>& AStep) {
-            if (!replace(AStep))
+        const TestSupport::TMomentWrite replaceInChild = [&](const std::function<void()>& AMoment) {
+            if (!replace([&](const QString&) {
+                    if (AMoment)
+                        AMoment();
+                }))
                 ::_exit(4);
         };
         // The undisturbed commit: its moments and its time.
@@ -124,21 +125,8 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
                                        : std::uniform_int_distribution<qint64>(0, commitNs * 3 / 2)(random);
             SCOPED_TRACE(testing::Message() << (byMoment ? "killed at moment " : "killed after ns ") << at);
             fresh();
-            int status = 0;
-            if (byMoment) {
-                status = TestSupport::RunChild([&] {
-                    int moment = 0;
-                    replaceInChild([&](const QString&) {
-                        if (++moment == at)
-                            ::raise(SIGKILL);
-                    });
-                });
-                ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
-            } else {
-                status = TestSupport::RunChildKilledAfter(at, [&] { replaceInChild({}); });
-                ASSERT_NE(status, TestSupport::NoChildStatus);
-                ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
-            }
+            if (TestSupport::RunKilledAtMomentOrAfter(byMoment, at, replaceInChild) == TestSupport::NoChildStatus)
+                return;
 
             // The next start, and the one after it.
             QStringList told;
