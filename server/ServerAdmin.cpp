@@ -219,7 +219,7 @@ int RunDevice(IServerStore& AStore, const QStringList& AAction, const std::funct
     for (const TServerFetchMark& mark : marks)
         if (std::none_of(devices.begin(), devices.end(),
                          [&](const TServerDevice& device) { return device.DeviceTag == mark.DeviceTag; }))
-            devices << TServerDevice{mark.DeviceTag, mark.Revision, 0, {}, mark.At, 0};
+            devices << TServerDevice{mark.DeviceTag, mark.Revision, 0, {}, mark.At, 0, {}};
     std::stable_sort(devices.begin(), devices.end(),
                      [](const TServerDevice& a, const TServerDevice& b) { return a.LastSeen > b.LastSeen; });
     for (const TServerDevice& device : devices)

@@ -145,6 +145,16 @@ TServerDevice ReadDevice(const TSqlStatement& st)
     return d;
 }
 
+// A fetch mark's five values, bound in its table's column order from 1.
+void BindFetchMark(TSqlStatement& st, const TServerFetchMark& AMark)
+{
+    st.BindText(1, AMark.AccountID);
+    st.BindText(2, AMark.DeviceTag);
+    st.BindInt64(3, AMark.Revision);
+    st.BindInt64(4, AMark.At);
+    st.BindInt64(5, AMark.Replaced ? 1 : 0);
+}
+
 class TSqliteAccountData : public IAccountData {
 public:
     // AMake: a new file, given its schema; otherwise an existing one, which
@@ -766,11 +776,7 @@ void TSqliteServerStore::KeepFetchMark(const TServerFetchMark& AMark)
 {
     TSqlStatement st(FDirectory, QStringLiteral("INSERT OR REPLACE INTO FetchMark (AccountID, DeviceTag, Revision, At,"
                                                 " Replaced) VALUES (?, ?, ?, ?, ?)"));
-    st.BindText(1, AMark.AccountID);
-    st.BindText(2, AMark.DeviceTag);
-    st.BindInt64(3, AMark.Revision);
-    st.BindInt64(4, AMark.At);
-    st.BindInt64(5, AMark.Replaced ? 1 : 0);
+    BindFetchMark(st, AMark);
     st.Execute();
 }
 
@@ -790,11 +796,7 @@ void TSqliteServerStore::DropFetchMark(const TServerFetchMark& AMark)
 {
     TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM FetchMark WHERE AccountID = ? AND DeviceTag = ?"
                                                 " AND Revision = ? AND At = ? AND Replaced = ?"));
-    st.BindText(1, AMark.AccountID);
-    st.BindText(2, AMark.DeviceTag);
-    st.BindInt64(3, AMark.Revision);
-    st.BindInt64(4, AMark.At);
-    st.BindInt64(5, AMark.Replaced ? 1 : 0);
+    BindFetchMark(st, AMark);
     st.Execute();
 }
 
