@@ -443,8 +443,7 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
                                           DatabaseContentText(file)});
             else if (IsConfigDatabase(file) && fetch)
                 tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideConfigFetch,
-                                         {folder, LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentConfig),
-                                          TDataMgrCenter::GetAccountName(true)});
+                                         {folder, TDataMgrCenter::GetAccountName(true)});
             else if (IsConfigDatabase(file))
                 tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideConfigLose,
                                          {folder, LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentConfig)});

@@ -1223,11 +1223,11 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
     } cases[] = {
         {"the configuration, with a login", "Config/Config.db", true, "Config",
          QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
-         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置随之"
-                        "不见：%2。下次同步时从服务器重新下载云同步帐户的全部数据，任务选项和人脉选项中的各个列表随之取回上次同步时的"
-                        "内容，这台电脑上还没有同步的修改无法读出；新任务的默认值、人脉字段和客户66问的名称以及树的展开状态则从此是"
-                        "程序的默认值。其他数据库照常使用；然后程序照常启动。")
-             .arg(config, sets),
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。下次同步时从服务器"
+                        "重新下载云同步帐户的全部数据，取回任务选项中的环境、精力、标签列表和人脉选项中的各个列表上次同步时的内容（这台"
+                        "电脑上还没有同步的修改无法读出）；新任务的默认值、人脉字段和客户66问的名称以及各个树展开了哪些节点则不再保留，"
+                        "从此是程序的默认值。其他数据库照常使用；然后程序照常启动。")
+             .arg(config),
          QStringLiteral("下次同步时会从服务器重新下载云同步帐户的全部数据，任务选项和人脉选项中的各个列表随之取回。")},
         {"the configuration, without one", "Config/Config.db", false, "ConfigNoLogin",
          QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
