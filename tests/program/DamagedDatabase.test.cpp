@@ -1202,26 +1202,30 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
 // start after it tells nothing.
 TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplateIsSetAside)
 {
-    StartOnce();
+    const auto seeded = [this] {
+        StartOnce();
+        Exec(Path(QStringLiteral("Config/Config.db")),
+             QStringLiteral("INSERT INTO TaskConfig (TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag, "
+                            "CreateDT, UpdateDT, ClientModify) VALUES ('C1', 1, '在家', 1, 0, 1000, 1000, 0)"));
+    };
+    seeded();
     const QString config = Path(QStringLiteral("Config"));
     const QString sets = QStringLiteral(
         "任务选项中的环境、精力和标签列表，人脉选项中的人脉标签、人脉圈和任务联系人列表，新任务的默认值，人脉字段和客户66问的名称，"
         "以及各个树展开了哪些节点");
-    Exec(Path(QStringLiteral("Config/Config.db")),
-         QStringLiteral("INSERT INTO TaskConfig (TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag, CreateDT, "
-                        "UpdateDT, ClientModify) VALUES ('C1', 1, '在家', 1, 0, 1000, 1000, 0)"));
     const QString clean = Root.filePath(QStringLiteral("clean"));
     ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
     const struct {
         const char* Name;
         const char* File;
         bool Login; // the cloud account has an account on the server
-        const char* Picture;
+        const char* Picture; // null: not looked at
+        const char* Key;     // the database key the home was made with; null: the default
         QString Head;
         QString Tail;
         QString Done;
     } cases[] = {
-        {"the configuration, with a login", "Config/Config.db", true, "Config",
+        {"the configuration, with a login", "Config/Config.db", true, "Config", nullptr,
          QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
          QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。下次同步时从服务器"
                         "重新下载云同步帐户的全部数据，取回任务选项中的环境、精力、标签列表和人脉选项中的各个列表上次同步时的内容（这台"
@@ -1229,13 +1233,20 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
                         "从此是程序的默认值。其他数据库照常使用；然后程序照常启动。")
              .arg(config),
          QStringLiteral("下次同步时会从服务器重新下载云同步帐户的全部数据，任务选项和人脉选项中的各个列表随之取回。")},
-        {"the configuration, without one", "Config/Config.db", false, "ConfigNoLogin",
+        {"the configuration, without one", "Config/Config.db", false, "ConfigNoLogin", nullptr,
          QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
          QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置将全部"
                         "不见，无法找回，从此是程序的默认值：%2。其他数据库照常使用；然后程序照常启动。")
              .arg(config, sets),
          QString()},
-        {"the transfer template", "Config/CloudSync.db", true, "Transfer",
+        {"the configuration of a home with a database key of its own", "Config/Config.db", false, nullptr,
+         "the user's own key",
+         QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置将全部"
+                        "不见，无法找回，从此是程序的默认值：%2。其他数据库照常使用；然后程序照常启动。")
+             .arg(config, sets),
+         QString()},
+        {"the transfer template", "Config/CloudSync.db", true, "Transfer", nullptr,
          QStringLiteral("上次运行时发现数据库“%1”已损坏，程序因此退出。"),
          QStringLiteral("这是云同步时复制的空白传输模板，其中没有您的数据。点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹"
                         "里保留，换上程序自带的空白模板，什么也不会丢失；然后程序照常启动。")
@@ -1245,11 +1256,23 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
     // No server is reached: the synchronisation's first read is the
     // template.
     TFmCloudSync::SettingsHook() = [](TCloudSyncRunSettings& ASettings) { ASettings.Server.Port = 1; };
-    const auto unhook = qScopeGuard([] { TFmCloudSync::SettingsHook() = nullptr; });
+    const auto unhook = qScopeGuard([] {
+        TFmCloudSync::SettingsHook() = nullptr;
+        qunsetenv("DAYMARK_DB_KEY");
+        TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QDir(Home()).removeRecursively();
-        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        if (c.Key) {
+            // Installed with the key: the new file is given it too.
+            qputenv("DAYMARK_DB_KEY", c.Key);
+            seeded();
+        } else {
+            qunsetenv("DAYMARK_DB_KEY");
+            TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+            ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        }
         const QString file = Path(QLatin1String(c.File));
         const bool transfer = QLatin1String(c.File).endsWith(QLatin1String("CloudSync.db"));
         if (c.Login) {
@@ -1314,8 +1337,10 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
         EXPECT_EQ(Boxes.Boxes.Texts().at(1),
                   QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；已损坏的文件保存在“%2”中。").arg(file, kept) + c.Done);
         EXPECT_EQ(Boxes.Boxes.Asked.at(1).Icon, TMsgIcon::Information);
-        LookAt(notice, QStringLiteral("DamagedFirstPage%1.png").arg(QLatin1String(c.Picture)));
-        LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedSetAside%1.png").arg(QLatin1String(c.Picture)));
+        if (c.Picture) {
+            LookAt(notice, QStringLiteral("DamagedFirstPage%1.png").arg(QLatin1String(c.Picture)));
+            LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedSetAside%1.png").arg(QLatin1String(c.Picture)));
+        }
         EXPECT_EQ(QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(file).fileName()});
         EXPECT_EQ(FileHash(kept + QLatin1Char('/') + QFileInfo(file).fileName()), damaged);
         seen.remove(QLatin1String(c.File));
