@@ -52,6 +52,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ProgramFixture;
@@ -209,6 +211,18 @@ void TypeInto(QTextEdit* AEditor, const QString& AText)
     QTest::mouseClick(AEditor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     AEditor->moveCursor(QTextCursor::End);
     QTest::keyClicks(AEditor, AText);
+}
+
+// Each owner of a path, from the folder down, made the user's.
+void GiveTo(const QString& AFolder, uid_t AUser)
+{
+    QStringList paths{AFolder};
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    for (const QString& path : paths)
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), AUser, AUser), 0) << path.toStdString();
 }
 
 // The hash of every database file of a home, by its path in the home.
@@ -1361,6 +1375,80 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
         EXPECT_TRUE(Shown);
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
     }
+}
+
+// The configuration database's first page damaged, its folder read-only
+// (the program run by a user who may not write it; root may write any
+// folder): 继续 cannot set it aside. A box says so, naming the file and why,
+// and that it stays as it was and is offered again; the start then ends on
+// the folder it cannot use. The file, its damage record and the folder are
+// as they were, and no full download is marked. Once the folder can be
+// written, the next start offers the same and sets it aside.
+TEST_F(DamagedDatabase, ASettingAsideThatAReadOnlyFolderRefusesChangesNothingAndIsOfferedAgain)
+{
+    StartOnce();
+    {
+        TIniFile ini(Path(QStringLiteral("Config/GeneralOptions.ini")));
+        ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
+        ini.UpdateFile();
+    }
+    const QString config = Path(QStringLiteral("Config"));
+    const QString file = Path(QStringLiteral("Config/Config.db"));
+    TestSupport::DamagePage(file, 1);
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start(), 1);
+    const QByteArray damaged = FileHash(file);
+    const QString record = ReadText(Path(QStringLiteral("Config/Damage.ini")));
+    ASSERT_FALSE(record.isEmpty());
+    const QStringList listing = QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    // The user reaches the test's folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(Root.path()).constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Home(), user));
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Seams.SocketFolder, user));
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0555), 0);
+    const auto giveBack = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(config).constData(), 0700);
+        GiveTo(Home(), ::geteuid());
+        GiveTo(Seams.SocketFolder, ::geteuid());
+    });
+    Boxes.Boxes = {};
+    int status = 0;
+    const QString said = TestSupport::RunAsUser(
+        [this] {
+            const int code = Start();
+            return QStringLiteral("%1 %2\n").arg(code).arg(Shown) + Boxes.Boxes.Texts().join(QChar(0x1e));
+        },
+        &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const qsizetype line = said.indexOf(QLatin1Char('\n'));
+    EXPECT_EQ(said.left(line), QStringLiteral("1 0"));
+    const QStringList boxes = said.mid(line + 1).split(QChar(0x1e));
+    ASSERT_EQ(boxes.size(), 3) << said.toStdString();
+    EXPECT_TRUE(boxes.at(0).startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。").arg(file)));
+    EXPECT_EQ(boxes.at(1), QStringLiteral("数据库“%1”无法放到一边：文件或它所在的文件夹是只读的。它原样保留，没有改动；"
+                                          "下次启动时会再次提示。")
+                               .arg(file));
+    EXPECT_EQ(boxes.at(2), QStringLiteral("无法打开数据库“%1”：文件所在的文件夹是只读的").arg(file));
+    EXPECT_EQ(FileHash(file), damaged);
+    EXPECT_EQ(ReadText(Path(QStringLiteral("Config/Damage.ini"))), record);
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
+
+    ::chmod(QFile::encodeName(config).constData(), 0700);
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Home(), ::geteuid()));
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Seams.SocketFolder, ::geteuid()));
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start(), 0) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(Shown);
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(Boxes.Boxes.Asked.at(0).Text, boxes.at(0));
+    const QString kept = Path(QStringLiteral("Config/Damaged_2026_12_14_10_00_00"));
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(
+        QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；已损坏的文件保存在“%2”中。").arg(file, kept)));
+    EXPECT_EQ(FileHash(kept + QStringLiteral("/Config.db")), damaged);
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
 }
 
 // The cloud account with an account on the real server, its option lists
