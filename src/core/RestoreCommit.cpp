@@ -35,15 +35,33 @@ const TKindNames& NamesOf(TKind kind)
                                     QStringLiteral(".restore-old")};
     static const TKindNames repair{QStringLiteral("Repair.commit"), QStringLiteral(".repair-new"),
                                    QStringLiteral(".repair-old")};
-    return kind == TKind::Restore ? restore : repair;
+    static const TKindNames setAside{QStringLiteral("SetAside.commit"), QStringLiteral(".setaside-new"),
+                                     QStringLiteral(".setaside-old")};
+    switch (kind) {
+    case TKind::Restore: return restore;
+    case TKind::Repair: return repair;
+    case TKind::SetAside: break;
+    }
+    return setAside;
 }
 
-// The marker: a first line "commit" or "rollback", a line "keep <name>"
-// when the replaced files are kept, a line "file <name>" for each file
-// replaced; then, when the caller gave a report, an empty line and the
-// report's bytes. A restore's marker of an earlier version has no "file"
-// lines (the account's three files); a repair's is a JSON object.
+// Whether a replacement of one file of the kind is of a damaged file that
+// the program can go on without replacing: undone where it cannot be
+// completed before the file was replaced.
+bool Undoable(TKind kind)
+{
+    return kind != TKind::Restore;
+}
+
+// The marker: a first line "commit" or "rollback", a line "kind set-aside"
+// for a setting aside (its report, kept beside the replaced files, is then
+// told as such), a line "keep <name>" when the replaced files are kept, a
+// line "file <name>" for each file replaced; then, when the caller gave a
+// report, an empty line and the report's bytes. A restore's marker of an
+// earlier version has no "file" lines (the account's three files); a
+// repair's is a JSON object.
 const QByteArray LineRollback = QByteArrayLiteral("rollback");
+const QByteArray LineSetAside = QByteArrayLiteral("kind set-aside");
 const QByteArray LineKeep = QByteArrayLiteral("keep ");
 const QByteArray LineFile = QByteArrayLiteral("file ");
 // The report of a completed replacement, in the folder that keeps its
@@ -53,6 +71,8 @@ constexpr qint64 MaxMarkerBytes = qint64(16) * 1024 * 1024;
 
 struct TMarker {
     bool RollBack = false;
+    // A repair's or a restore's marker names no kind.
+    TKind Kind = TKind::Repair;
     QStringList Names;
     QString Keep;
     QByteArray Report;
@@ -62,6 +82,8 @@ QByteArray MarkerContent(const TMarker& marker)
 {
     QByteArray content = marker.RollBack ? LineRollback : QByteArrayLiteral("commit");
     content += '\n';
+    if (marker.Kind == TKind::SetAside)
+        content += LineSetAside + '\n';
     if (!marker.Keep.isEmpty())
         content += LineKeep + marker.Keep.toUtf8() + '\n';
     for (const QString& name : marker.Names)
@@ -96,7 +118,9 @@ std::optional<TMarker> ParseMarker(const QByteArray& content, const QStringList&
     const QList<QByteArray> lines = (end >= 0 ? content.left(end) : content).split('\n');
     marker.RollBack = lines.first() == LineRollback;
     for (const QByteArray& line : lines) {
-        if (line.startsWith(LineKeep)) {
+        if (line == LineSetAside) {
+            marker.Kind = TKind::SetAside;
+        } else if (line.startsWith(LineKeep)) {
             marker.Keep = QString::fromUtf8(line.mid(LineKeep.size()));
         } else if (line.startsWith(LineFile)) {
             const QString name = QString::fromUtf8(line.mid(LineFile.size()));
@@ -271,10 +295,10 @@ RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMark
     }
     if (!ok) {
         finished.Ok = false;
-        if (kind == TKind::Repair && !marker.RollBack && stagedAll) {
-            // Nothing replaced: as it was before the repair, so that what
-            // the program writes into the file is not lost to a later
-            // completion.
+        if (Undoable(kind) && files.size() == 1 && !marker.RollBack && stagedAll) {
+            // Nothing replaced: as it was before the repair (or the setting
+            // aside), so that what the program writes into the file is not
+            // lost to a later completion.
             if (QFile::remove(markerPath)) {
                 SyncToDisk(folder, true);
                 RemoveNames(files, true, true);
@@ -357,7 +381,10 @@ bool ValidKeepName(const QString& name)
 
 bool Pending(const QString& dataFolder)
 {
-    return Exists(MarkerPath(dataFolder, TKind::Restore)) || Exists(MarkerPath(dataFolder, TKind::Repair));
+    for (const TKind kind : {TKind::Restore, TKind::Repair, TKind::SetAside})
+        if (Exists(MarkerPath(dataFolder, kind)))
+            return true;
+    return false;
 }
 
 // What keeps a live database from being replaced now: another program
@@ -437,7 +464,7 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement, c
             return discard(QStringLiteral("Cannot keep \"%1\" as \"%2\": %3").arg(f.Live, f.Old, errorText(error)), error);
         }
     }
-    TMarker marker{false, replacement.Names, replacement.KeepName, replacement.Report};
+    TMarker marker{false, kind, replacement.Names, replacement.KeepName, replacement.Report};
     int error = 0;
     if (!SyncToDisk(folder, true))
         return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(folder), errno);
@@ -508,7 +535,7 @@ TFinished FinishInterrupted(const QString& folder, TKind kind)
     return finished;
 }
 
-QList<TUnseenReport> UnseenReports(const QString& folder)
+QList<TUnseenReport> UnseenReports(const QString& folder, TKind kind)
 {
     QList<TUnseenReport> reports;
     const QDir dir(folder);
@@ -519,9 +546,10 @@ QList<TUnseenReport> UnseenReports(const QString& folder)
         if (!QFileInfo(path).isFile())
             continue;
         const std::optional<TMarker> marker = ReadMarker(path, {});
-        if (!marker || marker->Report.isEmpty())
+        if (!marker || marker->Report.isEmpty() || marker->Kind != kind)
             continue;
         TUnseenReport report;
+        report.Kind = kind;
         report.KeepFolder = keep.absoluteFilePath();
         for (const QString& name : marker->Names)
             report.Files << dir.absoluteFilePath(name);

@@ -2,15 +2,18 @@
 // The replacement of database files (closed by the caller) by new ones,
 // through a commit marker beside them, so that whenever the process dies
 // the files are all old or all new: the restore of an account's three
-// files (and the import of old data, which uses it), and the repair of one
-// damaged file (DatabaseRepair.h). One protocol for both:
+// files (and the import of old data, which uses it), the repair of one
+// damaged file (DatabaseRepair.h), and the setting aside of damaged files
+// that cannot be repaired, each replaced by the shipped empty database of
+// its kind (forms/DamageRestore.h). One protocol for all three:
 //   1. each new file waits beside its live file under its staged name
-//      ("<name>.restore-new", "<name>.repair-new"), flushed to disk, and
-//      each live file gets a second name ("<name>.restore-old",
-//      "<name>.repair-old"; a hard link: it never goes away);
-//   2. the marker is written ("Restore.commit", "Repair.commit", atomically:
-//      the files, the folder to keep the replaced ones in, the caller's
-//      report): from here on the replacement is decided;
+//      ("<name>.restore-new", "<name>.repair-new", "<name>.setaside-new"),
+//      flushed to disk, and each live file gets a second name
+//      ("<name>.restore-old" ...; a hard link: it never goes away);
+//   2. the marker is written ("Restore.commit", "Repair.commit",
+//      "SetAside.commit", atomically: the files, the folder to keep the
+//      replaced ones in, the caller's report): from here on the
+//      replacement is decided;
 //   3. each staged file is renamed over its live file (atomic per file);
 //   4. the second names are moved into the new folder the marker names,
 //      beside the live files, byte for byte as they were (or removed when
@@ -27,9 +30,11 @@
 // rolled forward, or back when the marker says "rollback"; with no marker
 // nothing had been replaced, or everything, and the spare names go. A
 // restore that cannot be rolled forward keeps its marker (the account
-// would open half old, half restored); a repair that cannot, while its
-// file was not replaced yet, is undone (the damaged file is what the
-// program then uses, and a later completion would lose what it writes).
+// would open half old, half restored); a repair or a setting aside that
+// cannot, while its files were not replaced yet, is undone (the damaged
+// file is what the program then uses, and a later completion would lose
+// what it writes; the damage record still names it, so the next start
+// offers the same again).
 // Markers of earlier versions are read as well: a restore's without the
 // list of files (the account's three), a repair's written as JSON.
 //
@@ -52,8 +57,9 @@
 
 namespace RestoreCommit {
 
-// The two replacements: each has its own marker and spare names.
-enum class TKind { Restore, Repair };
+// The three replacements: each has its own marker and spare names, and
+// a report of each is told by its own kind's caller.
+enum class TKind { Restore, Repair, SetAside };
 
 // One replacement of files of a folder.
 struct TReplacement {
@@ -76,6 +82,7 @@ struct TUnseenReport {
     // The live files replaced (absolute).
     QStringList Files;
     QByteArray Report;
+    TKind Kind = TKind::Repair;
 };
 
 // What FinishInterrupted found and did.
@@ -115,9 +122,9 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement,
 // in folder, and removes its leftovers. Does nothing when there are none.
 TFinished FinishInterrupted(const QString& folder, TKind kind);
 
-// The reports of the replacements completed in folder whose box was not
-// seen yet, oldest first.
-QList<TUnseenReport> UnseenReports(const QString& folder);
+// The reports of the replacements of the kind completed in folder whose
+// box was not seen yet, oldest first.
+QList<TUnseenReport> UnseenReports(const QString& folder, TKind kind = TKind::Repair);
 
 // The box of the report kept in keepFolder was seen: it is not told again.
 void Seen(const QString& keepFolder);
@@ -138,8 +145,8 @@ TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& newFol
 // when a file could not be moved (the marker then stays for the next call).
 bool FinishInterruptedRestore(const QString& dataFolder);
 
-// Whether a replacement into dataFolder (a restore or a repair) waits to
-// be finished.
+// Whether a replacement into dataFolder (of any kind) waits to be
+// finished.
 bool Pending(const QString& dataFolder);
 
 // A folder name for the replaced files of a replacement in dataFolder,

@@ -7,6 +7,7 @@
 #include "core/DatabaseRepair.h"
 #include "core/ProgramFolder.h"
 #include "core/RepairedCloudRows.h"
+#include "core/RestoreCommit.h"
 #include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -127,6 +128,29 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::funct
     }
     // What the synchronisation must know of a repair whose run was killed.
     RepairedCloudRows::FinishUnderWay();
+    // A damaged file set aside (replaced by the shipped empty database of
+    // its kind) that a killed run left decided: completed, or else undone,
+    // the damaged file then offered again. Its box, and every other whose
+    // run did not see it answered, is told now: the report is its text.
+    for (const char* name : {"Data/Cloud", "Data/Local", "Config"}) {
+        const QString folder = GetAppDir() + QLatin1String(name);
+        const RestoreCommit::TFinished finished = RestoreCommit::FinishInterrupted(folder, RestoreCommit::TKind::SetAside);
+        if (!finished.Ok)
+            TDataMgrCenter::WriteLog(QStringLiteral("Setting aside \"%1\", left by an earlier run, could not be completed")
+                                         .arg(finished.Files.join(QStringLiteral("\", \""))));
+        else if (finished.Completed)
+            TDataMgrCenter::WriteLog(QStringLiteral("Setting aside \"%1\", left by an earlier run, was completed")
+                                         .arg(finished.Files.join(QStringLiteral("\", \""))));
+        for (const RestoreCommit::TUnseenReport& report :
+             RestoreCommit::UnseenReports(folder, RestoreCommit::TKind::SetAside)) {
+            if (endAsked && endAsked())
+                return true;
+            ReportStartUpFailure(
+                {LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), QString::fromUtf8(report.Report), {}, true, {}}, show);
+            if (!endAsked || !endAsked())
+                RestoreCommit::Seen(report.KeepFolder);
+        }
+    }
     return true;
 }
 

@@ -62,7 +62,9 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // synchronisation exchanges is noted for it, also where the killed run had
 // completed the repair (RepairedCloudRows); the report of every repair
 // whose box was not seen (a run killed, or ended by a signal, before it was
-// answered) is told then (an information box each). endAsked: the
+// answered) is told then (an information box each). So is a setting aside
+// of a damaged file (RestoreCommit's TKind::SetAside): completed or undone,
+// its box told when its run did not see it answered. endAsked: the
 // program's end was asked for; a report whose box that closed is told
 // again at the next start.
 bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::function<bool()>& endAsked = {});

@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <memory>
@@ -131,70 +130,99 @@ bool FetchesFromServer(bool ACloudAccount)
     return ACloudAccount && !GeneralOptions().CloudUserName().trimmed().isEmpty();
 }
 
-// Sets damaged databases of an account aside: each is replaced by an empty
-// database of its kind, made as the program folder's install makes it
-// (the shipped file, given the database key), the account's files kept as
-// they were in the new folder AKeepName beside them. The replacement is the
-// restore's (RestoreCommit): a process that dies on the way leaves the
-// account all old or all new, finished by the next start. The account's
-// sound files go through it as copies of themselves. False with the reason
-// (for the user) when nothing was replaced.
-bool SetAsideDatabases(const QString& AFolder, const QStringList& ADamaged, const QString& AShippedFolder,
-                       bool ACloudAccount, bool AFetch, const QString& AKeepName, QString& AReason)
+// The place of the database among the files the program folder is
+// installed with ("Config/Config.db"); empty for any other file. A damaged
+// database that cannot be repaired can be set aside only where the shipped
+// files hold an empty one of its kind.
+QString ShippedName(const QString& AFile)
 {
-    // Beside the program's other temporary folders, which the next start
-    // clears (a kill leaves nothing in the account's folder).
-    const QString temporary = GetAppDir() + QStringLiteral("Template/");
-    if (!MakePrivatePath(temporary)) {
-        AReason = FileFailureReason(errno);
+    const QString file = Clean(AFile);
+    for (const QString& relative : RequiredFiles())
+        if (relative.endsWith(QLatin1String(".db")) && Clean(GetAppDir() + relative) == file)
+            return relative;
+    return {};
+}
+
+bool IsConfigDatabase(const QString& AFile)
+{
+    return ShippedName(AFile) == QLatin1String("Config/Config.db");
+}
+
+// Whether the next synchronisation gives back what setting the file aside
+// loses: the cloud account's databases, and the option lists of the
+// configuration database, which travel with it; both only with an account
+// on the server. The transfer template holds nothing to give back.
+bool SetAsideFetches(const QString& AFile)
+{
+    const std::optional<bool> account = AccountOf(AFile);
+    if (account)
+        return FetchesFromServer(*account);
+    return IsConfigDatabase(AFile) && FetchesFromServer(true);
+}
+
+// Sets damaged databases of one folder aside: each is replaced by the empty
+// database of its kind shipped with the program (given the database key,
+// as the program folder's install makes it), staged beside it so that its
+// replacement is one rename; the damaged files are kept byte for byte in
+// the new folder AKeepName beside them, through the commit of a setting
+// aside (RestoreCommit): a process that dies on the way leaves them all
+// damaged or all replaced, and the next start finishes it and tells
+// AReport, the box's text, when no box showed it. The other databases are
+// not touched. AFetch: the next synchronisation downloads in full. False
+// with the reason (for the user) when nothing was replaced.
+bool SetAsideDatabases(const QString& AFolder, const QStringList& ADamaged, const QString& AShippedFolder, bool AFetch,
+                       const QString& AKeepName, const QByteArray& AReport, QString& AReason)
+{
+    using RestoreCommit::TKind;
+    RestoreCommit::TReplacement replacement;
+    replacement.Kind = TKind::SetAside;
+    replacement.KeepName = AKeepName;
+    replacement.Report = AReport;
+    QStringList staged;
+    const auto fail = [&](const QString& AWhy) {
+        for (const QString& file : std::as_const(staged)) {
+            QFile::remove(file);
+            QFile::remove(file + QStringLiteral("-journal"));
+        }
+        AReason = AWhy;
         return false;
-    }
-    QTemporaryDir staged(temporary + QStringLiteral("setaside-XXXXXX"));
-    if (!staged.isValid()) {
-        AReason = FileFailureReason(errno);
-        return false;
-    }
+    };
     const QByteArray key = TDMSQLite::DatabaseKey();
     const QByteArray shippedKey = TDMSQLite::DefaultDatabaseKey();
-    for (const QString& name : TBackupFormat::DatabaseNames()) {
-        const QString live = QDir(AFolder).absoluteFilePath(name);
-        const QString target = QDir(staged.path()).absoluteFilePath(name);
-        if (QFileInfo::exists(live) && RestoreCommit::DatabaseInUse(live)) {
-            AReason = LoadResString(LanguageCtr_DataMgr::sdxFileInUse);
-            return false;
-        }
-        const bool damaged = ADamaged.contains(Clean(live));
-        const QString source = damaged ? QDir(AShippedFolder).absoluteFilePath(
-                                             (ACloudAccount ? QStringLiteral("Data/Cloud/") : QStringLiteral("Data/Local/")) + name)
-                                       : live;
+    for (const QString& file : ADamaged) {
+        const QString live = Clean(file);
+        if (QFileInfo::exists(live) && RestoreCommit::DatabaseInUse(live))
+            return fail(LoadResString(LanguageCtr_DataMgr::sdxFileInUse));
+        const QString target = RestoreCommit::StagedName(live, TKind::SetAside);
+        QFile::remove(target);
+        staged << target;
         errno = 0;
-        if (!QFile::copy(source, target)) {
-            AReason = errno != 0 ? FileFailureReason(errno) : LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
-            return false;
-        }
+        if (!QFile::copy(QDir(AShippedFolder).absoluteFilePath(ShippedName(live)), target))
+            return fail(errno != 0 ? FileFailureReason(errno) : LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure));
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (damaged && key != shippedKey) {
+        if (key != shippedKey) {
             try {
                 Platform::TSqlDatabase db;
                 db.Open(target, shippedKey);
                 Platform::RekeyDatabase(db, key);
             } catch (const Platform::TSqlError& e) {
-                AReason = DataBaseFailureReason(e);
-                return false;
+                return fail(DataBaseFailureReason(e));
             }
         }
+        if (!SyncToDisk(target, false))
+            return fail(FileFailureReason(errno));
+        replacement.Names << QFileInfo(live).fileName();
     }
-    // The cloud account's files lack what the server holds from now on: its
-    // next synchronisation downloads in full. Set before the files are
+    // What the server holds is not in the new files: the next
+    // synchronisation downloads in full. Set before the files are
     // replaced, so that a kill in between costs a full download at most.
-    if (AFetch && !SetCloudFullDownloadMark(GetAppDir())) {
-        AReason = FileFailureReason(errno);
-        return false;
-    }
+    if (AFetch && !SetCloudFullDownloadMark(GetAppDir()))
+        return fail(FileFailureReason(errno));
     QString failure;
-    if (RestoreCommit::ReplaceLiveFiles(AFolder, staged.path(), AKeepName, {}, failure) != rrSuccess) {
+    int error = 0;
+    if (RestoreCommit::Replace(AFolder, replacement, {}, failure, &error) != rrSuccess) {
         TDataMgrCenter::WriteLog(QStringLiteral("Cannot set aside the damaged databases of \"%1\": %2").arg(AFolder, failure));
-        AReason = LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
+        AReason = error != 0 ? FileFailureReason(error) : LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
         return false;
     }
     for (const QString& file : ADamaged)
@@ -392,11 +420,9 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
         // file of an account is set aside instead, the account's other
         // databases used as before.
         QStringList unrepairable;
-        if (account) {
-            for (const QString& file : std::as_const(files))
-                if (!SchemaReads(file) && AnotherReads(file))
-                    unrepairable << file;
-        }
+        for (const QString& file : std::as_const(files))
+            if (!ShippedName(file).isEmpty() && !SchemaReads(file) && AnotherReads(file))
+                unrepairable << file;
         QStringList toRepair;
         for (const QString& file : std::as_const(files))
             if (!unrepairable.contains(file))
@@ -405,19 +431,28 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
         QStringList tails;
         if (!toRepair.isEmpty())
             tails << FormatText(LanguageCtr_DataMgr::sdxDamagedRepairOnContinue, folder);
-        const bool fetch = account && FetchesFromServer(*account);
+        const bool fetch = SetAsideFetches(files.first());
         for (const QString& file : std::as_const(unrepairable)) {
             heads << FormatText(LanguageCtr_DataMgr::sdxDamagedSchemaUnreadable, file);
-            if (fetch)
+            if (account && fetch)
                 tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideFetch,
                                          {folder, DatabaseKindText(file), TDataMgrCenter::GetAccountName(*account)});
-            else
+            else if (account)
                 tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideLose,
                                          {folder, DatabaseKindText(file), TDataMgrCenter::GetAccountName(*account),
                                           DatabaseContentText(file)});
+            else if (IsConfigDatabase(file) && fetch)
+                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideConfigFetch,
+                                         {folder, TDataMgrCenter::GetAccountName(true)});
+            else if (IsConfigDatabase(file))
+                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideConfigLose,
+                                         {folder, LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentConfig)});
+            else
+                tails << FormatText(LanguageCtr_DataMgr::sdxDamagedSetAsideTransfer, folder);
         }
-        // Where going on loses what no server holds, the restore comes first.
-        const bool restoreFirst = !unrepairable.isEmpty() && !fetch;
+        // Where going on loses what no server holds, a restore comes first
+        // (the configuration and the transfer template are in no backup).
+        const bool restoreFirst = account && !unrepairable.isEmpty() && !fetch;
         const TAnswer answer = Offer(heads.join(QLatin1Char('\n')), tails.join(QStringLiteral("\n\n")),
                                      entries.first().File, true, restoreFirst);
         if (answer == TAnswer::Restored)
@@ -429,38 +464,42 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
         if (!toRepair.isEmpty())
             Repair(toRepair, AEndAsked);
         if (!unrepairable.isEmpty())
-            SetAside(*account, unrepairable);
+            SetAside(unrepairable, AEndAsked);
         passed << files;
     }
 }
 
-void TDamageRestore::SetAside(bool ACloudAccount, const QStringList& AFiles)
+void TDamageRestore::SetAside(const QStringList& AFiles, const std::function<bool()>& AEndAsked)
 {
-    const QString folder = AccountFolder(ACloudAccount);
-    const bool fetch = FetchesFromServer(ACloudAccount);
+    const QString folder = QFileInfo(AFiles.first()).absolutePath();
+    const bool fetch = SetAsideFetches(AFiles.first());
     const QString keep = RestoreCommit::KeepFolderName(folder, Platform::Clock().Now());
+    const QString kept = QDir(folder).absoluteFilePath(keep);
+    const QString files = AFiles.join(QStringLiteral("”、“"));
+    // The box's text, told by the next start should the box not be seen.
+    QString done = FormatResString(LanguageCtr_DataMgr::sdxSetAsideDone, {files, kept});
+    if (fetch)
+        done += FormatText(AccountOf(AFiles.first()) ? LanguageCtr_DataMgr::sdxSetAsideFetchNext
+                                                     : LanguageCtr_DataMgr::sdxSetAsideConfigFetchNext,
+                           TDataMgrCenter::GetAccountName(true));
     QString reason;
-    bool done = false;
+    bool setAside = false;
     {
         // A close request of another start waits for it.
         TBusyGuard busy(TBusyKind::Restore);
         try {
-            done = SetAsideDatabases(folder, AFiles, FShippedFolder, ACloudAccount, fetch, keep, reason);
+            setAside = SetAsideDatabases(folder, AFiles, FShippedFolder, fetch, keep, done.toUtf8(), reason);
         } catch (const std::exception& e) {
             reason = UserErrorText(e);
         }
     }
-    const QString files = AFiles.join(QStringLiteral("”、“"));
     TMessageBoxRequest request;
-    if (done) {
-        const QString kept = QDir(folder).absoluteFilePath(keep);
-        TDataMgrCenter::WriteLog(QStringLiteral("Set aside the damaged \"%1\"; the account's earlier files are kept in \"%2\"%3")
+    if (setAside) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Set aside the damaged \"%1\", kept in \"%2\"%3")
                                      .arg(AFiles.join(QStringLiteral("\", \"")), kept,
                                           fetch ? QStringLiteral("; the next synchronisation downloads in full") : QString()));
         request.Caption = LoadResString(LanguageCtr_Public::sdxInformationBoxTitle);
-        request.Text = FormatResString(LanguageCtr_DataMgr::sdxSetAsideDone, {files, kept});
-        if (fetch)
-            request.Text += FormatText(LanguageCtr_DataMgr::sdxSetAsideFetchNext, TDataMgrCenter::GetAccountName(ACloudAccount));
+        request.Text = done;
         request.Icon = TMsgIcon::Information;
     } else {
         TDataMgrCenter::WriteLog(QStringLiteral("Cannot set aside \"%1\": %2").arg(files, reason));
@@ -472,6 +511,10 @@ void TDamageRestore::SetAside(bool ACloudAccount, const QStringList& AFiles)
     request.DefaultButton = idOK;
     request.EscapeButton = idOK;
     MessageBoxes().Show(request);
+    // A box closed by the program's end (a termination signal) was not
+    // seen: the next start tells it.
+    if (setAside && !(AEndAsked && AEndAsked()))
+        RestoreCommit::Seen(kept);
 }
 
 void TDamageRestore::Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked)

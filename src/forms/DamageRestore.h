@@ -36,16 +36,25 @@
 //   (RepairedCloudRows: noted for the next synchronisation). A repair that
 //   fails (a full disk, a read-only folder) is told and leaves the file and
 //   its record as they were: the next start tells it again.
-// - A database of an account whose list of tables (its first page) does
-//   not read cannot be repaired: the notice says so, and "继续" sets it
-//   aside instead: the account's files are kept in such a folder, the
-//   damaged one replaced by an empty database of its kind (the shipped
-//   one), through the restore's replacement (RestoreCommit.h), and the
-//   account's other databases are used as before. On the cloud account
-//   with an account on the server the next synchronisation downloads in
-//   full (the restore's full-download mark), which the notice says, as it
-//   says that changes not yet synchronised are lost; otherwise the notice
-//   says plainly what is gone, and "还原数据…" is its default button.
+// - A database whose list of tables (its first page) does not read cannot
+//   be repaired: the notice says so, and "继续" sets it aside instead: the
+//   damaged file is kept in such a folder and replaced by the empty
+//   database of its kind shipped with the program, through the commit of
+//   a setting aside (RestoreCommit.h, TKind::SetAside; a killed one is
+//   finished by the next start, which tells its box), and every other
+//   database is used as before. Only where another database of the program
+//   folder reads with the key: with a key that is not the files' every
+//   first page fails alike, and nothing is set aside. For a database of an
+//   account: on the cloud account with an account on the server the next
+//   synchronisation downloads in full (the restore's full-download mark),
+//   which the notice says, as it says that changes not yet synchronised
+//   are lost; otherwise the notice says plainly what is gone, and
+//   "还原数据…" is its default button. For the configuration database (in
+//   no backup): the notice names the options that go with it; with an
+//   account on the server the next synchronisation downloads in full and
+//   brings the option lists back, which travel with the cloud account.
+//   The transfer template holds nothing of the user's: it is replaced by
+//   the shipped one.
 // - A restore that fails is told with the menu's texts (a file refused as a
 //   backup by its name and why) and the box comes back; a file dialog that
 //   is cancelled brings the box back too. Nothing is written unless a
@@ -107,8 +116,9 @@ private:
     // Repairs the files and tells it in one box; its reports are told again
     // by the next start unless the box was answered (AEndAsked).
     void Repair(const QStringList& AFiles, const std::function<bool()>& AEndAsked);
-    // Sets the account's files aside (see above) and tells it in one box.
-    void SetAside(bool ACloudAccount, const QStringList& AFiles);
+    // Sets the files of one folder aside (see above) and tells it in one
+    // box; told again by the next start unless the box was answered.
+    void SetAside(const QStringList& AFiles, const std::function<bool()>& AEndAsked);
 
     QString FAutoBakDirectory;
     QString FShippedFolder;

@@ -4,8 +4,9 @@
 // as the program's start calls it, twice): the files are all old, byte for
 // byte, with nothing beside them and their damage record as it was, or all
 // new with the old ones kept byte for byte in the folder the commit named
-// and their record gone; a repair's report is told by the first start
-// alone, a restore's commit tells nothing.
+// and their record gone; the report of a repair, or of a damaged file set
+// aside, is told by the first start alone, a restore's commit tells
+// nothing.
 #include "core/AppPaths.h"
 #include "core/DamageRecord.h"
 #include "core/RestoreCommit.h"
@@ -66,6 +67,8 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
          R"({"file":"Knowledge.db","keep":"Damaged_2026_12_14_10_00_00","leftOut":[],"lostRows":{},"uncounted":[]})"},
         {"a restore", RestoreCommit::TKind::Restore,
          {QStringLiteral("Task.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Attachment.db")}, {}},
+        {"a setting aside", RestoreCommit::TKind::SetAside, {QStringLiteral("Knowledge.db")},
+         QStringLiteral("已把数据库“Knowledge.db”放到一边，换上了空的数据库。").toUtf8()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -147,6 +150,9 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
                 EXPECT_EQ(Listing(folder), expected);
                 EXPECT_TRUE(DamageRecord::Entries().isEmpty());
                 EXPECT_EQ(told.size(), c.Report.isEmpty() ? 0 : 1);
+                if (c.Kind == RestoreCommit::TKind::SetAside) {
+                    EXPECT_EQ(told, QStringList{QString::fromUtf8(c.Report)});
+                }
             } else {
                 ++old;
                 EXPECT_EQ(Listing(folder), names);

@@ -6,14 +6,17 @@
 // for byte as it was (also after the user saved something else into it),
 // and no window left behind. A moved program folder is written only once
 // the start has read it.
+#include "contacts/store/ContactOptions.h"
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
 #include "core/FileTools.h"
 #include "core/IniFile.h"
+#include "core/ProjectTaskOptions.h"
 #include "core/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
+#include "core/SQLite.TaskConfig.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.SingleProgress.h"
 #include "forms/Frame.AccountTreeView.h"
@@ -25,7 +28,9 @@
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "platform/SqlCipher.h"
 #include "recycle/ui/Form.Recycle.h"
+#include "sync/ClientSocket.h"
 #include "sync/ui/Form.CloudSync.h"
+#include "CloudServerProcess.h"
 #include "LooksCheck.h"
 #include "ProgramFixture.h"
 
@@ -47,6 +52,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ProgramFixture;
@@ -204,6 +211,18 @@ void TypeInto(QTextEdit* AEditor, const QString& AText)
     QTest::mouseClick(AEditor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     AEditor->moveCursor(QTextCursor::End);
     QTest::keyClicks(AEditor, AText);
+}
+
+// Each owner of a path, from the folder down, made the user's.
+void GiveTo(const QString& AFolder, uid_t AUser)
+{
+    QStringList paths{AFolder};
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    for (const QString& path : paths)
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), AUser, AUser), 0) << path.toStdString();
 }
 
 // The hash of every database file of a home, by its path in the home.
@@ -1092,8 +1111,8 @@ TEST_F(DamagedDatabase, TheNoticeClosedWithoutContinueRepairsNothing)
 // to set it aside. On the cloud account with an account on the server,
 // 继续 (the default) does it and the next synchronisation downloads in
 // full; on the local account the notice says what is gone and proposes
-// 还原数据… first, and 继续 does it all the same. The account's files are
-// kept byte for byte; the program starts with the account's sound
+// 还原数据… first, and 继续 does it all the same. The damaged file alone is
+// kept, byte for byte; the program starts with the account's sound
 // databases as they were and an empty one in the damaged one's place.
 TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
 {
@@ -1106,13 +1125,13 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
         QString Done;
     } cases[] = {
         {true,
-         QStringLiteral("点“继续”把它放到一边：帐户现在的数据文件移到“%1”中新建的文件夹里保留，已损坏的换成空的知识数据库，"
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的知识数据库，"
                         "下次同步时从服务器重新下载云同步帐户的全部数据；这台电脑上还没有同步的修改在已损坏的文件里，无法读出。"
                         "其他数据库照常使用；然后程序照常启动。"),
          QStringLiteral("下次同步时会从服务器重新下载云同步帐户的全部数据。")},
         {false,
-         QStringLiteral("如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：帐户现在的数据文件移到“%1”"
-                        "中新建的文件夹里保留，已损坏的换成空的知识数据库，本地帐户的所有知识文档和日记将全部不见，无法找回。"
+         QStringLiteral("如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：已损坏的文件移到“%1”"
+                        "中新建的文件夹里保留，换上空的知识数据库，本地帐户的所有知识文档和日记将全部不见，无法找回。"
                         "其他数据库照常使用；然后程序照常启动。"),
          QString()},
     };
@@ -1144,7 +1163,9 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
             Boxes.Boxes.PushAnswer(idOK);
         QStringList rows;
         qint64 documents = -1;
+        QByteArray taskSeen;
         EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                      taskSeen = FileHash(task);
                       TSQLiteQuery q;
                       DataMgrCenter()->GetDMSQLite(c.Cloud)->SQLOpen(q, QStringLiteral("SELECT Subject FROM Task WHERE TaskID = 'SOUND'"));
                       for (q.First(); !q.Eof(); q.Next())
@@ -1169,14 +1190,350 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
         EXPECT_EQ(notice.DefaultButton, c.Cloud ? idOK : idYes);
         const QString kept = folder + QStringLiteral("/Damaged_2026_12_14_10_00_00");
         EXPECT_EQ(Boxes.Boxes.Texts().at(1),
-                  QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；帐户原来的数据文件保存在“%2”中。").arg(file, kept) + c.Done);
+                  QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；已损坏的文件保存在“%2”中。").arg(file, kept) + c.Done);
         LookAt(notice, QStringLiteral("DamagedFirstPage%1.png").arg(c.Cloud ? "Cloud" : "Local"));
         LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedSetAside%1.png").arg(c.Cloud ? "Cloud" : "Local"));
         EXPECT_EQ(FileHash(kept + QStringLiteral("/Knowledge.db")), damaged);
-        EXPECT_EQ(FileHash(kept + QStringLiteral("/Task.db")), taskBefore);
+        // The sound databases are used where they are, not copied.
+        EXPECT_EQ(QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Knowledge.db")});
+        EXPECT_EQ(taskSeen, taskBefore);
         EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))), c.Cloud);
         EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
     }
+}
+
+// The configuration database and the transfer template, each with its
+// first page damaged: neither can be repaired, and neither is in a backup.
+// The configuration database stops the start, the template a
+// synchronisation, which ends the program. The next start says so, what
+// 继续 (its default, beside 退出) does and what goes with the file: the
+// options of the configuration database (whose lists come back with the
+// cloud account's next synchronisation where it has an account on the
+// server, which then downloads in full), nothing of the template. 继续 sets
+// the file aside: it is kept byte for byte in a new folder beside it, the
+// shipped empty one takes its place, every other database is byte for byte
+// as it was, and the program comes to its main window on the new file; the
+// start after it tells nothing.
+TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplateIsSetAside)
+{
+    const auto seeded = [this] {
+        StartOnce();
+        Exec(Path(QStringLiteral("Config/Config.db")),
+             QStringLiteral("INSERT INTO TaskConfig (TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag, "
+                            "CreateDT, UpdateDT, ClientModify) VALUES ('C1', 1, '在家', 1, 0, 1000, 1000, 0)"));
+    };
+    seeded();
+    const QString config = Path(QStringLiteral("Config"));
+    const QString sets = QStringLiteral(
+        "任务选项中的环境、精力和标签列表，人脉选项中的人脉标签、人脉圈和任务联系人列表，新任务的默认值，人脉字段和客户66问的名称，"
+        "以及各个树展开了哪些节点");
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
+    const struct {
+        const char* Name;
+        const char* File;
+        bool Login; // the cloud account has an account on the server
+        const char* Picture; // null: not looked at
+        const char* Key;     // the database key the home was made with; null: the default
+        QString Head;
+        QString Tail;
+        QString Done;
+    } cases[] = {
+        {"the configuration, with a login", "Config/Config.db", true, "Config", nullptr,
+         QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。下次同步时从服务器"
+                        "重新下载云同步帐户的全部数据，取回任务选项中的环境、精力、标签列表和人脉选项中的各个列表上次同步时的内容（这台"
+                        "电脑上还没有同步的修改无法读出）；新任务的默认值、人脉字段和客户66问的名称以及各个树展开了哪些节点则不再保留，"
+                        "从此是程序的默认值。其他数据库照常使用；然后程序照常启动。")
+             .arg(config),
+         QStringLiteral("下次同步时会从服务器重新下载云同步帐户的全部数据，任务选项和人脉选项中的各个列表随之取回。")},
+        {"the configuration, without one", "Config/Config.db", false, "ConfigNoLogin", nullptr,
+         QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置将全部"
+                        "不见，无法找回，从此是程序的默认值：%2。其他数据库照常使用；然后程序照常启动。")
+             .arg(config, sets),
+         QString()},
+        {"the configuration of a home with a database key of its own", "Config/Config.db", false, nullptr,
+         "the user's own key",
+         QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。"),
+         QStringLiteral("点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置将全部"
+                        "不见，无法找回，从此是程序的默认值：%2。其他数据库照常使用；然后程序照常启动。")
+             .arg(config, sets),
+         QString()},
+        {"the transfer template", "Config/CloudSync.db", true, "Transfer", nullptr,
+         QStringLiteral("上次运行时发现数据库“%1”已损坏，程序因此退出。"),
+         QStringLiteral("这是云同步时复制的空白传输模板，其中没有您的数据。点“继续”把它放到一边：已损坏的文件移到“%1”中新建的文件夹"
+                        "里保留，换上程序自带的空白模板，什么也不会丢失；然后程序照常启动。")
+             .arg(config),
+         QString()},
+    };
+    // No server is reached: the synchronisation's first read is the
+    // template.
+    TFmCloudSync::SettingsHook() = [](TCloudSyncRunSettings& ASettings) { ASettings.Server.Port = 1; };
+    const auto unhook = qScopeGuard([] {
+        TFmCloudSync::SettingsHook() = nullptr;
+        qunsetenv("DAYMARK_DB_KEY");
+        TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Home()).removeRecursively();
+        if (c.Key) {
+            // Installed with the key: the new file is given it too.
+            qputenv("DAYMARK_DB_KEY", c.Key);
+            seeded();
+        } else {
+            qunsetenv("DAYMARK_DB_KEY");
+            TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+            ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        }
+        const QString file = Path(QLatin1String(c.File));
+        const bool transfer = QLatin1String(c.File).endsWith(QLatin1String("CloudSync.db"));
+        if (c.Login) {
+            TIniFile ini(Path(QStringLiteral("Config/GeneralOptions.ini")));
+            ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
+            ini.UpdateFile();
+        }
+        TestSupport::DamagePage(file, 1);
+        const QByteArray damaged = FileHash(file);
+        QMap<QString, QByteArray> others = DatabaseHashes(Home());
+        others.remove(QLatin1String(c.File));
+
+        // Met by the start, or by a synchronisation.
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
+                      ASSERT_TRUE(transfer);
+                      OnModal<TFmCloudSync>([&AMain](TFmCloudSync* ADialog) {
+                          QTest::mouseClick(ADialog->btnStart, Qt::LeftButton);
+                          (void)QTest::qWaitFor([&] { return !AMain.isVisible(); }, 20000);
+                          if (ADialog->isVisible())
+                              ADialog->close();
+                      });
+                      Click(AMain.brbCloudSync);
+                  }),
+                  1);
+        EXPECT_EQ(Shown, transfer);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(0).startsWith(QStringLiteral("数据库“%1”已损坏").arg(file)))
+            << Boxes.Boxes.Texts().at(0).toStdString();
+        EXPECT_EQ(FileHash(file), damaged);
+        if (transfer) {
+            // As the end after the synchronisation left them.
+            others = DatabaseHashes(Home());
+            others.remove(QLatin1String(c.File));
+        }
+
+        // 继续, the notice's default.
+        Boxes.Boxes = {};
+        QMap<QString, QByteArray> seen;
+        QStringList lists;
+        EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                      seen = DatabaseHashes(Home());
+                      TSQLiteQuery q;
+                      DataMgrCenter()->LocalConfig()->SQLOpen(q, QStringLiteral("SELECT ConfigValue FROM TaskConfig"));
+                      for (q.First(); !q.Eof(); q.Next())
+                          lists << q.Field(0)->AsString();
+                  }),
+                  0)
+            << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(End, TProgramEnd::Normal);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+        const TMessageBoxRequest& notice = Boxes.Boxes.Asked.at(0);
+        EXPECT_EQ(notice.Text, c.Head.arg(file) + QStringLiteral("\n数据库“%1”的第一页（记录其中有哪些表的地方）已损坏，无法修复。\n\n")
+                                                      .arg(file) +
+                                   NoBackupOffer(Home(), file) + QStringLiteral("\n\n") + c.Tail);
+        EXPECT_EQ(notice.Buttons, QList<int>({idOK, idCancel}));
+        EXPECT_EQ(notice.ButtonTexts.value(idOK), QStringLiteral("继续"));
+        EXPECT_EQ(notice.DefaultButton, idOK);
+        EXPECT_EQ(notice.EscapeButton, idCancel);
+        const QString kept = Path(QStringLiteral("Config/Damaged_2026_12_14_10_00_00"));
+        EXPECT_EQ(Boxes.Boxes.Texts().at(1),
+                  QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；已损坏的文件保存在“%2”中。").arg(file, kept) + c.Done);
+        EXPECT_EQ(Boxes.Boxes.Asked.at(1).Icon, TMsgIcon::Information);
+        if (c.Picture) {
+            LookAt(notice, QStringLiteral("DamagedFirstPage%1.png").arg(QLatin1String(c.Picture)));
+            LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedSetAside%1.png").arg(QLatin1String(c.Picture)));
+        }
+        EXPECT_EQ(QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(FileHash(kept + QLatin1Char('/') + QFileInfo(file).fileName()), damaged);
+        seen.remove(QLatin1String(c.File));
+        seen.remove(QStringLiteral("Config/Damaged_2026_12_14_10_00_00/") + QFileInfo(file).fileName());
+        EXPECT_EQ(seen, others);
+        // The new file: the shipped one; the options it held gone.
+        if (transfer) {
+            EXPECT_EQ(FileHash(file), FileHash(TestSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db")));
+            EXPECT_EQ(lists, QStringList{QStringLiteral("在家")});
+        } else {
+            EXPECT_EQ(lists, QStringList{});
+        }
+        EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))), c.Login && !transfer);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
+
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 0);
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
+    }
+}
+
+// The configuration database's first page damaged, its folder read-only
+// (the program run by a user who may not write it; root may write any
+// folder): 继续 cannot set it aside. A box says so, naming the file and why,
+// and that it stays as it was and is offered again; the start then ends on
+// the folder it cannot use. The file, its damage record and the folder are
+// as they were, and no full download is marked. Once the folder can be
+// written, the next start offers the same and sets it aside.
+TEST_F(DamagedDatabase, ASettingAsideThatAReadOnlyFolderRefusesChangesNothingAndIsOfferedAgain)
+{
+    StartOnce();
+    {
+        TIniFile ini(Path(QStringLiteral("Config/GeneralOptions.ini")));
+        ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
+        ini.UpdateFile();
+    }
+    const QString config = Path(QStringLiteral("Config"));
+    const QString file = Path(QStringLiteral("Config/Config.db"));
+    TestSupport::DamagePage(file, 1);
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start(), 1);
+    const QByteArray damaged = FileHash(file);
+    const QString record = ReadText(Path(QStringLiteral("Config/Damage.ini")));
+    ASSERT_FALSE(record.isEmpty());
+    const QStringList listing = QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    // The user reaches the test's folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(Root.path()).constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Home(), user));
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Seams.SocketFolder, user));
+    ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0555), 0);
+    const auto giveBack = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(config).constData(), 0700);
+        GiveTo(Home(), ::geteuid());
+        GiveTo(Seams.SocketFolder, ::geteuid());
+    });
+    Boxes.Boxes = {};
+    int status = 0;
+    const QString said = TestSupport::RunAsUser(
+        [this] {
+            const int code = Start();
+            return QStringLiteral("%1 %2\n").arg(code).arg(Shown) + Boxes.Boxes.Texts().join(QChar(0x1e));
+        },
+        &status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const qsizetype line = said.indexOf(QLatin1Char('\n'));
+    EXPECT_EQ(said.left(line), QStringLiteral("1 0"));
+    const QStringList boxes = said.mid(line + 1).split(QChar(0x1e));
+    ASSERT_EQ(boxes.size(), 3) << said.toStdString();
+    EXPECT_TRUE(boxes.at(0).startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。").arg(file)));
+    EXPECT_EQ(boxes.at(1), QStringLiteral("数据库“%1”无法放到一边：文件或它所在的文件夹是只读的。它原样保留，没有改动；"
+                                          "下次启动时会再次提示。")
+                               .arg(file));
+    EXPECT_EQ(boxes.at(2), QStringLiteral("无法打开数据库“%1”：文件所在的文件夹是只读的").arg(file));
+    EXPECT_EQ(FileHash(file), damaged);
+    EXPECT_EQ(ReadText(Path(QStringLiteral("Config/Damage.ini"))), record);
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
+
+    ::chmod(QFile::encodeName(config).constData(), 0700);
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Home(), ::geteuid()));
+    ASSERT_NO_FATAL_FAILURE(GiveTo(Seams.SocketFolder, ::geteuid()));
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start(), 0) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(Shown);
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_EQ(Boxes.Boxes.Asked.at(0).Text, boxes.at(0));
+    const QString kept = Path(QStringLiteral("Config/Damaged_2026_12_14_10_00_00"));
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(
+        QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；已损坏的文件保存在“%2”中。").arg(file, kept)));
+    EXPECT_EQ(FileHash(kept + QStringLiteral("/Config.db")), damaged);
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
+}
+
+// The cloud account with an account on the real server, its option lists
+// synchronised from this installation: the configuration database's first
+// page damaged, 继续 sets it aside, and the next synchronisation (from the
+// navigation bar) brings the lists back, which the next start offers.
+TEST_F(DamagedDatabase, TheOptionListsComeBackFromTheServerAfterTheConfigurationIsSetAside)
+{
+    TestSupport::CloudServerProcess server(QStringLiteral(DAYMARK_SERVER_BIN), Root.filePath(QStringLiteral("server")),
+                                           {QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    ASSERT_TRUE(server.Start()) << server.Log().toStdString();
+    const QString user = QStringLiteral("同步用户");
+    const QString digest = TClientBaseSocket::MD5String(QStringLiteral("密码"));
+    {
+        TClientUserRegisterSocket s;
+        s.Connect(server.Host(), server.Port());
+        ASSERT_TRUE(s.DoCmdRegister(user, digest)) << s.ErrorString().toStdString();
+    }
+    const auto synchronise = [](TFmDaymarkMain& AMain) {
+        OnModal<TFmCloudSync>([](TFmCloudSync* ADialog) {
+            QTest::mouseClick(ADialog->btnStart, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([ADialog] { return !ADialog->Running() && ADialog->Run() == nullptr; }, 60000));
+            EXPECT_TRUE(ADialog->Completed()) << ADialog->LastResult().ErrorLog.toStdString();
+            ADialog->close();
+        });
+        Click(AMain.brbCloudSync);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmCloudSync>().isEmpty(); }));
+    };
+    const QStringList contexts{QStringLiteral("在家"), QStringLiteral("在办公室"), QStringLiteral("路上")};
+    const QStringList energies{QStringLiteral("精力充沛")};
+    const QStringList tags{QStringLiteral("老同学"), QStringLiteral("客户")};
+    const QStringList circles{QStringLiteral("读书会")};
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        // As the login dialog keeps them.
+        GeneralOptions().SetCloudUserName(user);
+        GeneralOptions().SetCloudUserPassword(digest);
+        GeneralOptions().Save();
+        TSQLiteTaskConfig(DataMgrCenter()->LocalConfig()).SaveTaskConfig(tctContext, contexts);
+        TSQLiteTaskConfig(DataMgrCenter()->LocalConfig()).SaveTaskConfig(tctEnergy, energies);
+        TSQLiteContactConfig(DataMgrCenter()->LocalConfig()).SaveContactConfig(cctTag, tags);
+        TSQLiteContactConfig(DataMgrCenter()->LocalConfig()).SaveContactConfig(cctContactCircle, circles);
+        synchronise(AMain);
+    });
+    const QString file = Path(QStringLiteral("Config/Config.db"));
+    TestSupport::DamagePage(file, 1);
+    Boxes.Boxes = {};
+    ASSERT_EQ(Start(), 1);
+
+    // 继续 (the notice's default), then a synchronisation.
+    Boxes.Boxes = {};
+    QStringList before;
+    QStringList after;
+    const auto lists = [] {
+        TSQLiteTaskConfig task(DataMgrCenter()->LocalConfig());
+        TSQLiteContactConfig contact(DataMgrCenter()->LocalConfig());
+        return QStringList{task.LoadTaskConfig(tctContext), task.LoadTaskConfig(tctEnergy),
+                           contact.LoadContactConfig(cctTag).join(QLatin1Char('|')),
+                           contact.LoadContactConfig(cctContactCircle).join(QLatin1Char('|'))};
+    };
+    EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
+                  before = lists();
+                  synchronise(AMain);
+                  after = lists();
+              }),
+              0)
+        << Boxes.Boxes.Texts().join('\n').toStdString();
+    // The notice, the box after it, the synchronisation's end.
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 3) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).endsWith(QStringLiteral("任务选项和人脉选项中的各个列表随之取回。")))
+        << Boxes.Boxes.Texts().at(1).toStdString();
+    EXPECT_EQ(Boxes.Boxes.Texts().at(2), QStringLiteral("同步完成"));
+    EXPECT_EQ(before, QStringList({QString(), QString(), QString(), QString()}));
+    const auto lines = [](const QStringList& AValues) { return AValues.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); };
+    EXPECT_EQ(after, QStringList({lines(contexts), lines(energies), tags.join(QLatin1Char('|')), circles.join(QLatin1Char('|'))}));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
+
+    // The next start offers them.
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  EXPECT_EQ(ProjectTaskOptions().OptionsContexts(), contexts);
+                  ASSERT_NE(gContactOptions, nullptr);
+                  EXPECT_EQ(gContactOptions->OptionsTags, tags);
+              }),
+              0);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
 }
 
 // A diary entry typed and not saved, in the database that a damaged
@@ -1214,35 +1571,53 @@ TEST_F(DamagedDatabase, WhatTheDamagedDatabaseRefusedIsKeptAsText)
 
 // A key setting that is not the files' ($DAYMARK_DB_KEY changed) makes
 // every first page unreadable, as damage of it does: nothing is set aside
-// then. The notice offers the repair, which cannot read the file either
-// and says so, and every database stays byte for byte as it was.
+// then, be it a database of an account, the configuration database or the
+// transfer template. The notice offers the repair, which cannot read the
+// file either and says so, and every database stays byte for byte as it
+// was.
 TEST_F(DamagedDatabase, AKeyThatIsNotTheFilesSetsNothingAside)
 {
     StartOnce();
-    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
     {
-        QFile record(Path(QStringLiteral("Config/Damage.ini")));
-        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
-        record.write("[Damage1]\nFile=Data/Cloud/Knowledge.db\nMet=Start\n");
+        // Setting aside would mark a full download.
+        TIniFile ini(Path(QStringLiteral("Config/GeneralOptions.ini")));
+        ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
+        ini.UpdateFile();
     }
-    const QMap<QString, QByteArray> before = DatabaseHashes(Home());
-    qputenv("DAYMARK_DB_KEY", "not the files' key");
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
     const auto restore = qScopeGuard([] {
         qunsetenv("DAYMARK_DB_KEY");
         TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
     });
-    Boxes.Boxes = {};
-    EXPECT_EQ(Start(), 1);
-    EXPECT_FALSE(Shown);
-    ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
-    const QString notice = Boxes.Boxes.Texts().at(0);
-    EXPECT_TRUE(notice.startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。\n\n").arg(file)))
-        << notice.toStdString();
-    EXPECT_FALSE(notice.contains(QStringLiteral("放到一边"))) << notice.toStdString();
-    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(QStringLiteral("数据库“%1”无法修复").arg(file)))
-        << Boxes.Boxes.Texts().at(1).toStdString();
-    EXPECT_EQ(DatabaseHashes(Home()), before);
-    EXPECT_FALSE(QDir(Path(QStringLiteral("Data/Cloud"))).entryList({QStringLiteral("Damaged_*")}, QDir::Dirs).size());
+    for (const char* name : {"Data/Cloud/Knowledge.db", "Config/Config.db", "Config/CloudSync.db"}) {
+        SCOPED_TRACE(name);
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        const QString file = Path(QLatin1String(name));
+        {
+            QFile record(Path(QStringLiteral("Config/Damage.ini")));
+            ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+            record.write("[Damage1]\nFile=" + QByteArray(name) + "\nMet=Start\n");
+        }
+        const QMap<QString, QByteArray> before = DatabaseHashes(Home());
+        qputenv("DAYMARK_DB_KEY", "not the files' key");
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 1);
+        EXPECT_FALSE(Shown);
+        ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+        const QString notice = Boxes.Boxes.Texts().at(0);
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。\n\n").arg(file)))
+            << notice.toStdString();
+        EXPECT_FALSE(notice.contains(QStringLiteral("放到一边"))) << notice.toStdString();
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(QStringLiteral("数据库“%1”无法修复").arg(file)))
+            << Boxes.Boxes.Texts().at(1).toStdString();
+        EXPECT_EQ(DatabaseHashes(Home()), before);
+        EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("Damaged_*")}, QDir::Dirs), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))));
+        qunsetenv("DAYMARK_DB_KEY");
+        TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+    }
 }
 
 // A termination signal while "继续" repairs: the repair is finished (an

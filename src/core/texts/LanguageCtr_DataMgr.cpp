@@ -61,16 +61,21 @@ const TResStringRec sdxDamagedNoSoundBackup{"sdxDamagedNoSoundBackup", "No backu
 const TResStringRec sdxDamagedFoundAtStart{"sdxDamagedFoundAtStart", "When the program last started, the database \"%s\" was found damaged, and the program could not start."};
 const TResStringRec sdxDamagedFoundByBackup{"sdxDamagedFoundByBackup", "When the program last ran, the check of a backup just made found the database \"%s\" damaged."};
 const TResStringRec sdxDamagedSchemaUnreadable{"sdxDamagedSchemaUnreadable", "The first page of the database \"%s\", where it lists its tables, is damaged: it cannot be repaired."};
-const TResStringRec sdxDamagedSetAsideFetch{"sdxDamagedSetAsideFetch", "Continue sets it aside: the account's present data files are moved into a new folder in \"%s\" and kept there, the damaged one is replaced by an empty %s, and the next synchronisation downloads all the data of the %s from the server again. Changes made on this computer and not yet synchronised are in the damaged file and cannot be read. Every other database is used as before; the program then starts as usual."};
-const TResStringRec sdxDamagedSetAsideLose{"sdxDamagedSetAsideLose", "If you have a backup, restore it first (Restore Data...). Continue goes on without one and sets the file aside: the account's present data files are moved into a new folder in \"%s\" and kept there, and the damaged one is replaced by an empty %s: %s of the %s are gone and cannot be got back. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDamagedSetAsideFetch{"sdxDamagedSetAsideFetch", "Continue sets it aside: the damaged file is moved into a new folder in \"%s\" and kept there, it is replaced by an empty %s, and the next synchronisation downloads all the data of the %s from the server again. Changes made on this computer and not yet synchronised are in the damaged file and cannot be read. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDamagedSetAsideLose{"sdxDamagedSetAsideLose", "If you have a backup, restore it first (Restore Data...). Continue goes on without one and sets the file aside: the damaged file is moved into a new folder in \"%s\" and kept there, and it is replaced by an empty %s: %s of the %s are gone and cannot be got back. Every other database is used as before; the program then starts as usual."};
 const TResStringRec sdxDatabaseKindTask{"sdxDatabaseKindTask", "task database"};
 const TResStringRec sdxDatabaseKindKnowledge{"sdxDatabaseKindKnowledge", "knowledge database"};
 const TResStringRec sdxDatabaseKindAttachment{"sdxDatabaseKindAttachment", "attachment database"};
 const TResStringRec sdxDatabaseContentTask{"sdxDatabaseContentTask", "all the tasks, projects, reminders, contacts and dreams"};
 const TResStringRec sdxDatabaseContentKnowledge{"sdxDatabaseContentKnowledge", "all the knowledge documents and diary entries"};
 const TResStringRec sdxDatabaseContentAttachment{"sdxDatabaseContentAttachment", "all the attachments and the pictures of documents"};
-const TResStringRec sdxSetAsideDone{"sdxSetAsideDone", "The database \"%s\" was set aside and an empty one took its place; the account's earlier data files are kept in \"%s\"."};
+const TResStringRec sdxSetAsideDone{"sdxSetAsideDone", "The database \"%s\" was set aside and an empty one took its place; the damaged file is kept in \"%s\"."};
 const TResStringRec sdxSetAsideFetchNext{"sdxSetAsideFetchNext", "The next synchronisation downloads all the data of the %s from the server again."};
+const TResStringRec sdxDamagedSetAsideConfigFetch{"sdxDamagedSetAsideConfigFetch", "Continue sets it aside: the damaged file is moved into a new folder in \"%s\" and kept there, and it is replaced by an empty configuration database. The next synchronisation downloads all the data of the %s from the server again, and with it the environment, energy and tag lists of the task options and the lists of the contact options as they were last synchronised (changes to them not yet synchronised cannot be read); the defaults of new tasks, the names of the contact fields and of the MK66 questions and which nodes of the trees are expanded are not kept: the program's defaults hold from then on. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDamagedSetAsideConfigLose{"sdxDamagedSetAsideConfigLose", "Continue sets it aside: the damaged file is moved into a new folder in \"%s\" and kept there, and it is replaced by an empty configuration database. These settings it held are gone and cannot be got back, the program's defaults holding from then on: %s. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDatabaseContentConfig{"sdxDatabaseContentConfig", "the environment, energy and tag lists of the task options, the contact tag, contact circle and task contact lists of the contact options, the defaults of new tasks, the names of the contact fields and of the MK66 questions, and which nodes of the trees are expanded"};
+const TResStringRec sdxSetAsideConfigFetchNext{"sdxSetAsideConfigFetchNext", "The next synchronisation downloads all the data of the %s from the server again, and with it the lists of the task and contact options."};
+const TResStringRec sdxDamagedSetAsideTransfer{"sdxDamagedSetAsideTransfer", "It is the empty transfer template a synchronisation copies and holds none of your data. Continue sets it aside: the damaged file is moved into a new folder in \"%s\" and kept there, and the template shipped with the program takes its place. Nothing is lost; the program then starts as usual."};
 const TResStringRec sdxSetAsideFailed{"sdxSetAsideFailed", "The database \"%s\" could not be set aside: %s. It is kept unchanged, and the next start tells it again."};
 const TResStringRec sdxDamagedUnstoredKept{"sdxDamagedUnstoredKept", "What you typed into the damaged database could not be stored there; it is written to \"%s\"."};
 const TResStringRec sdxUnstoredFileHead{"sdxUnstoredFileHead", "Daymark: what could not be stored when the database \"%s\" was found damaged (%s)"};
@@ -279,6 +284,11 @@ const TResStringRec* const AllTexts[] = {
     &sdxSetAsideDone,
     &sdxSetAsideFetchNext,
     &sdxSetAsideFailed,
+    &sdxDamagedSetAsideConfigFetch,
+    &sdxDamagedSetAsideConfigLose,
+    &sdxDatabaseContentConfig,
+    &sdxSetAsideConfigFetchNext,
+    &sdxDamagedSetAsideTransfer,
     &sdxDamagedUnstoredKept,
     &sdxUnstoredFileHead,
     &sdxRecordTask,
@@ -467,17 +477,22 @@ const TChineseText ChineseTexts[] = {
     {&sdxDamagedFoundAtStart, "上次启动时发现数据库“%s”已损坏，程序因此无法启动。"},
     {&sdxDamagedFoundByBackup, "上次运行时，备份后的检查发现数据库“%s”已损坏。"},
     {&sdxDamagedSchemaUnreadable, "数据库“%s”的第一页（记录其中有哪些表的地方）已损坏，无法修复。"},
-    {&sdxDamagedSetAsideFetch, "点“继续”把它放到一边：帐户现在的数据文件移到“%s”中新建的文件夹里保留，已损坏的换成空的%s，下次同步时从服务器重新下载%s的全部数据；这台电脑上还没有同步的修改在已损坏的文件里，无法读出。其他数据库照常使用；然后程序照常启动。"},
-    {&sdxDamagedSetAsideLose, "如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：帐户现在的数据文件移到“%s”中新建的文件夹里保留，已损坏的换成空的%s，%s的%s将全部不见，无法找回。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDamagedSetAsideFetch, "点“继续”把它放到一边：已损坏的文件移到“%s”中新建的文件夹里保留，换上空的%s，下次同步时从服务器重新下载%s的全部数据；这台电脑上还没有同步的修改在已损坏的文件里，无法读出。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDamagedSetAsideLose, "如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：已损坏的文件移到“%s”中新建的文件夹里保留，换上空的%s，%s的%s将全部不见，无法找回。其他数据库照常使用；然后程序照常启动。"},
     {&sdxDatabaseKindTask, "任务数据库"},
     {&sdxDatabaseKindKnowledge, "知识数据库"},
     {&sdxDatabaseKindAttachment, "附件数据库"},
     {&sdxDatabaseContentTask, "所有任务、项目、提醒、联系人和梦想"},
     {&sdxDatabaseContentKnowledge, "所有知识文档和日记"},
     {&sdxDatabaseContentAttachment, "所有附件和文档中的图片"},
-    {&sdxSetAsideDone, "已把数据库“%s”放到一边，换上了空的数据库；帐户原来的数据文件保存在“%s”中。"},
+    {&sdxSetAsideDone, "已把数据库“%s”放到一边，换上了空的数据库；已损坏的文件保存在“%s”中。"},
     {&sdxSetAsideFetchNext, "下次同步时会从服务器重新下载%s的全部数据。"},
     {&sdxSetAsideFailed, "数据库“%s”无法放到一边：%s。它原样保留，没有改动；下次启动时会再次提示。"},
+    {&sdxDamagedSetAsideConfigFetch, "点“继续”把它放到一边：已损坏的文件移到“%s”中新建的文件夹里保留，换上空的配置数据库。下次同步时从服务器重新下载%s的全部数据，取回任务选项中的环境、精力、标签列表和人脉选项中的各个列表上次同步时的内容（这台电脑上还没有同步的修改无法读出）；新任务的默认值、人脉字段和客户66问的名称以及各个树展开了哪些节点则不再保留，从此是程序的默认值。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDamagedSetAsideConfigLose, "点“继续”把它放到一边：已损坏的文件移到“%s”中新建的文件夹里保留，换上空的配置数据库。其中的以下设置将全部不见，无法找回，从此是程序的默认值：%s。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDatabaseContentConfig, "任务选项中的环境、精力和标签列表，人脉选项中的人脉标签、人脉圈和任务联系人列表，新任务的默认值，人脉字段和客户66问的名称，以及各个树展开了哪些节点"},
+    {&sdxSetAsideConfigFetchNext, "下次同步时会从服务器重新下载%s的全部数据，任务选项和人脉选项中的各个列表随之取回。"},
+    {&sdxDamagedSetAsideTransfer, "这是云同步时复制的空白传输模板，其中没有您的数据。点“继续”把它放到一边：已损坏的文件移到“%s”中新建的文件夹里保留，换上程序自带的空白模板，什么也不会丢失；然后程序照常启动。"},
     {&sdxDamagedUnstoredKept, "您在已损坏的数据库中输入的内容无法存入，已写入“%s”。"},
     {&sdxUnstoredFileHead, "Daymark：发现数据库“%s”已损坏时无法存入的内容（%s）"},
     {&sdxRecordTask, "任务"},
