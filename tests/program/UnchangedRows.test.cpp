@@ -325,6 +325,75 @@ TEST_F(UnchangedRows, ARowMadeOrMovedAmongRemovedRowsLeavesThemAlone)
     });
 }
 
+// A row made to be typed into among siblings and rows removed for good
+// (Enter on a row, Shift+Enter, Ctrl+Enter, and Enter in the subject a
+// click opened) and left empty (Esc, or Enter on nothing typed) goes
+// without a trace: the task table keeps every byte, the siblings its
+// making moved and the removed rows among them too, so the next
+// synchronisation has nothing to upload.
+TEST_F(UnchangedRows, ARowMadeAndLeftEmptyLeavesTheTableAsItWas)
+{
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("A"), QStringLiteral("甲"), gtdTask, QStringLiteral("P"), 1);
+        Seed(QStringLiteral("X1"), QStringLiteral("已清除一"), gtdTask, QStringLiteral("P"), 2, 2);
+        Seed(QStringLiteral("B"), QStringLiteral("乙"), gtdTask, QStringLiteral("P"), 3);
+        Seed(QStringLiteral("X2"), QStringLiteral("已清除二"), gtdTask, QStringLiteral("P"), 4, 2);
+        Seed(QStringLiteral("C"), QStringLiteral("丙"), gtdTask, QStringLiteral("P"), 5);
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        TFamProjectWBS* wbs = WorkBreakdown();
+        ASSERT_NE(wbs, nullptr);
+        TListView* view = wbs->lstGrid;
+        const auto shown = [wbs, view] {
+            QStringList names;
+            const QModelIndex project = wbs->IndexOfTask(true, QStringLiteral("P")).siblingAtColumn(0);
+            const int subject = wbs->IndexOfTask(true, QStringLiteral("A")).column();
+            for (int r = 0; r < view->model()->rowCount(project); ++r)
+                names << view->model()->index(r, subject, project).data().toString();
+            return names;
+        };
+
+        const struct {
+            const char* Name;
+            bool InAClickedCell;
+            Qt::KeyboardModifiers Modifiers;
+            Qt::Key Leave;
+        } cases[] = {{"Enter, Esc", false, Qt::NoModifier, Qt::Key_Escape},
+                     {"Shift+Enter, Enter on nothing", false, Qt::ShiftModifier, Qt::Key_Return},
+                     {"Ctrl+Enter, Esc", false, Qt::ControlModifier, Qt::Key_Escape},
+                     {"Enter in a clicked cell, Esc", true, Qt::NoModifier, Qt::Key_Escape},
+                     {"Enter in a clicked cell, Enter on nothing", true, Qt::NoModifier, Qt::Key_Return}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const std::map<QString, QString> before = TaskRows();
+            ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("C")));
+            ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("A")));
+            if (c.InAClickedCell) {
+                ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("A")));
+                ASSERT_TRUE(WaitFor([wbs] { return wbs->CellEditor() != nullptr; }));
+                QTest::keyClick(FocusedIn(wbs->CellEditor()), Qt::Key_Return, c.Modifiers);
+            } else {
+                QTest::keyClick(view, Qt::Key_Return, c.Modifiers);
+            }
+            QWidget* editor = wbs->CellEditor();
+            ASSERT_NE(editor, nullptr);
+            // The row made, and the siblings after it: B and C after A,
+            // A too before it, none under it.
+            const qsizetype made = c.Modifiers == Qt::ControlModifier ? 1 : c.Modifiers == Qt::ShiftModifier ? 4 : 3;
+            ASSERT_EQ(Changed(before).size(), made) << "the row made";
+            QTest::keyClick(FocusedIn(editor), c.Leave);
+            EXPECT_TRUE(WaitFor([wbs] { return wbs->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Changed(before), QStringList());
+            EXPECT_EQ(shown(), (QStringList{"甲", "乙", "丙"}));
+        }
+    });
+}
+
 // The knowledge tree and the contact categories, with documents and
 // categories removed for good among the siblings: a node made after A
 // (Enter, its name typed) moves B and C on and leaves the removed ones as
