@@ -30,3 +30,10 @@ void MarkClientDataChange();
 // mark only when it has not moved since: an edit made during the run still
 // starts the next one.
 std::uint64_t ClientDataChangeCount();
+
+// Told by a synchronisation run as it begins to read the rows it uploads;
+// UploadsBegun counts those runs in this process. A write that takes
+// back a row before any run read it (a row made to be typed into and
+// left empty) can tell from it that no server holds the row.
+void NoteUploadBegun();
+std::uint64_t UploadsBegun();

@@ -71,48 +71,83 @@ void TSQLiteConfigList::SaveValues(int type, const QStringList& values)
     struct TEntry {
         QString Key;
         QString Value;
+        bool Live = false;
+        bool OrderInteger = false;
+        qint64 Order = 0;
+        // The place the list gives it, -1: none.
+        qsizetype Place = -1;
     };
     const qint64 now = GetNowSeconds();
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
     std::vector<TEntry> entries;
-    Stream(QStringLiteral("SELECT ") + FKeyColumn + QStringLiteral(", ConfigValue FROM ") + FTable + ListOrder(),
-           {{QStringLiteral("type"), type}},
-           [&](Platform::TSqlStatement& row) { entries.push_back({row.ColumnText(0), row.ColumnText(1)}); });
-    const int marked = Exec(QStringLiteral("UPDATE ") + FTable +
-                                QStringLiteral(" SET DeleteFlag = 1, UpdateDT = :now, ClientModify = 1 "
-                                               "WHERE ConfigType = :type"),
-                            {{QStringLiteral("now"), now}, {QStringLiteral("type"), type}});
+    Stream(QStringLiteral("SELECT ") + FKeyColumn + QStringLiteral(", ConfigValue, IFNULL(DeleteFlag, 0), OrderIndex FROM ") +
+               FTable + ListOrder(),
+           {{QStringLiteral("type"), type}}, [&](Platform::TSqlStatement& row) {
+               entries.push_back({row.ColumnText(0), row.ColumnText(1), row.ColumnInt64(2) == 0,
+                                  row.ColumnType(3) == Platform::TSqlStatement::SqlInteger, row.ColumnInt64(3)});
+           });
+    // Each value takes the row of its text: a live one first, else one taken
+    // off the list before (in its stored letter case); a new text gets a new
+    // row. A text listed twice keeps its later place.
+    std::vector<TEntry> added;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString& value = values.at(i);
+        const auto same = [&](const TEntry& e) { return SameText(e.Value, value); };
+        auto found = std::find_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Live && same(e); });
+        if (found == entries.end())
+            found = std::find_if(entries.begin(), entries.end(), same);
+        if (found != entries.end()) {
+            found->Place = i;
+            continue;
+        }
+        const auto twice = std::find_if(added.begin(), added.end(), same);
+        if (twice != added.end()) {
+            twice->Place = i;
+            continue;
+        }
+        added.push_back({NewGUIDKey(), value, true, true, 0, i});
+    }
 
+    // Only the rows whose place or presence changes are written: a list
+    // saved as it was leaves the table as it was.
     Platform::TSqlStatement revive = Prepare(
         QStringLiteral("UPDATE ") + FTable +
         QStringLiteral(" SET OrderIndex = :order, DeleteFlag = 0, UpdateDT = :now, ClientModify = 1 WHERE ") +
         FKeyColumn + QStringLiteral(" = :id"));
+    Platform::TSqlStatement remove =
+        Prepare(QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET DeleteFlag = 1, UpdateDT = :now, ClientModify = 1 "
+                                                                    "WHERE ") +
+                FKeyColumn + QStringLiteral(" = :id"));
     Platform::TSqlStatement append = Prepare(QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + FieldList() +
                                              QStringLiteral(") VALUES (:id, :type, :value, :order, 0, :now, :now, 1)"));
-    int appended = 0;
-    for (int i = 0; i < values.size(); ++i) {
-        const QString& value = values.at(i);
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&](const TEntry& e) { return SameText(e.Value, value); });
-        if (found != entries.end()) {
+    int written = 0;
+    for (const TEntry& entry : entries) {
+        if (entry.Place >= 0) {
+            if (entry.Live && entry.OrderInteger && entry.Order == entry.Place)
+                continue;
             revive.Reset();
-            revive.BindAll(QVariantMap{{QStringLiteral("order"), i}, {QStringLiteral("now"), now},
-                                       {QStringLiteral("id"), found->Key}});
+            revive.BindAll(QVariantMap{{QStringLiteral("order"), entry.Place}, {QStringLiteral("now"), now},
+                                       {QStringLiteral("id"), entry.Key}});
             revive.Execute();
-            continue;
+            ++written;
+        } else if (entry.Live) {
+            remove.Reset();
+            remove.BindAll(QVariantMap{{QStringLiteral("now"), now}, {QStringLiteral("id"), entry.Key}});
+            remove.Execute();
+            ++written;
         }
-        TEntry entry{NewGUIDKey(), value};
+    }
+    for (const TEntry& entry : added) {
         append.Reset();
         append.BindAll(QVariantMap{{QStringLiteral("id"), entry.Key}, {QStringLiteral("type"), type},
-                                   {QStringLiteral("value"), value}, {QStringLiteral("order"), i},
+                                   {QStringLiteral("value"), entry.Value}, {QStringLiteral("order"), entry.Place},
                                    {QStringLiteral("now"), now}});
         append.Execute();
-        entries.push_back(std::move(entry));
-        ++appended;
+        ++written;
     }
     transaction.Commit();
-    if (marked > 0 || appended > 0)
+    if (written > 0)
         MarkClientDataChange();
 }
 

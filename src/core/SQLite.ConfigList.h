@@ -36,7 +36,10 @@ public:
     QStringList LoadValues(int configType);
     // Stores the list: afterwards its live rows are exactly the distinct
     // values (the later of two equal values counts), numbered by position;
-    // every other row of the type is marked removed.
+    // every other live row of the type is marked removed (DeleteFlag 1).
+    // Only the rows whose place or presence changes are written (a list
+    // saved as it was writes nothing); a row taken off before stays as it
+    // is unless its text comes back, and a text takes its live row first.
     void SaveValues(int configType, const QStringList& values);
 
     // Writes the current row of source's query as received: into the row

@@ -426,8 +426,11 @@ bool TListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     }
     const bool editing = Editing();
     const bool result = QTreeView::edit(index, trigger, event);
-    if (!editing && Editing())
+    if (!editing && Editing()) {
         FClickEditor = nullptr;
+        // Another edit began (F2, a program's edit): the click's wait is over.
+        FClickEdit.stop();
+    }
     return result;
 }
 
@@ -442,6 +445,10 @@ void TListView::timerEvent(QTimerEvent* event)
     FClickEdit.stop();
     const QModelIndex index = std::exchange(FClickEditIndex, QPersistentModelIndex());
     if (!index.isValid() || state() != NoState || currentIndex() != index || !OnlySelectedRow(index))
+        return;
+    // A modal window came up meanwhile (a question, a refusal): the user is
+    // answering it, and the view is out of reach.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window() && !modal->isAncestorOf(this))
         return;
     edit(index, AllEditTriggers, nullptr);
     if (Editing())

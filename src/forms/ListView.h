@@ -29,7 +29,8 @@
 //   let go, and opens no editor. Only a plain click on the row that was
 //   the only one selected opens the cell clicked, once the double-click
 //   time has passed with no other press: a double click, or a press that
-//   begins a drag, opens none. The press of a double click drags nothing
+//   begins a drag, opens none; nor does the wait end in an editor once
+//   another edit began meanwhile (F2), or while a modal window is up. The press of a double click drags nothing
 //   and selects nothing as it moves (ViewDrag::HoldDoubleClick): the double
 //   click has done what it does (opened the row's editor window), and the
 //   row stays where it is.

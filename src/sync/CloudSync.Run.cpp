@@ -872,6 +872,7 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Writes counted from here on happened after the file was begun.
     FResult.WriteCountAtUpload = ClientDataChangeCount();
+    NoteUploadBegun();
     TDMSQLite upload;
     upload.Connect(file, false);
     upload.SQLiteConnection().ExecScript(UploadFileSql);

@@ -144,6 +144,31 @@ TEST_F(TaskOptionsTablesTest, AListSavedAgainRevivesItsRowsAndMarksTheRest)
     EXPECT_EQ(S(TSQLiteTaskConfig(&Db).LoadTaskConfig(tctEnergy)), "");
 }
 
+// The options dialog saves every list on 确定: a list as it was writes
+// nothing (no stamp, nothing for the next synchronisation), an entry taken
+// off before stays as it was, and a move writes the rows whose place
+// changes.
+TEST_F(TaskOptionsTablesTest, AListSavedAsItWasWritesNothing)
+{
+    TSQLiteTaskConfig(&Db).SaveTaskConfig(tctContext, {"A", "B", "C", "D"});
+    TSQLiteTaskConfig(&Db).SaveTaskConfig(tctContext, {"A", "B", "C"});
+    const QStringList before = ConfigRows();
+    Center.SetClientDataChange(false);
+    Clock.Set(At(10, 0));
+    TSQLiteTaskConfig(&Db).SaveTaskConfig(tctContext, {"A", "B", "C"});
+    TSQLiteTaskConfig(&Db).SaveTaskConfig(tctContext, {"a", "B", "C"});
+    EXPECT_EQ(ConfigRows(), before);
+    EXPECT_FALSE(Center.ClientDataChange());
+
+    TSQLiteTaskConfig(&Db).SaveTaskConfig(tctContext, {"A", "C", "B"});
+    const qint64 nine = DateTimeToSeconds(At(9, 0));
+    const qint64 ten = DateTimeToSeconds(At(10, 0));
+    EXPECT_EQ(ConfigRows(), (QStringList{QStringLiteral("1|A|0|0|%1|1").arg(nine), QStringLiteral("1|B|2|0|%1|1").arg(ten),
+                                         QStringLiteral("1|C|1|0|%1|1").arg(ten),
+                                         QStringLiteral("1|D|3|1|%1|1").arg(nine)}));
+    EXPECT_TRUE(Center.ClientDataChange());
+}
+
 TEST_F(TaskOptionsTablesTest, TheSameTextTwiceKeepsOneLiveRowAtTheLaterPosition)
 {
     TSQLiteTaskConfig(&Db).SaveTaskConfig(tctEnergy, {"High", "low", "HIGH"});

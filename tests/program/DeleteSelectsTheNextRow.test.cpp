@@ -15,7 +15,9 @@
 #include "recycle/ui/Form.Recycle.h"
 #include "recycle/ui/Frame.RecycleView.h"
 #include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.TaskEdit.h"
 #include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Form.Remind.h"
@@ -329,6 +331,95 @@ TEST_F(DeleteSelectsTheNextRow, ADeleteThatTakesSubItemsSaysHowManyGo)
             EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
             EXPECT_EQ(Column(flags), QStringList{QString(18, QLatin1Char('1'))});
             EXPECT_EQ(Shown(list, view).size(), 0);
+        }
+    });
+}
+
+// 删除 in the task editor (a task, a project) and in the folder editor: a
+// record with sub-items (two live ones, one in the recycle bin, one
+// removed for good) asks first, in the words the lists ask in, saying how
+// many go; No leaves every row as it was and the editor open, Yes moves
+// the record and its live sub-items to the recycle bin and closes the
+// editor. A record without sub-items goes without a question.
+TEST_F(DeleteSelectsTheNextRow, TheEditorsDeleteSaysHowManyGo)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        const QString root = QStringLiteral("0000000b-0000-0000-0000-");
+        SeedTask(root + "F", QStringLiteral("资料"), gtdFolder, QVariant(), 1);
+        SeedTask(root + "P", QStringLiteral("装修"), gtdProject, root + "F", 1);
+        SeedTask(root + "T", QStringLiteral("买瓷砖"), gtdTask, root + "P", 1);
+        SeedTask(root + "L", QStringLiteral("量房"), gtdTask, root + "P", 2);
+        for (const QString& parent : {QStringLiteral("T"), QStringLiteral("P"), QStringLiteral("F")}) {
+            SeedTask(root + parent + "1", parent + QStringLiteral("子一"), gtdTask, root + parent, 11);
+            SeedTask(root + parent + "2", parent + QStringLiteral("子二"), gtdTask, root + parent, 12);
+            SeedTask(root + parent + "3", parent + QStringLiteral("子三"), gtdTask, root + parent, 13, 1);
+            SeedTask(root + parent + "4", parent + QStringLiteral("子四"), gtdTask, root + parent, 14, 2);
+        }
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        const auto flags = [&root](const QString& AKey) {
+            return Column(QStringLiteral("SELECT GROUP_CONCAT(DeleteFlag, '') FROM (SELECT DeleteFlag FROM Task "
+                                         "WHERE TaskID = '%1' OR TaskID LIKE '%1_' ORDER BY TaskID)")
+                              .arg(root + AKey));
+        };
+        // The record's editor: the folder tree's node opened (Ctrl+O), or
+        // the work breakdown's row double-clicked.
+        const auto open = [&](const QString& AKey) -> QWidget* {
+            if (AKey == QLatin1String("F") || AKey == QLatin1String("P")) {
+                ClickNode(projects->FFamFolderTreeView, true, root + AKey);
+                QTest::keyClick(projects->FFamFolderTreeView->tvFolder, Qt::Key_O, Qt::ControlModifier);
+                if (AKey == QLatin1String("F"))
+                    return WaitForWindow<TFmFolderEdit>();
+                return WaitForWindow<TFmTaskEdit>();
+            }
+            ClickNode(projects->FFamFolderTreeView, true, root + "P");
+            TFamProjectWBS* wbs = projects->FFamProjectWBS;
+            const QModelIndex row = wbs->IndexOfTask(true, root + AKey);
+            EXPECT_TRUE(row.isValid());
+            if (!row.isValid())
+                return nullptr;
+            ClickIndex(wbs->lstGrid, row);
+            QTest::mouseDClick(wbs->lstGrid->viewport(), Qt::LeftButton, {}, wbs->lstGrid->visualRect(row).center());
+            return WaitForWindow<TFmTaskEdit>();
+        };
+        const auto deleteIn = [](QWidget* AEditor) {
+            if (auto* folder = qobject_cast<TFmFolderEdit*>(AEditor))
+                Click(folder->brbDelete);
+            else
+                Click(static_cast<TFmTaskEdit*>(AEditor)->brbDelete);
+            QCoreApplication::processEvents();
+        };
+        const QString question = QStringLiteral("是否删除选中的 1 条信息？其下的 2 条信息将一同删除，共 3 条。");
+        for (const QString& key : {QStringLiteral("T"), QStringLiteral("P"), QStringLiteral("F")}) {
+            SCOPED_TRACE(key.toStdString());
+            // The task's siblings and the project's other rows lie below
+            // the project and the folder: they go too.
+            const QString before = flags(key).join(QString());
+            QWidget* editor = open(key);
+            ASSERT_NE(editor, nullptr);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            Boxes.Boxes.PushAnswer(idNo);
+            deleteIn(editor);
+            ASSERT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList{question});
+            EXPECT_EQ(flags(key).join(QString()), before) << "declined: nothing deleted";
+            EXPECT_TRUE(editor->isVisible());
+            Boxes.Boxes.PushAnswer(idYes);
+            deleteIn(editor);
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+            EXPECT_EQ(flags(key).join(QString()), QStringLiteral("11112")) << "the record, its sub-items";
+            EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
+            if (key == QLatin1String("T")) {
+                // A record alone: no question.
+                QWidget* alone = open(QStringLiteral("L"));
+                ASSERT_NE(alone, nullptr);
+                deleteIn(alone);
+                EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+                EXPECT_EQ(flags(QStringLiteral("L")), QStringList{QStringLiteral("1")});
+                EXPECT_TRUE(WaitFor([alone] { return !alone->isVisible(); }));
+            }
         }
     });
 }

@@ -921,6 +921,22 @@ protected:
         QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
         EXPECT_TRUE(WaitFor([view] { return !view->Editing(); }));
 
+        // The click on the row selected alone, then at once F2: the cell F2
+        // opened is the one edit, and once it is left the click's wait
+        // opens no other.
+        QTest::qWait(2 * QApplication::doubleClickInterval());
+        ClickWith(view, subject(keys[1]), {});
+        QTest::keyClick(view, Qt::Key_F2);
+        EXPECT_TRUE(view->Editing()) << "F2";
+        QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([view] { return !view->Editing(); }));
+        QTest::qWait(3 * QApplication::doubleClickInterval());
+        EXPECT_FALSE(view->Editing()) << "the click's wait opened the cell after F2";
+        if (view->Editing()) {
+            QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+            WaitFor([view] { return !view->Editing(); });
+        }
+
         // The double click: a click, then a press the platform tells as the
         // double click's.
         const QPoint at = view->visualRect(subject(keys[2])).center();
@@ -991,6 +1007,40 @@ protected:
             for (TFmTaskEdit* editor : Windows<TFmTaskEdit>())
                 editor->close();
             EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        }
+        if (APlace.Drags) {
+            // The click on the row selected alone, then at once Delete of the
+            // row with a sub-item: while the question is up, modal, the
+            // click's wait opens no cell under it, nor after it (No).
+            const QString below = prefix + QStringLiteral("S");
+            APlace.Seed(below, QStringLiteral("单%1-子").arg(ANumber), keys[1], 1);
+            APlace.Reload();
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            ClickWith(view, subject(keys[2]), {});
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            ClickWith(view, subject(keys[1]), {});
+            ASSERT_EQ(SelectedKeys(APlace, keys), QStringList{keys[1]});
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            ASSERT_FALSE(view->Editing());
+            bool editedUnderTheBox = false;
+            Boxes.Boxes.ShowModal = true;
+            Boxes.Boxes.BeforeAnswer = [view, &editedUnderTheBox](QMessageBox&) {
+                QTest::qWait(3 * QApplication::doubleClickInterval());
+                editedUnderTheBox = view->Editing();
+            };
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            Boxes.Boxes.PushAnswer(idNo);
+            ClickWith(view, subject(keys[1]), {});
+            QTest::keyClick(view, Qt::Key_Delete);
+            Boxes.Boxes.ShowModal = false;
+            Boxes.Boxes.BeforeAnswer = nullptr;
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "the question";
+            EXPECT_FALSE(editedUnderTheBox) << "the click's wait opened the cell under the question";
+            QTest::qWait(3 * QApplication::doubleClickInterval());
+            EXPECT_FALSE(view->Editing()) << "the click's wait opened the cell after the question";
+            if (view->Editing())
+                QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :k"), {{QStringLiteral("k"), below}});
         }
         for (const QString& k : keys)
             APlace.Database->SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :k"), {{QStringLiteral("k"), k}});

@@ -9,7 +9,12 @@
 // to upload.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Frame.ContactCategoryView.h"
 #include "forms/ListView.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
+#include "knowledge/ui/Form.Knowledge.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Form.Inbox.h"
@@ -21,6 +26,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include <map>
 
@@ -53,24 +59,25 @@ protected:
              {QStringLiteral("f"), ADeleteFlag},
              {QStringLiteral("c"), SeedStamp}});
     }
-    // Every row of the task table with every column, by key.
-    static std::map<QString, QString> TaskRows()
+    // Every row of a table with every column, by key.
+    static std::map<QString, QString> TableRows(TDMSQLite* ADb, const QString& ATable, const QString& AKey)
     {
         TSQLiteQuery q;
-        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(q, QStringLiteral("SELECT * FROM Task ORDER BY rowid"));
+        ADb->SQLOpen(q, QStringLiteral("SELECT * FROM ") + ATable + QStringLiteral(" ORDER BY rowid"));
         std::map<QString, QString> rows;
         for (q.First(); !q.Eof(); q.Next()) {
             QStringList cells;
             for (int i = 0; i < q.FieldCount(); ++i)
                 cells << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-            rows[q.FieldByName(QStringLiteral("TaskID"))->AsString()] = cells.join(QLatin1Char('|'));
+            rows[q.FieldByName(AKey)->AsString()] = cells.join(QLatin1Char('|'));
         }
         return rows;
     }
     // The keys of the rows added, removed or written since.
-    static QStringList Changed(const std::map<QString, QString>& ABefore)
+    static QStringList ChangedIn(const std::map<QString, QString>& ABefore, TDMSQLite* ADb, const QString& ATable,
+                                 const QString& AKey)
     {
-        const std::map<QString, QString> after = TaskRows();
+        const std::map<QString, QString> after = TableRows(ADb, ATable, AKey);
         QStringList keys;
         for (const auto& [key, row] : after)
             if (!ABefore.count(key) || ABefore.at(key) != row)
@@ -80,6 +87,14 @@ protected:
                 keys << key;
         keys.sort();
         return keys;
+    }
+    static std::map<QString, QString> TaskRows()
+    {
+        return TableRows(DataMgrCenter()->GetDMSQLite(true), QStringLiteral("Task"), QStringLiteral("TaskID"));
+    }
+    static QStringList Changed(const std::map<QString, QString>& ABefore)
+    {
+        return ChangedIn(ABefore, DataMgrCenter()->GetDMSQLite(true), QStringLiteral("Task"), QStringLiteral("TaskID"));
     }
 
     // The work breakdown of the project P.
@@ -307,6 +322,183 @@ TEST_F(UnchangedRows, ARowMadeOrMovedAmongRemovedRowsLeavesThemAlone)
         for (int r = 0; r < wbs->lstGrid->model()->rowCount(project); ++r)
             shown << wbs->lstGrid->model()->index(r, subject, project).data().toString();
         EXPECT_EQ(shown, (QStringList{"甲", "新行", "丁", "乙", "丙"}));
+    });
+}
+
+// A row made to be typed into among siblings and rows removed for good
+// (Enter on a row, Shift+Enter, Ctrl+Enter, and Enter in the subject a
+// click opened) and left empty (Esc, or Enter on nothing typed) goes
+// without a trace: the task table keeps every byte, the siblings its
+// making moved and the removed rows among them too, so the next
+// synchronisation has nothing to upload.
+TEST_F(UnchangedRows, ARowMadeAndLeftEmptyLeavesTheTableAsItWas)
+{
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("A"), QStringLiteral("甲"), gtdTask, QStringLiteral("P"), 1);
+        Seed(QStringLiteral("X1"), QStringLiteral("已清除一"), gtdTask, QStringLiteral("P"), 2, 2);
+        Seed(QStringLiteral("B"), QStringLiteral("乙"), gtdTask, QStringLiteral("P"), 3);
+        Seed(QStringLiteral("X2"), QStringLiteral("已清除二"), gtdTask, QStringLiteral("P"), 4, 2);
+        Seed(QStringLiteral("C"), QStringLiteral("丙"), gtdTask, QStringLiteral("P"), 5);
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        TFamProjectWBS* wbs = WorkBreakdown();
+        ASSERT_NE(wbs, nullptr);
+        TListView* view = wbs->lstGrid;
+        const auto shown = [wbs, view] {
+            QStringList names;
+            const QModelIndex project = wbs->IndexOfTask(true, QStringLiteral("P")).siblingAtColumn(0);
+            const int subject = wbs->IndexOfTask(true, QStringLiteral("A")).column();
+            for (int r = 0; r < view->model()->rowCount(project); ++r)
+                names << view->model()->index(r, subject, project).data().toString();
+            return names;
+        };
+
+        const struct {
+            const char* Name;
+            bool InAClickedCell;
+            Qt::KeyboardModifiers Modifiers;
+            Qt::Key Leave;
+        } cases[] = {{"Enter, Esc", false, Qt::NoModifier, Qt::Key_Escape},
+                     {"Shift+Enter, Enter on nothing", false, Qt::ShiftModifier, Qt::Key_Return},
+                     {"Ctrl+Enter, Esc", false, Qt::ControlModifier, Qt::Key_Escape},
+                     {"Enter in a clicked cell, Esc", true, Qt::NoModifier, Qt::Key_Escape},
+                     {"Enter in a clicked cell, Enter on nothing", true, Qt::NoModifier, Qt::Key_Return}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const std::map<QString, QString> before = TaskRows();
+            ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("C")));
+            ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("A")));
+            if (c.InAClickedCell) {
+                ClickIndex(view, wbs->IndexOfTask(true, QStringLiteral("A")));
+                ASSERT_TRUE(WaitFor([wbs] { return wbs->CellEditor() != nullptr; }));
+                QTest::keyClick(FocusedIn(wbs->CellEditor()), Qt::Key_Return, c.Modifiers);
+            } else {
+                QTest::keyClick(view, Qt::Key_Return, c.Modifiers);
+            }
+            QWidget* editor = wbs->CellEditor();
+            ASSERT_NE(editor, nullptr);
+            // The row made, and the siblings after it: B and C after A,
+            // A too before it, none under it.
+            const qsizetype made = c.Modifiers == Qt::ControlModifier ? 1 : c.Modifiers == Qt::ShiftModifier ? 4 : 3;
+            ASSERT_EQ(Changed(before).size(), made) << "the row made";
+            QTest::keyClick(FocusedIn(editor), c.Leave);
+            EXPECT_TRUE(WaitFor([wbs] { return wbs->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Changed(before), QStringList());
+            EXPECT_EQ(shown(), (QStringList{"甲", "乙", "丙"}));
+        }
+    });
+}
+
+// The knowledge tree and the contact categories, with documents and
+// categories removed for good among the siblings: a node made after A
+// (Enter, its name typed) moves B and C on and leaves the removed ones as
+// they are; a move up of C swaps it with B alone.
+TEST_F(UnchangedRows, TreesMakeAndMoveNodesAmongRemovedOnesLeavingThemAlone)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        TDMSQLite* documents = DataMgrCenter()->GetDMSQLiteKnowledge(true);
+        TDMSQLite* tasks = DataMgrCenter()->GetDMSQLite(true);
+        const auto seed = [&](const QString& AKey, const QString& AName, const QVariant& AParent, int AOrder,
+                              int ADeleteFlag) {
+            documents->SQLExce(QStringLiteral("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, "
+                                              "OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, "
+                                              "UpdateDT, ClientModify) VALUES (:k, :s, '', :p, :o, 25, 0, 0, :f, "
+                                              ":c, :c, 0)"),
+                               {{QStringLiteral("k"), AKey},
+                                {QStringLiteral("s"), AName},
+                                {QStringLiteral("p"), AParent},
+                                {QStringLiteral("o"), AOrder},
+                                {QStringLiteral("f"), ADeleteFlag},
+                                {QStringLiteral("c"), SeedStamp}});
+            tasks->SQLExce(QStringLiteral("INSERT INTO ContactCategory (ContactCategoryID, Subject, ParentID, "
+                                          "OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, "
+                                          ":p, :o, :f, :c, :c, 0)"),
+                           {{QStringLiteral("k"), AKey},
+                            {QStringLiteral("s"), AName},
+                            {QStringLiteral("p"), AParent},
+                            {QStringLiteral("o"), AOrder},
+                            {QStringLiteral("f"), ADeleteFlag},
+                            {QStringLiteral("c"), SeedStamp}});
+        };
+        seed(QStringLiteral("R"), QStringLiteral("资料"), QVariant(), 1, 0);
+        seed(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("R"), 1, 0);
+        seed(QStringLiteral("X1"), QStringLiteral("已清除一"), QStringLiteral("R"), 2, 2);
+        seed(QStringLiteral("B"), QStringLiteral("乙"), QStringLiteral("R"), 3, 0);
+        seed(QStringLiteral("X2"), QStringLiteral("已清除二"), QStringLiteral("R"), 4, 2);
+        seed(QStringLiteral("C"), QStringLiteral("丙"), QStringLiteral("R"), 5, 0);
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        const auto madeAs = [](TDMSQLite* ADb, const QString& ATable, const QString& AKey) {
+            TSQLiteQuery q;
+            ADb->SQLOpen(q, QStringLiteral("SELECT ") + AKey + QStringLiteral(" FROM ") + ATable +
+                                QStringLiteral(" WHERE Subject = '新的'"));
+            return q.RecordCount() == 1 ? q.Field(0)->AsString() : QString();
+        };
+        const auto expected = [](QStringList AKeys) {
+            AKeys.sort();
+            return AKeys;
+        };
+
+        {
+            SCOPED_TRACE("knowledge");
+            const QString table = QStringLiteral("Knowledge");
+            const QString key = QStringLiteral("KnowledgeID");
+            auto* knowledge = Open<TFmKnowledge>(nviKnowledge);
+            ASSERT_NE(knowledge, nullptr);
+            TFamKnowledgeTreeView& tree = *knowledge->FFamKnowledgeTreeView;
+            Click(tree.brbRefresh);
+            TKnowledgeTreeModel* model = tree.Model();
+            tree.tvKnowledge->expand(model->IndexOf(true, QStringLiteral("R")));
+            std::map<QString, QString> before = TableRows(documents, table, key);
+            ClickIndex(tree.tvKnowledge, model->IndexOf(true, QStringLiteral("A")));
+            QTest::keyClick(tree.tvKnowledge, Qt::Key_Return);
+            ASSERT_TRUE(tree.Editing());
+            TypeText(CellEditorOf(tree.tvKnowledge), QStringLiteral("新的"));
+            QTest::keyClick(CellEditorOf(tree.tvKnowledge), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            const QString made = madeAs(documents, table, key);
+            ASSERT_FALSE(made.isEmpty());
+            EXPECT_EQ(ChangedIn(before, documents, table, key), expected({made, "B", "C"}));
+
+            before = TableRows(documents, table, key);
+            ClickIndex(tree.tvKnowledge, model->IndexOf(true, QStringLiteral("C")));
+            Click(tree.brbMoveUp);
+            EXPECT_EQ(ChangedIn(before, documents, table, key), expected({"B", "C"}));
+        }
+        {
+            SCOPED_TRACE("contact categories");
+            const QString table = QStringLiteral("ContactCategory");
+            const QString key = QStringLiteral("ContactCategoryID");
+            auto* contacts = Open<TFmContact>(nviContact);
+            ASSERT_NE(contacts, nullptr);
+            TFamContactCategory& tree = *contacts->FamContactCategory();
+            Click(tree.brbRefresh);
+            ASSERT_NE(tree.NodeOf(true, QStringLiteral("A")), nullptr);
+            tree.tvContactCategory->expandAll();
+            std::map<QString, QString> before = TableRows(tasks, table, key);
+            QTreeWidget* view = tree.tvContactCategory;
+            ClickIndex(view, view->indexFromItem(tree.NodeOf(true, QStringLiteral("A"))));
+            QTest::keyClick(view, Qt::Key_Return);
+            ASSERT_TRUE(tree.Editing());
+            TypeText(CellEditorOf(view), QStringLiteral("新的"));
+            QTest::keyClick(CellEditorOf(view), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const QString made = madeAs(tasks, table, key);
+            ASSERT_FALSE(made.isEmpty());
+            EXPECT_EQ(ChangedIn(before, tasks, table, key), expected({made, "B", "C"}));
+
+            before = TableRows(tasks, table, key);
+            ClickIndex(view, view->indexFromItem(tree.NodeOf(true, QStringLiteral("C"))));
+            Click(tree.brbMoveUp);
+            EXPECT_EQ(ChangedIn(before, tasks, table, key), expected({"B", "C"}));
+        }
     });
 }
 

@@ -330,6 +330,10 @@ bool TDataMgrContactCategory::ExchageOrderIndex(bool cloudAccount, const QString
     if (!edit1.GetContactCategoryEdit(cloudAccount, contactCategoryID1) ||
         !edit2.GetContactCategoryEdit(cloudAccount, contactCategoryID2))
         return false;
+    // A category removed for good meanwhile (a model that still holds it) is
+    // in no tree: nothing is swapped with it.
+    if (edit1.FDeleteFlag->AsInteger() == 2 || edit2.FDeleteFlag->AsInteger() == 2)
+        return false;
     if (!TFormMgrContactCategoryEdit::ExchageOrderIndex(edit1, edit2, this))
         return false;
     TMemDataUpdateGuard update(*FMemData);
@@ -369,7 +373,9 @@ bool TDataMgrContactCategory::SetParentIDOrderIndex(bool cloudAccount, const QSt
         }
     }
     TFormMgrContactCategoryEdit edit;
-    if (!edit.GetContactCategoryEdit(cloudAccount, contactCategoryID))
+    // A category removed for good meanwhile (a model that still holds it) is
+    // in no tree: it is not moved.
+    if (!edit.GetContactCategoryEdit(cloudAccount, contactCategoryID) || edit.FDeleteFlag->AsInteger() == 2)
         return false;
     edit.EditCache();
     edit.FParentID->SetAsString(topLevel ? AccountRootID(cloudAccount) : parentID);

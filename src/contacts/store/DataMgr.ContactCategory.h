@@ -110,12 +110,13 @@ public:
     // of it as a deletion.
     void DiscardContactCategory(bool cloudAccount, const QString& contactCategoryID);
     // Swaps the order indexes of two held categories; false, nothing
-    // written, when either is not held or not stored.
+    // written, when either is not held, not stored or removed for good.
     bool ExchageOrderIndex(bool cloudAccount, const QString& contactCategoryID1,
                            const QString& contactCategoryID2);
     // Moves a held category under parentID (blank or the account's root
     // key: the top level) at orderIndex. False, nothing written, when the
-    // category is not held or the move is refused (see above).
+    // category is not held or removed for good, or the move is refused
+    // (see above).
     bool SetParentIDOrderIndex(bool cloudAccount, const QString& contactCategoryID, int orderIndex,
                                const QString& parentID);
     // Opens a gap of count order indexes at orderIndex among the children

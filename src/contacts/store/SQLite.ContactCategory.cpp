@@ -304,7 +304,8 @@ bool TSQLiteContactCategory::ExchageOrderIndex(const QString& contactCategoryID1
                ++rows;
                (SameText(st.ColumnText(0), contactCategoryID1) ? index1 : index2) = st.ColumnValue(1);
            });
-    if (rows != 2)
+    // Two rows of one index would be written as they are.
+    if (rows != 2 || (index1.typeId() == index2.typeId() && index1 == index2))
         return false;
     const QString sql = QStringLiteral("UPDATE ContactCategory SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, "
                                        "ClientModify = 1 WHERE ContactCategoryID = :ID");
@@ -330,7 +331,9 @@ void TSQLiteContactCategory::IncOrderIndex(const QString& parentID, int orderInd
         condition = QStringLiteral("ParentID = :ParentID");
         params.insert(QStringLiteral("ParentID"), parentID);
     }
-    condition += QStringLiteral(" AND OrderIndex >= :OrderIndex");
+    // Rows removed for good (DeleteFlag 2) are in no tree and never come
+    // back: they are left as they are.
+    condition += QStringLiteral(" AND OrderIndex >= :OrderIndex AND IFNULL(DeleteFlag, 0) <> 2");
     struct TShift {
         QString Key;
         int OrderIndex;
@@ -366,8 +369,11 @@ void TSQLiteContactCategory::IncOrderIndex(const QString& parentID, int orderInd
 int TSQLiteContactCategory::CorrectOrderIndex()
 {
     // The top level's NULL and empty parents are one level; parents are
-    // compared without regard to letter case.
+    // compared without regard to letter case. Rows removed for good
+    // (DeleteFlag 2) are in no tree: they neither count nor are
+    // renumbered. A row whose place stays the same is not written.
     const QString parent = QStringLiteral("UPPER(COALESCE(ParentID, ''))");
+    const QString live = QStringLiteral("IFNULL(DeleteFlag, 0) <> 2");
     struct TRenumber {
         QString Key;
         int OrderIndex;
@@ -378,10 +384,10 @@ int TSQLiteContactCategory::CorrectOrderIndex()
     bool first = true;
     int counter = 1;
     Stream(QStringLiteral("SELECT ContactCategoryID, ") + parent +
-               QStringLiteral(" AS P FROM ContactCategory WHERE ") + parent +
-               QStringLiteral(" IN (SELECT P FROM (SELECT ") + parent +
-               QStringLiteral(" AS P, COUNT(*) AS RepeatCount FROM ContactCategory GROUP BY 1, OrderIndex) T1 WHERE "
-                              "T1.RepeatCount > 1) ORDER BY P, OrderIndex, rowid"),
+               QStringLiteral(" AS P, OrderIndex FROM ContactCategory WHERE ") + live + QStringLiteral(" AND ") +
+               parent + QStringLiteral(" IN (SELECT P FROM (SELECT ") + parent +
+               QStringLiteral(" AS P, COUNT(*) AS RepeatCount FROM ContactCategory WHERE ") + live +
+               QStringLiteral(" GROUP BY 1, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY P, OrderIndex, rowid"),
            {}, [&](Platform::TSqlStatement& st) {
                const QString p = st.ColumnText(1);
                if (first || p != previous) {
@@ -389,7 +395,9 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                    counter = 1;
                    first = false;
                }
-               rows.push_back({st.ColumnText(0), counter++});
+               const int place = counter++;
+               if (st.ColumnType(2) != Platform::TSqlStatement::SqlInteger || st.ColumnInt64(2) != place)
+                   rows.push_back({st.ColumnText(0), place});
            });
     Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE ContactCategory SET OrderIndex = ?1, UpdateDT = ?2, "
                                                         "ClientModify = 1 WHERE ContactCategoryID = ?3"));

@@ -81,14 +81,17 @@ public:
     QStringList UpRecurseContactCategoryIDs(const QString& contactCategoryID);
 
     // Swaps the order indexes of two rows; false (nothing written) unless
-    // both exist.
+    // both exist and their indexes differ.
     bool ExchageOrderIndex(const QString& contactCategoryID1, const QString& contactCategoryID2);
     // Shifts the siblings under parentID from orderIndex on by count and
     // lists them in effectList (parent as given: blank for the top level).
+    // Rows removed for good (DeleteFlag 2) are left as they are.
     void IncOrderIndex(const QString& parentID, int orderIndex, TDragContactCategoryList& effectList, int count);
     // Renumbers 1, 2, 3 ... the siblings of every parent (the top level
-    // counts NULL and empty as one) that has colliding order indexes.
-    // Returns the number of rows written.
+    // counts NULL and empty as one) that has colliding order indexes,
+    // writing only the rows whose index changes. Rows removed for good
+    // (DeleteFlag 2) neither count nor are renumbered. Returns the number
+    // of rows written.
     int CorrectOrderIndex();
     // After an upload. Returns the number of rows.
     int UpdateClientModifyFalse();

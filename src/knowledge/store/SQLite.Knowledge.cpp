@@ -476,7 +476,8 @@ bool TSQLiteKnowledge::ExchageOrderIndex(const QString& knowledgeID1, const QStr
                ++found;
                (st.ColumnText(0) == knowledgeID1 ? order1 : order2) = st.ColumnValue(1);
            });
-    if (found != 2)
+    // Two rows of one index would be written as they are.
+    if (found != 2 || (order1.typeId() == order2.typeId() && order1 == order2))
         return false;
     const QString sql = QStringLiteral("UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, "
                                        "ClientModify = 1 WHERE KnowledgeID = :KnowledgeID");
@@ -502,7 +503,9 @@ int TSQLiteKnowledge::IncOrderIndex(const QString& parentID, int orderIndex, int
         condition = QStringLiteral("ParentID = :ParentID");
         params.insert(QStringLiteral("ParentID"), parentID);
     }
-    condition += QStringLiteral(" AND OrderIndex >= :OrderIndex");
+    // Rows removed for good (DeleteFlag 2) are in no tree and never come
+    // back: they are left as they are.
+    condition += QStringLiteral(" AND OrderIndex >= :OrderIndex AND IFNULL(DeleteFlag, 0) <> 2");
     QList<QPair<QString, int>> shifted;
     Stream(QStringLiteral("SELECT KnowledgeID, OrderIndex FROM Knowledge WHERE ") + condition +
                QStringLiteral(" ORDER BY OrderIndex, rowid"),
@@ -535,7 +538,8 @@ int TSQLiteKnowledge::CorrectOrderIndex()
     // read of the table's rows would walk every body's pages, and a damaged
     // body would stop every start. The rows are then sorted as the parents
     // group them, and the children of every parent that has two at one
-    // position are renumbered in order.
+    // position are renumbered in order. Rows removed for good (DeleteFlag
+    // 2) are in no tree: they neither count nor are renumbered.
     struct TRow {
         QString Key;
         QString Parent;
@@ -544,9 +548,11 @@ int TSQLiteKnowledge::CorrectOrderIndex()
         qint64 RowID = 0;
     };
     std::vector<TRow> all;
-    Stream(QStringLiteral("SELECT KnowledgeID, IFNULL(ParentID, ''), OrderIndex, rowid FROM Knowledge "
+    Stream(QStringLiteral("SELECT KnowledgeID, IFNULL(ParentID, ''), OrderIndex, rowid, DeleteFlag FROM Knowledge "
                           "ORDER BY DeleteFlag, ParentID, OrderIndex"),
            {}, [&all](Platform::TSqlStatement& st) {
+               if (!st.ColumnIsNull(4) && st.ColumnInt64(4) == 2)
+                   return;
                all.push_back({st.ColumnText(0), st.ColumnText(1), TStoredOrder(st, 2), st.ColumnValue(2),
                               st.ColumnInt64(3)});
            });

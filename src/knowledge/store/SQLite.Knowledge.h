@@ -135,17 +135,21 @@ public:
     // stamped); rows removed before stay as they are; ancestors are not
     // touched. Answers the number of rows marked.
     int PhysicsDeleteKnowledge(const QString& knowledgeID);
-    // Swaps the OrderIndex of two rows (each stamped) only when both exist.
+    // Swaps the OrderIndex of two rows (each stamped) only when both exist
+    // and their indexes differ (a swap of one value would write nothing
+    // the user sees); false when nothing was written.
     bool ExchageOrderIndex(const QString& knowledgeID1, const QString& knowledgeID2);
-    // Every row of the parent (every DeleteFlag; blank or root parent: the
-    // top level) at orderIndex or after moves count positions on (stamped)
-    // and is reported in the list with the given parent and its new
-    // position. Answers the number of rows.
+    // Every row of the parent (blank or root parent: the top level) at
+    // orderIndex or after that is not removed for good (DeleteFlag 2: such a
+    // row is left as it is) moves count positions on (stamped) and is
+    // reported in the list with the given parent and its new position.
+    // Answers the number of rows.
     int IncOrderIndex(const QString& parentID, int orderIndex, int count, TDragKnowledgeList* effectKnowledgeList);
     // Start-up repair: every parent (the top level, NULL and empty parents
     // together, is one) among whose children two share a position gets its
     // children renumbered 1, 2, 3 ... in their order; only the rows whose
-    // position changes are written and stamped. Answers their number.
+    // position changes are written and stamped. Rows removed for good
+    // (DeleteFlag 2) neither count nor are renumbered. Answers their number.
     int CorrectOrderIndex();
 
     // --------------------------------------------------- synchronisation

@@ -1,5 +1,6 @@
 #include "tasks/store/DataMgr.TaskTree.h"
 
+#include "core/ClientDataChange.h"
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "tasks/store/FormMgr.TaskDrag.h"
@@ -42,7 +43,10 @@ QString TDataMgrTaskTree::NewToAddChild(bool cloudAccount, const QString& parent
     TDetachScope detach(*this);
     TFormMgrTaskEdit edit;
     edit.NewTaskEdit(cloudAccount, gtdType, pjtParallel, parentID, orderIndex);
+    FTypedRowMade.reset();
+    const std::uint64_t uploads = UploadsBegun();
     edit.SaveTaskEdit(this);
+    FTypedRowMade = TFormMgrTaskEdit::TTypedRowMade{cloudAccount, edit.FTaskID->AsString(), uploads, {}, {}};
     if (!FMemData->Active())
         CreateMemData(false);
     FMemData->Append();
@@ -59,7 +63,12 @@ QString TDataMgrTaskTree::NewToInsertBefore(bool cloudAccount, const QString& de
     TFormMgrTaskEdit edit;
     edit.NewTaskEdit(cloudAccount, gtdType, pjtParallel, destParentID, destOrderIndex);
     TTaskDragMoveToInsertBefore insert;
-    insert.NewToInsertBefore(cloudAccount, destTaskID, destParentID, destOrderIndex, edit, this);
+    FTypedRowMade.reset();
+    TFormMgrTaskEdit::TTypedRowMade made{cloudAccount, {}, UploadsBegun(), {}, {}};
+    insert.NewToInsertBefore(cloudAccount, destTaskID, destParentID, destOrderIndex, edit, this, &made.Before,
+                             &made.After);
+    made.TaskID = edit.FTaskID->AsString();
+    FTypedRowMade = std::move(made);
     if (!FMemData->Active())
         CreateMemData(false);
     TDataMgrTaskBase::SyncUpdateNewToInsertBefore(cloudAccount, destParentID, &edit, insert.EffectTaskList());
@@ -69,7 +78,8 @@ QString TDataMgrTaskTree::NewToInsertBefore(bool cloudAccount, const QString& de
 void TDataMgrTaskTree::DiscardTypedRow(bool cloudAccount, const QString& taskID)
 {
     FlushDeferred();
-    TFormMgrTaskEdit::DiscardTaskEdit(cloudAccount, taskID);
+    const std::optional<TFormMgrTaskEdit::TTypedRowMade> made = std::exchange(FTypedRowMade, std::nullopt);
+    TFormMgrTaskEdit::DiscardTypedRow(made ? &*made : nullptr, cloudAccount, taskID);
 }
 
 void TDataMgrTaskTree::MoveToAddChild(bool cloudAccount, const QString& parentID, TDragTaskList& dragTaskList)

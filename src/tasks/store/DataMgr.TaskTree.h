@@ -30,8 +30,10 @@
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskBase.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.TaskSelect.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,7 +51,10 @@ public:
     void MoveToInsertBefore(bool cloudAccount, const QString& destTaskID, const QString& destParentID,
                             int destOrderIndex, TDragTaskList& dragTaskList);
     // A row made by one of the new operations and left without a subject:
-    // removed for good (never in the recycle bin), every model told.
+    // the last row they made goes as if it had never been made, its
+    // siblings given back every byte (TFormMgrTaskEdit::DiscardTypedRow);
+    // another one, or one a synchronisation may have read, is removed for
+    // good (never in the recycle bin). Every model is told.
     void DiscardTypedRow(bool cloudAccount, const QString& taskID);
 
     // ---- change fan-out
@@ -70,4 +75,8 @@ protected:
     // Set by the write-through when it created a task for a row without a
     // key; the after-post step clears it.
     bool FCalendarNew = false;
+
+private:
+    // What the last new operation wrote, until its row is discarded.
+    std::optional<TFormMgrTaskEdit::TTypedRowMade> FTypedRowMade;
 };

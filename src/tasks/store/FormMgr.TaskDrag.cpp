@@ -81,7 +81,8 @@ void TTaskDragMoveToInsertBefore::MoveToInsertBefore(bool cloudAccount, const QS
 
 void TTaskDragMoveToInsertBefore::NewToInsertBefore(bool cloudAccount, const QString& destTaskID,
                                                     const QString& destParentID, int destOrderIndex,
-                                                    TFormMgrTaskEdit& taskEdit, const TDataMgrBase* ownerDataMgr)
+                                                    TFormMgrTaskEdit& taskEdit, const TDataMgrBase* ownerDataMgr,
+                                                    TStoredTaskRows* movedBefore, TStoredTaskRows* movedAfter)
 {
     if (!taskEdit.HasRecord())
         throw std::logic_error("Inserting a task needs a task edit buffer with a record");
@@ -93,13 +94,18 @@ void TTaskDragMoveToInsertBefore::NewToInsertBefore(bool cloudAccount, const QSt
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
-        task.IncOrderIndex(destParentID, destOrderIndex, 1, FEffectTaskList);
+        TStoredTaskRows moved;
+        const QStringList shifted = task.IncOrderIndex(destParentID, destOrderIndex, 1, FEffectTaskList, &moved);
         taskEdit.EditCache();
         taskEdit.FParentID->SetAsString(destParentID);
         taskEdit.FOrderIndex->SetAsInteger(destOrderIndex);
         int prevStatus = 0;
         taskEdit.SaveTaskEdit(prevStatus);
+        if (movedAfter)
+            *movedAfter = task.ReadStored(shifted);
         transaction.Commit();
+        if (movedBefore)
+            *movedBefore = std::move(moved);
     } catch (...) {
         taskEdit.RestoreState(before);
         FEffectTaskList.Clear();

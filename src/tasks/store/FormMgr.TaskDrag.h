@@ -20,6 +20,7 @@
 // An object serves one move. Main thread only.
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.DragTask.h"
+#include "tasks/store/SQLite.Task.h"
 
 #include <QString>
 
@@ -43,9 +44,12 @@ public:
                             int destOrderIndex, TDragTaskList& dragTaskList, const TDataMgrBase* ownerDataMgr);
     // Saves the buffer's record (new or not) under destParentID at
     // destOrderIndex; no completion cascade runs on this path. The buffer
-    // must belong to the account.
+    // must belong to the account. With movedBefore and movedAfter, the shifted
+    // siblings as stored before and after the write (the same rows, in the
+    // same order, read under the write's lock).
     void NewToInsertBefore(bool cloudAccount, const QString& destTaskID, const QString& destParentID,
-                           int destOrderIndex, TFormMgrTaskEdit& taskEdit, const TDataMgrBase* ownerDataMgr);
+                           int destOrderIndex, TFormMgrTaskEdit& taskEdit, const TDataMgrBase* ownerDataMgr,
+                           TStoredTaskRows* movedBefore = nullptr, TStoredTaskRows* movedAfter = nullptr);
 
     const TDragTaskList& EffectTaskList() const { return FEffectTaskList; }
 

@@ -1,5 +1,6 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
+#include "core/ClientDataChange.h"
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.TaskBase.h"
@@ -567,6 +568,35 @@ QStringList TFormMgrTaskEdit::DiscardTaskEdit(bool cloudAccount, const QString& 
     removed.prepend(taskID);
     center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskID, removed);
     return removed;
+}
+
+void TFormMgrTaskEdit::DiscardTypedRow(const TTypedRowMade* made, bool cloudAccount, const QString& taskID,
+                                       const TDataMgrBase* ownerDataMgr)
+{
+    // A row that a synchronisation may have read may be on the server: it
+    // goes as a removal, which the next synchronisation sends.
+    const bool known = made && made->CloudAccount == cloudAccount && SameKeyText(made->TaskID, taskID) &&
+                       (!cloudAccount || UploadsBegun() == made->UploadsBegun);
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    TStoredTaskRows removed;
+    if (!known || !task.TakeBackNewRow(taskID, made->Before, made->After, removed)) {
+        DiscardTaskEdit(cloudAccount, taskID, ownerDataMgr);
+        return;
+    }
+    std::unique_ptr<TDataMgrTaskBase> batch;
+    if (!made->Before.Rows.empty())
+        batch = BatchOf(task, cloudAccount);
+    if (cloudAccount && UploadsBegun() != made->UploadsBegun) {
+        // A synchronisation began while the row went: it may have read it.
+        QStringList putBack;
+        for (const TStoredTaskRows::TRow& row : made->Before.Rows)
+            putBack << row.TaskID;
+        task.StampTakenBack(removed, putBack);
+    }
+    TDataMgrCenter& center = Center();
+    center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskID, {taskID});
+    if (batch)
+        center.NotifySyncUpdateTaskBase(nullptr, batch.get());
 }
 
 // ---------------------------------------------------------------- order

@@ -37,6 +37,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -132,6 +133,24 @@ public:
     // the announcer; answers the removed keys, the row's first.
     static QStringList DiscardTaskEdit(bool cloudAccount, const QString& taskID,
                                        const TDataMgrBase* ownerDataMgr = nullptr);
+    // What making a row to be typed into wrote: its key, the
+    // synchronisations begun by then (UploadsBegun) and the siblings it
+    // moved, as stored before and after.
+    struct TTypedRowMade {
+        bool CloudAccount = false;
+        QString TaskID;
+        std::uint64_t UploadsBegun = 0;
+        TStoredTaskRows Before, After;
+    };
+    // A row made to be typed into and left without a subject goes as if
+    // it had never been made (TSQLiteTask::TakeBackNewRow: deleted, the
+    // siblings it moved given back every byte), when made describes it,
+    // no synchronisation of the cloud account began since it was made and
+    // nothing wrote those rows since; otherwise as DiscardTaskEdit
+    // removes it. The row's deletion is announced to every model but the
+    // announcer, the siblings put back to every model.
+    static void DiscardTypedRow(const TTypedRowMade* made, bool cloudAccount, const QString& taskID,
+                                const TDataMgrBase* ownerDataMgr = nullptr);
 
     // ---- order
     // Swaps the stored order indexes of the two rows (in the first

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -783,7 +784,7 @@ QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString
 }
 
 QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, int count,
-                                       TDragTaskList& effectTaskList)
+                                       TDragTaskList& effectTaskList, TStoredTaskRows* before)
 {
     QVariantMap selectParams{{QStringLiteral("OrderIndex"), orderIndex}};
     QString select = QStringLiteral("SELECT TaskID FROM Task WHERE ");
@@ -797,6 +798,14 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
     // Rows removed for good (DeleteFlag 2) are in no list and never come
     // back: they are left as they are.
     select += QStringLiteral(" AND OrderIndex >= :OrderIndex AND IFNULL(DeleteFlag, 0) <> 2 ORDER BY OrderIndex, rowid");
+    std::optional<TDMSQLiteTransaction> read;
+    if (before) {
+        // Read and moved under one write lock.
+        read.emplace(*FDMSQLite);
+        QStringList moving;
+        Stream(select, selectParams, [&moving](Platform::TSqlStatement& st) { moving << st.ColumnText(0); });
+        *before = ReadStored(moving);
+    }
     const QStringList keys =
         UpdateSelected(select, selectParams, QStringLiteral("ParentID = :NewParentID, OrderIndex = OrderIndex + :Count"),
                        {{QStringLiteral("NewParentID"), StoredParent(parentID)}, {QStringLiteral("Count"), count}});
@@ -810,6 +819,8 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
         entry.ParentID = parentID;
     }
     FQuery->First();
+    if (read)
+        read->Commit();
     return keys;
 }
 
@@ -1111,4 +1122,122 @@ QStringList TSQLiteTask::PhysicsDeleteTask(const QString& taskID)
 {
     return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("1 = 1")), {{QStringLiteral("TaskID"), taskID}},
                           QStringLiteral("DeleteFlag = 2"), {});
+}
+
+// ------------------------------------------------------ rows taken back whole
+
+TStoredTaskRows TSQLiteTask::ReadStored(const QStringList& taskIDs)
+{
+    TStoredTaskRows rows;
+    Platform::TSqlStatement st = Prepare(QStringLiteral("SELECT rowid, * FROM Task WHERE TaskID = ?1"));
+    for (const QString& key : taskIDs) {
+        st.BindText(1, key);
+        while (st.Step()) {
+            if (rows.Columns.isEmpty())
+                for (int i = 1; i < st.ColumnCount(); ++i)
+                    rows.Columns << st.ColumnName(i);
+            TStoredTaskRows::TRow row;
+            row.TaskID = key;
+            row.RowID = st.ColumnInt64(0);
+            for (int i = 1; i < st.ColumnCount(); ++i) {
+                TStoredCell cell;
+                cell.Class = st.ColumnType(i);
+                switch (cell.Class) {
+                case Platform::TSqlStatement::SqlInteger: cell.Integer = st.ColumnInt64(i); break;
+                case Platform::TSqlStatement::SqlFloat: cell.Real = st.ColumnDouble(i); break;
+                case Platform::TSqlStatement::SqlText: cell.Bytes = st.ColumnTextBytes(i); break;
+                case Platform::TSqlStatement::SqlBlob: cell.Bytes = st.ColumnBlob(i); break;
+                default: break;
+                }
+                row.Cells.push_back(std::move(cell));
+            }
+            rows.Rows.push_back(std::move(row));
+        }
+        st.Reset();
+    }
+    return rows;
+}
+
+void TSQLiteTask::WriteStored(const QStringList& columns, const TStoredTaskRows::TRow& row, bool insert)
+{
+    QStringList names;
+    QStringList places;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString name = QLatin1Char('"') + QString(columns[i]).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                             QLatin1Char('"');
+        const QString place = QLatin1Char('?') + QString::number(i + 2);
+        names << name;
+        places << (insert ? place : name + QStringLiteral(" = ") + place);
+    }
+    Platform::TSqlStatement st = Prepare(
+        insert ? QStringLiteral("INSERT INTO Task (rowid, ") + names.join(QStringLiteral(", ")) +
+                     QStringLiteral(") VALUES (?1, ") + places.join(QStringLiteral(", ")) + QLatin1Char(')')
+               : QStringLiteral("UPDATE Task SET ") + places.join(QStringLiteral(", ")) +
+                     QStringLiteral(" WHERE rowid = ?1"));
+    st.BindInt64(1, row.RowID);
+    for (size_t i = 0; i < row.Cells.size(); ++i) {
+        const TStoredCell& cell = row.Cells[i];
+        const int at = int(i) + 2;
+        switch (cell.Class) {
+        case Platform::TSqlStatement::SqlInteger: st.BindInt64(at, cell.Integer); break;
+        case Platform::TSqlStatement::SqlFloat: st.BindDouble(at, cell.Real); break;
+        case Platform::TSqlStatement::SqlText: st.BindTextBytes(at, cell.Bytes); break;
+        case Platform::TSqlStatement::SqlBlob: st.BindBlob(at, cell.Bytes); break;
+        default: st.BindNull(at); break;
+        }
+    }
+    st.Execute();
+}
+
+bool TSQLiteTask::TakeBackNewRow(const QString& taskID, const TStoredTaskRows& before, const TStoredTaskRows& after,
+                                 TStoredTaskRows& removed)
+{
+    QStringList putBack;
+    for (const TStoredTaskRows::TRow& row : before.Rows)
+        putBack << row.TaskID;
+    QStringList moved;
+    for (const TStoredTaskRows::TRow& row : after.Rows)
+        moved << row.TaskID;
+    if (moved != putBack)
+        return false;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        QStringList subTree;
+        GetRecurseTaskID(taskID, subTree);
+        TStoredTaskRows row = ReadStored({taskID});
+        if (subTree.size() != 1 || row.Rows.size() != 1 || !(ReadStored(moved) == after))
+            return false;
+        Exec(QStringLiteral("DELETE FROM Task WHERE rowid = :RowID"), {{QStringLiteral("RowID"), row.Rows[0].RowID}});
+        for (const TStoredTaskRows::TRow& stored : before.Rows)
+            WriteStored(before.Columns, stored, false);
+        transaction.Commit();
+        removed = std::move(row);
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    OpenRows(putBack);
+    return true;
+}
+
+void TSQLiteTask::StampTakenBack(const TStoredTaskRows& removed, const QStringList& putBack)
+{
+    WriteChanged([&] {
+        const QVariant now(GetNowSeconds());
+        QStringList keys;
+        for (const TStoredTaskRows::TRow& row : removed.Rows) {
+            if (ReadStored({row.TaskID}).Rows.empty())
+                WriteStored(removed.Columns, row, true);
+            Exec(QStringLiteral("UPDATE Task SET DeleteFlag = 2") + LocalStamp + QStringLiteral(" WHERE rowid = :RowID"),
+                 {{QStringLiteral("RowID"), row.RowID}, {QStringLiteral("UpdateDT"), now}});
+            keys << row.TaskID;
+        }
+        for (const QString& key : putBack) {
+            Exec(QStringLiteral("UPDATE Task SET ClientModify = 1, UpdateDT = :UpdateDT WHERE TaskID = :TaskID"),
+                 {{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}});
+            keys << key;
+        }
+        return keys;
+    });
+    FQuery->Close();
 }

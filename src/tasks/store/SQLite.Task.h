@@ -44,12 +44,14 @@
 #include "core/SQLite.Base.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 // One Task row as stored: NULL is an invalid QVariant, integers qlonglong,
 // amounts double, texts QString. The unit of the single-row writes.
@@ -98,6 +100,32 @@ struct TTaskEditData {
     QDateTime CreateDT;
     QString RemindID;
     QString ConnectContactID;
+};
+
+// One stored value as SQLite keeps it: its storage class (a
+// Platform::TSqlStatement::SqlInteger ...) and its value, a text's or a
+// blob's bytes as they are.
+struct TStoredCell {
+    int Class = 0;
+    qint64 Integer = 0;
+    double Real = 0;
+    QByteArray Bytes;
+    bool operator==(const TStoredCell&) const = default;
+};
+
+// Rows of the task table as stored, every column of each, for a write
+// taken back byte for byte: the table's columns, then per row its key, its
+// rowid and its values in the columns' order.
+struct TStoredTaskRows {
+    struct TRow {
+        QString TaskID;
+        qint64 RowID = 0;
+        std::vector<TStoredCell> Cells;
+        bool operator==(const TRow&) const = default;
+    };
+    QStringList Columns;
+    std::vector<TRow> Rows;
+    bool operator==(const TStoredTaskRows&) const = default;
 };
 
 // The typed columns of one row for a streaming whole-table load; valid only
@@ -259,7 +287,10 @@ public:
     // empty text, a root key becomes NULL); an entry per row is appended to
     // effectTaskList (with the account flag, the new order index and the
     // parent as stored).
-    QStringList IncOrderIndex(const QString& parentID, int orderIndex, int count, TDragTaskList& effectTaskList);
+    // With before, the rows it moves are read into it first, as they are
+    // stored.
+    QStringList IncOrderIndex(const QString& parentID, int orderIndex, int count, TDragTaskList& effectTaskList,
+                              TStoredTaskRows* before = nullptr);
     // The listed rows get the parent (stored as by IncOrderIndex) and the
     // order indexes orderIndex, orderIndex + 1, ... in list order; each
     // entry whose row exists takes the new parent and index. An entry
@@ -310,6 +341,28 @@ public:
     // (DeleteFlag 2); CleanTask deletes them later.
     QStringList PhysicsDeleteTask(const QString& taskID);
 
+    // ---------------------------------------------- rows taken back whole
+    // The rows of the keys as stored, every column, in the order given (a
+    // key without a row is left out).
+    TStoredTaskRows ReadStored(const QStringList& taskIDs);
+    // Takes back a row made to be typed into (taskID) and left without a
+    // subject, as if it had never been made: the row is deleted, and the
+    // rows its making moved get back every byte they had (before), in
+    // one transaction. Only when the row has no row below it and the
+    // moved rows are stored as its making left them (after: nothing wrote
+    // them since); else nothing is written and the answer is false. No
+    // row is stamped and the local-change flag is not raised: nothing is
+    // left for the next synchronisation. The row as it was stored goes to
+    // removed; the query is left open on the rows put back.
+    bool TakeBackNewRow(const QString& taskID, const TStoredTaskRows& before, const TStoredTaskRows& after,
+                        TStoredTaskRows& removed);
+    // When a synchronisation may have read a row taken back before it
+    // was gone: the row (removed, as TakeBackNewRow gave it) is stored
+    // again, removed for good (DeleteFlag 2), and it and the rows put back
+    // are stamped as local changes, so that the next synchronisation
+    // sends what the table holds.
+    void StampTakenBack(const TStoredTaskRows& removed, const QStringList& putBack);
+
     // Field handles of the open query, one per column; nullptr when the
     // statement did not select the column.
     TSQLiteFieldPtr FTaskID, FSubject, FGTDType, FProjectType, FContext, FFlagging, FStatus, FCompletedPercent,
@@ -325,6 +378,9 @@ protected:
     QStringList OpenRows(const QStringList& taskIDs);
 
 private:
+    // Writes the row's every column back under its rowid: an update of the
+    // stored row, or (insert) a new row.
+    void WriteStored(const QStringList& columns, const TStoredTaskRows::TRow& row, bool insert);
     // Writes the row under its key: update, or insert when no row has it.
     // Returns true when it inserted.
     bool WriteRow(const TSQLiteTaskRow& row);

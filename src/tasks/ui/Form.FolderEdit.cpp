@@ -1,5 +1,6 @@
 #include "tasks/ui/Form.FolderEdit.h"
 
+#include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
 #include "core/StampText.h"
 #include "core/TextTools.h"
@@ -8,7 +9,9 @@
 #include "core/texts/ResString.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
+#include "tasks/store/SQLite.Task.h"
 #include "tasks/ui/ToolBarActions.h"
 
 #include <QAction>
@@ -159,6 +162,26 @@ void TFmFolderEdit::brbDeleteClick()
 {
     if (!FTaskEdit)
         return;
+    if (FTaskEdit->EditFormState() == efsEdit && FTaskEdit->HasRecord()) {
+        QStringList subTree;
+        QStringList going;
+        const bool found = RunGuarded(this, [&] {
+            TSQLiteTask task(DataMgrCenter()->GetDMSQLite(FTaskEdit->FCloudAccount->AsBoolean()));
+            task.GetRecurseTaskID(FTaskEdit->FTaskID->AsString(), subTree);
+            task.GetLiveRecurseTaskID(FTaskEdit->FTaskID->AsString(), going);
+        });
+        if (!found)
+            return;
+        // An open editor of a record below it would write its row back
+        // alive later: it comes to the front and nothing is deleted.
+        for (const QString& key : subTree.mid(1)) {
+            if (TEditFormMgrCenter::ExistsShow(key))
+                return;
+        }
+        // Its sub-items go with it: as every list, it says how many and asks.
+        if (going.size() > 1 && !ComfirmBox(DeleteQuestion(1, going.size()), false))
+            return;
+    }
     {
         TWaitCursor wait;
         if (!RunGuarded(this, [this] { FTaskEdit->DeleteTaskEdit(nullptr); }))

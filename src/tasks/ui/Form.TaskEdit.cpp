@@ -1179,9 +1179,11 @@ void TFmTaskEdit::brbDeleteClick()
         // An open editor of a record below this one would write its row
         // back alive later: it comes to the front and nothing is deleted.
         QStringList subTree;
+        QStringList going;
         const bool found = RunGuarded(this, [&] {
             TSQLiteTask task(DataMgrCenter()->GetDMSQLite(FTaskEdit->FCloudAccount->AsBoolean()));
             task.GetRecurseTaskID(FTaskEdit->FTaskID->AsString(), subTree);
+            task.GetLiveRecurseTaskID(FTaskEdit->FTaskID->AsString(), going);
         });
         if (!found)
             return;
@@ -1197,6 +1199,9 @@ void TFmTaskEdit::brbDeleteClick()
                 return;
             }
         }
+        // Its sub-items go with it: as every list, it says how many and asks.
+        if (going.size() > 1 && !ComfirmBox(DeleteQuestion(1, going.size()), false))
+            return;
         TWaitCursor wait;
         if (!RunGuarded(this, [this] { FTaskEdit->DeleteTaskEdit(nullptr); }))
             return;

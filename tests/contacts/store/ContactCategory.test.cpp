@@ -221,8 +221,46 @@ TEST_F(ContactCategoryTables, RecycleBinAndOrderEdgeCases)
              t.Category("A", "<null>", 2);
              t.Category("B", "", 2);
          },
-         [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("2"),
-         QStringLiteral("t:A|i:0|i:1|t:s\nt:B|i:0|i:2|t:s")},
+         [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("1"),
+         QStringLiteral("t:A|i:0|i:1|t:s\nt:B|i:0|i:2|t:-")},
+        {"renumber leaves rows removed for good alone",
+         [](ContactCategoryTables& t) {
+             t.Category("A", "P", 1);
+             t.Category("X", "P", 1, 2);
+             t.Category("B", "P", 2);
+             t.Category("C", "Q", 2);
+             t.Category("Y", "Q", 2, 2);
+             t.Category("D", "Q", 2);
+         },
+         [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("1"),
+         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:2|t:-\nt:C|i:0|i:1|t:s\nt:D|i:0|i:2|t:-\n"
+                        "t:X|i:2|i:1|t:-\nt:Y|i:2|i:2|t:-")},
+        {"exchange of one index",
+         [](ContactCategoryTables& t) {
+             t.Category("A", "<null>", 1);
+             t.Category("B", "<null>", 1);
+         },
+         [](TSQLiteContactCategory& c) {
+             return QString::number(c.ExchageOrderIndex(QStringLiteral("A"), QStringLiteral("B")));
+         },
+         QStringLiteral("0"), QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:1|t:-")},
+        {"shift leaves rows removed for good alone",
+         [](ContactCategoryTables& t) {
+             t.Category("A", "P", 1);
+             t.Category("X", "P", 2, 2);
+             t.Category("B", "P", 3);
+             t.Category("Y", "P", 4, 1);
+         },
+         [](TSQLiteContactCategory& c) {
+             TDragContactCategoryList list;
+             c.IncOrderIndex(QStringLiteral("P"), 2, list, 1);
+             QStringList out;
+             for (int i = 0; i < list.Count(); ++i)
+                 out << list.GetItem(i).ContactCategoryID + QString::number(list.GetItem(i).OrderIndex);
+             return out.join(',');
+         },
+         QStringLiteral("B4,Y5"),
+         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:4|t:s\nt:X|i:2|i:2|t:-\nt:Y|i:1|i:5|t:s")},
         {"exchange",
          [](ContactCategoryTables& t) {
              t.Category("A", "<null>", 1);

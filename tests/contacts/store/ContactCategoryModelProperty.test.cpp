@@ -12,6 +12,7 @@
 
 #include <QSet>
 
+#include <map>
 #include <random>
 
 using namespace CategoryModelTest;
@@ -70,6 +71,22 @@ public:
                 keys << data.ValueAt(row, model.FContactCategoryID->Index()).toString();
         return keys;
     }
+    // Every column of the rows removed for good (DeleteFlag 2) of both
+    // accounts, by account and key.
+    std::map<QString, QString> Removed()
+    {
+        std::map<QString, QString> rows;
+        for (const bool cloud : {true, false})
+            Task(cloud).SQLStream(QStringLiteral("SELECT * FROM ContactCategory WHERE DeleteFlag = 2"), {},
+                                  [&rows, cloud](Platform::TSqlStatement& st) {
+                                      QStringList cells;
+                                      for (int i = 0; i < st.ColumnCount(); ++i)
+                                          cells << QString::number(st.ColumnType(i)) + QLatin1Char(':') +
+                                                       QString::fromUtf8(st.ColumnTextBytes(i));
+                                      rows[KeyOfAccount(cloud, st.ColumnText(0))] = cells.join(QLatin1Char('|'));
+                                  });
+        return rows;
+    }
     QStringList Stored(bool cloud, int deleteFlag)
     {
         QStringList keys;
@@ -98,6 +115,11 @@ TEST_F(CategoryModelProperty, RandomOperationsOnBothAccounts)
                                                                                               .arg(i - 1))
                                                                               : QVariant(),
                  1);
+    // Removed for good among the siblings: at the top level and under S?0.
+    for (const bool cloud : {true, false})
+        for (int i = 0; i < 4; ++i)
+            Seed(cloud, QStringLiteral("R%1%2").arg(cloud ? 'c' : 'l').arg(i),
+                 i % 2 ? QVariant(QStringLiteral("S%10").arg(cloud ? 'c' : 'l')) : QVariant(), i + 1, 2);
     // The run checks statements, not the disk.
     for (const bool cloud : {true, false})
         Task(cloud).SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
@@ -120,6 +142,7 @@ TEST_F(CategoryModelProperty, RandomOperationsOnBothAccounts)
         SCOPED_TRACE(testing::Message() << "step " << step << ", kind " << kind << (cloud ? ", cloud" : ", local")
                                         << (&model == &Shared() ? ", shared" : ", picker"));
         const QSet<QString> cyclesBefore = CycleRows();
+        const std::map<QString, QString> removedBefore = Removed();
         bool byModel = true;
         const auto target = [&] {
             switch (std::uniform_int_distribution<int>(0, 6)(random)) {
@@ -209,6 +232,13 @@ TEST_F(CategoryModelProperty, RandomOperationsOnBothAccounts)
         }
 
         ASSERT_EQ(Rows(Shared()), FreshRows());
+        // Rows removed for good are in no tree: no new row, swap, move or
+        // shift of the siblings writes them.
+        const bool ordering = kind == 0 || (kind >= 3 && kind <= 7);
+        const std::map<QString, QString> removedAfter = Removed();
+        for (const auto& [key, row] : ordering ? removedBefore : std::map<QString, QString>())
+            ASSERT_EQ(removedAfter.count(key) ? removedAfter.at(key) : QStringLiteral("<gone>"), row)
+                << key.toStdString();
         QString stuck;
         ASSERT_TRUE(TreeEnds(Shared(), &stuck)) << stuck.toStdString();
         ASSERT_TRUE(TreeEnds(pickers[0], &stuck)) << stuck.toStdString();

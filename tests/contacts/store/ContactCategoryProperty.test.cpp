@@ -2,7 +2,8 @@
 // raw rewrites of ParentID that make cycles: after every step the sub-tree
 // and ancestor statements give what a walk over a fresh read of the rows
 // gives, the recycle-bin moves marked exactly those rows, and a renumbering
-// leaves no colliding siblings.
+// leaves no colliding siblings and, as a shift, the rows removed for good
+// as they were.
 #include "ContactStoreFixture.h"
 
 #include "contacts/store/SQLite.ContactCategory.h"
@@ -130,8 +131,10 @@ TEST_F(ContactCategoryProperty, RandomOperationsOnBothAccounts)
         case 5: {
             table.CorrectOrderIndex();
             int collisions = 0;
-            db.SQLStream(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ContactCategory GROUP BY "
-                                        "UPPER(COALESCE(ParentID, '')), OrderIndex HAVING COUNT(*) > 1)"),
+            // Rows removed for good are in no tree and are not counted.
+            db.SQLStream(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ContactCategory WHERE "
+                                        "IFNULL(DeleteFlag, 0) <> 2 GROUP BY UPPER(COALESCE(ParentID, '')), "
+                                        "OrderIndex HAVING COUNT(*) > 1)"),
                          {}, [&collisions](Platform::TSqlStatement& st) { collisions = int(st.ColumnInt64(0)); });
             EXPECT_EQ(collisions, 0);
             break;
@@ -147,6 +150,12 @@ TEST_F(ContactCategoryProperty, RandomOperationsOnBothAccounts)
         if (op == 2 || op == 4) {
             for (const QString& key : SubTree(rows, any))
                 EXPECT_EQ(after.at(key).DeleteFlag, op == 2 ? 1 : 2);
+        }
+        // A renumbering or a shift leaves the rows removed for good alone.
+        if (op >= 5) {
+            for (const auto& [key, row] : rows)
+                if (row.DeleteFlag == 2)
+                    EXPECT_EQ(after.at(key).OrderIndex, row.OrderIndex) << key.toStdString();
         }
         for (int probe = 0; probe < 3 && !keys.empty(); ++probe) {
             const QString key = keys[size_t(pick(int(keys.size())))];

@@ -256,6 +256,43 @@ TEST_F(KnowledgeTable, OrderIndexes)
     EXPECT_EQ(shifted.GetItem(1).ParentID, "A");
 }
 
+// Documents removed for good (DeleteFlag 2) are in no tree: a shift of
+// the siblings after a position, the start's repair and a swap leave them
+// as they are, and a swap of two documents at one position writes nothing.
+TEST_F(KnowledgeTable, RowsRemovedForGoodAreLeftAlone)
+{
+    Seed("A", QString("P"), 1);
+    Seed("X", QString("P"), 2, 2);
+    Seed("B", QString("P"), 3);
+    Seed("Q1", QString("Q"), 1);
+    Seed("Y", QString("Q"), 1, 2);
+    Seed("Q2", QString("Q"), 2);
+    Seed("E1", QString("E"), 1);
+    Seed("E2", QString("E"), 1);
+    TSQLiteKnowledge table(&Knowledge());
+    Clock.Set(Now.addSecs(60));
+    const QString later = QString::number(NowSeconds() + 60);
+    const auto removed = [this] { return K("X", "OrderIndex") + K("X", "UpdateDT") + K("Y", "OrderIndex") + K("Y", "UpdateDT"); };
+    const QString removedBefore = removed();
+
+    const QStringList before = Dump(Knowledge(), "Knowledge");
+    EXPECT_FALSE(table.ExchageOrderIndex("E1", "E2"));
+    EXPECT_EQ(Dump(Knowledge(), "Knowledge"), before);
+
+    TDragKnowledgeList shifted;
+    EXPECT_EQ(table.IncOrderIndex("P", 2, 1, &shifted), 1);
+    ASSERT_EQ(shifted.GetCount(), 1);
+    EXPECT_EQ(shifted.GetItem(0).KnowledgeID, "B");
+    EXPECT_EQ(K("B", "OrderIndex") + K("B", "UpdateDT"), "4" + later);
+
+    // Q's live documents are at 1 and 2: nothing to repair there; E's two
+    // at 1: the second moves on.
+    EXPECT_EQ(table.CorrectOrderIndex(), 1);
+    EXPECT_EQ(K("Q1", "OrderIndex") + K("Q2", "OrderIndex") + K("E1", "OrderIndex") + K("E2", "OrderIndex"), "1212");
+    EXPECT_EQ(K("Q1", "UpdateDT"), QString::number(OldStamp));
+    EXPECT_EQ(removed(), removedBefore);
+}
+
 // The order repair reads no document's body: with a page of a body
 // damaged (a document under a parent at position 2, whose parent and
 // position are stored behind its body), the repair still renumbers the

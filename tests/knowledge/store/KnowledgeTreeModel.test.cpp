@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
+#include <map>
+
 namespace {
 
 using namespace KnowledgeTest;
@@ -350,13 +352,31 @@ TEST_F(KnowledgeTree, ExpandedStatesOutliveAReconnect)
 }
 
 // Random operations on both accounts, from the tree and from elsewhere;
-// after every step the model equals a fresh build from the databases.
+// after every step the model equals a fresh build from the databases, and
+// the documents removed for good (some among the siblings from the start)
+// are as they were: no operation writes them.
 TEST_F(KnowledgeTree, RandomOperationsMatchAFreshBuild)
 {
     for (bool cloud : {true, false}) {
         Seed(cloud ? "CA" : "LA", QVariant(), 1, 0, cloud);
         Seed(cloud ? "CB" : "LB", QString(cloud ? "CA" : "LA"), 1, 0, cloud);
+        Seed(cloud ? "CX" : "LX", QVariant(), 2, 2, cloud);
+        Seed(cloud ? "CY" : "LY", QString(cloud ? "CA" : "LA"), 1, 2, cloud);
+        Seed(cloud ? "CZ" : "LZ", QString(cloud ? "CA" : "LA"), 3, 2, cloud);
     }
+    const auto removed = [this] {
+        std::map<QString, QString> rows;
+        for (bool cloud : {true, false})
+            Knowledge(cloud).SQLStream("SELECT * FROM Knowledge WHERE DeleteFlag = 2", {},
+                                       [&rows, cloud](Platform::TSqlStatement& st) {
+                                           QStringList cells;
+                                           for (int i = 0; i < st.ColumnCount(); ++i)
+                                               cells << QString::number(st.ColumnType(i)) + QLatin1Char(':') +
+                                                            QString::fromUtf8(st.ColumnTextBytes(i));
+                                           rows[(cloud ? "c|" : "l|") + st.ColumnText(0)] = cells.join('|');
+                                       });
+        return rows;
+    };
     Load();
     QSignalSpy resets(Model.get(), &QAbstractItemModel::modelReset);
     QRandomGenerator random(20250101);
@@ -388,6 +408,7 @@ TEST_F(KnowledgeTree, RandomOperationsMatchAFreshBuild)
         Clock.Set(Now.addSecs(step));
         const int op = random.bounded(15);
         SCOPED_TRACE(testing::Message() << "step " << step << " operation " << op);
+        const std::map<QString, QString> removedBefore = removed();
         switch (op) {
         case 0: Model->NewChild(anyNode(false)); break;
         case 1: Model->NewAfter(anyNode(false)); break;
@@ -467,6 +488,10 @@ TEST_F(KnowledgeTree, RandomOperationsMatchAFreshBuild)
                                                    .values())
                                        .join("\n")
                                        .toStdString();
+        const std::map<QString, QString> removedAfter = removed();
+        for (const auto& [key, row] : removedBefore)
+            ASSERT_EQ(removedAfter.count(key) ? removedAfter.at(key) : QStringLiteral("<gone>"), row)
+                << key.toStdString();
     }
     EXPECT_EQ(resets.size(), 0);
 }

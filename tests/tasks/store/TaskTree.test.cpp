@@ -6,6 +6,7 @@
 #include "TaskViewFixture.h"
 #include "TreeTestSupport.h"
 
+#include "core/ClientDataChange.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/DataMgr.TaskTree.h"
 #include "tasks/store/FormMgr.TaskDrag.h"
@@ -183,6 +184,64 @@ TEST_F(TaskTreeModel, NewTasksAndDragMovesAreWrittenAnnouncedAndAppliedHere)
     for (const char* heard : {"next SyncUpdateTask ", "next SyncUpdateNewToInsertBefore P ",
                               "next SyncUpdateMoveToAddChild P I,A", "next SyncUpdateMoveToInsertBefore Q B/C"})
         EXPECT_EQ(log.filter(QLatin1String(heard)).size(), 1) << heard;
+}
+
+// A row made to be typed into (in front of B, or as P's last child) and
+// discarded goes as if it had never been made: the table is as it was
+// byte for byte, the siblings its making moved too, and every model
+// holds them where they were. When a synchronisation began since (on the
+// cloud account: it may have read the row) or a sibling was written
+// since, it is removed for good instead, and the rest stays as it is.
+TEST_F(TaskTreeModel, ARowMadeToBeTypedIntoAndDiscardedLeavesNoTrace)
+{
+    struct TCase {
+        const char* Name;
+        bool Cloud;
+        bool InFront;
+        std::function<void()> Meanwhile;
+        bool TakenBack;
+    };
+    const std::vector<TCase> cases{
+        {"in front of B", true, true, {}, true},
+        {"as the last child", true, false, {}, true},
+        {"in front of B, local", false, true, {}, true},
+        {"a synchronisation began", true, true, [] { NoteUploadBegun(); }, false},
+        {"a synchronisation began, local", false, true, [] { NoteUploadBegun(); }, true},
+        {"a sibling written since", true, true,
+         [this] { Db().SQLExce(QStringLiteral("UPDATE Task SET Subject = 'c' WHERE TaskID = 'C'")); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db(c.Cloud).SQLExce(QStringLiteral("DELETE FROM Task"));
+        Seed(QStringLiteral("P"), {{"GTDType", gtdProject}}, c.Cloud);
+        Seed(QStringLiteral("A"), {{"ParentID", "P"}, {"OrderIndex", 1}}, c.Cloud);
+        Seed(QStringLiteral("X"), {{"ParentID", "P"}, {"OrderIndex", 2}, {"DeleteFlag", 2}}, c.Cloud);
+        Seed(QStringLiteral("B"), {{"ParentID", "P"}, {"OrderIndex", 3}}, c.Cloud);
+        Seed(QStringLiteral("C"), {{"ParentID", "P"}, {"OrderIndex", 4}, {"ClientModify", 1}}, c.Cloud);
+        Tree().Load(c.Cloud);
+        Next().Load(c.Cloud);
+        const QString before = Snapshot(c.Cloud);
+        const QString made = c.InFront ? Tree().NewToInsertBefore(c.Cloud, "B", "P", 3, gtdTask)
+                                       : Tree().NewToAddChild(c.Cloud, "P", gtdTask);
+        ASSERT_TRUE(Next().HoldsTask(c.Cloud, made));
+        if (c.Meanwhile)
+            c.Meanwhile();
+        Tree().DiscardTypedRow(c.Cloud, made);
+        EXPECT_FALSE(Tree().HoldsTask(c.Cloud, made));
+        EXPECT_FALSE(Next().HoldsTask(c.Cloud, made));
+        if (c.TakenBack) {
+            EXPECT_EQ(Snapshot(c.Cloud), before);
+            EXPECT_EQ(Stored(made, "TaskID", c.Cloud), QStringLiteral("<none>"));
+        } else {
+            EXPECT_EQ(Stored(made, "DeleteFlag", c.Cloud), QStringLiteral("2"));
+            EXPECT_EQ(Stored("B", "OrderIndex", c.Cloud) + Stored("C", "OrderIndex", c.Cloud), QStringLiteral("45"));
+        }
+        // Every model holds the siblings where the table has them.
+        for (const char* key : {"B", "C"}) {
+            EXPECT_EQ(CellOf(Tree(), c.Cloud, key, "OrderIndex").toString(), Stored(key, "OrderIndex", c.Cloud)) << key;
+            EXPECT_EQ(Next().Cell(c.Cloud, key, "OrderIndex").toString(), Stored(key, "OrderIndex", c.Cloud)) << key;
+        }
+    }
 }
 
 TEST_F(TaskTreeModel, ANodeIsNeverMovedBelowItselfOrItsDescendants)

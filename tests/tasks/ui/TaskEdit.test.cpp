@@ -279,7 +279,11 @@ TEST_F(TaskEditors, DeleteBringsAnOpenEditorBelowToTheFront)
     EXPECT_TRUE(project->isVisible());
     child->close();
     Flush();
+    // Its sub-item goes with it: asked first.
+    Boxes().Asked.clear();
+    Boxes().PushAnswer(idYes);
     project->brbDeleteClick();
+    EXPECT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Task(QStringLiteral("P"), "DeleteFlag"), QStringLiteral("1"));
     EXPECT_EQ(Task(QStringLiteral("C"), "DeleteFlag"), QStringLiteral("1"));
     EXPECT_FALSE(project->isVisible());

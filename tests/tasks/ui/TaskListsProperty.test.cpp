@@ -274,6 +274,7 @@ protected:
         switch (kind) {
         case 0: { // keyboard row
             const QList<TTaskRowRef> rows = RandomRows(frame, 1);
+            const QString before = Snapshot(true) + Snapshot(false);
             const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
             if (!rows.isEmpty() && Random.bounded(3) == 0) {
                 // A click on the selected row opens its subject; Enter there
@@ -293,10 +294,21 @@ protected:
                     SelectRows(frame, rows);
                 frame.EnterKey(frame.FocusedRow() ? mods[Random.bounded(3)] : Qt::NoModifier);
             }
-            // The user types the new row's subject.
+            // The user types the new row's subject, or leaves it empty
+            // (Esc, or Enter on nothing): it goes, and both task tables are
+            // as they were before it was made.
             if (auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor())) {
-                editor->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
-                QTest::keyClick(editor, Qt::Key_Return);
+                if (Random.bounded(3) == 0) {
+                    QTest::keyClick(editor, Random.bounded(2) == 0 ? Qt::Key_Escape : Qt::Key_Return);
+                    EXPECT_TRUE(QTest::qWaitFor([&frame] { return frame.CellEditor() == nullptr; },
+                                                TestSupport::PatienceMs));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(Snapshot(true) + Snapshot(false), before) << "a row left empty";
+                    ++LeftEmpty;
+                } else {
+                    editor->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
+                    QTest::keyClick(editor, Qt::Key_Return);
+                }
             }
             break;
         }
@@ -365,6 +377,8 @@ protected:
     }
 
     QRandomGenerator Random{20251213};
+    // The rows made and left empty.
+    int LeftEmpty = 0;
     std::map<QString, QString> Removed;
 };
 
@@ -416,6 +430,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
         ASSERT_EQ(frame->RowCount(), Inbox().MemData()->RecordCount());
     }
     EXPECT_GT(changed, 40) << "the steps change what the list shows";
+    EXPECT_GT(LeftEmpty, 2) << "rows made and left empty";
 }
 
 TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
@@ -478,6 +493,7 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
         ASSERT_EQ(frame->RowCount(), Wbs().MemData()->RecordCount());
     }
     EXPECT_GT(changed, 40) << "the steps change what the list shows";
+    EXPECT_GT(LeftEmpty, 2) << "rows made and left empty";
 }
 
 } // namespace
