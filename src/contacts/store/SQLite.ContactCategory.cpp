@@ -242,8 +242,10 @@ void TSQLiteContactCategory::DeleteContactCategory(const QString& contactCategor
     const QStringList keys = RecurseContactCategoryIDs(contactCategoryID);
     QVariantMap params = KeyParams(contactCategoryID);
     params.insert(QStringLiteral("UpdateDT"), GetNowSeconds());
+    // Rows already in the recycle bin stay as they are, and rows removed
+    // for good (DeleteFlag 2) never come back into it.
     Exec(QStringLiteral("UPDATE ContactCategory SET DeleteFlag = 1, UpdateDT = :UpdateDT, ClientModify = 1 WHERE "
-                        "ContactCategoryID IN (") +
+                        "IFNULL(DeleteFlag, 0) = 0 AND ContactCategoryID IN (") +
              GetRecurseSQLContactCategoryID(KeyParam) + QLatin1Char(')'),
          params);
     transaction.Commit();

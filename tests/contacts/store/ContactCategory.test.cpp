@@ -185,6 +185,18 @@ TEST_F(ContactCategoryTables, RecycleBinAndOrderEdgeCases)
          },
          QStringLiteral("A,B,C"),
          QStringLiteral("t:A|i:1|i:1|t:s\nt:B|i:1|i:1|t:s\nt:C|i:1|i:1|t:s\nt:D|i:0|i:1|t:-")},
+        {"delete leaves children already recycled or removed for good as they are",
+         [](ContactCategoryTables& t) {
+             t.Category("A", "<null>");
+             t.Category("B", "A", 1, 2);
+             t.Category("C", "A", 2, 1);
+         },
+         [](TSQLiteContactCategory& c) {
+             QStringList keys;
+             c.DeleteContactCategory(QStringLiteral("A"), keys);
+             return keys.first();
+         },
+         QStringLiteral("A"), QStringLiteral("t:A|i:1|i:1|t:s\nt:B|i:2|i:1|t:-\nt:C|i:1|i:2|t:-")},
         {"restore a child of a recycled parent",
          [](ContactCategoryTables& t) {
              t.Category("A", "<null>", 1, 1);

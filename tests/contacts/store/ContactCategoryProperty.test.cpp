@@ -1,9 +1,9 @@
 // A seeded run of random category operations on both accounts, mixed with
 // raw rewrites of ParentID that make cycles: after every step the sub-tree
 // and ancestor statements give what a walk over a fresh read of the rows
-// gives, the recycle-bin moves marked exactly those rows, and a renumbering
-// leaves no colliding siblings and, as a shift, the rows removed for good
-// as they were.
+// gives, the recycle-bin moves marked exactly those rows (a move to the bin
+// none removed for good), and a renumbering leaves no colliding siblings
+// and, as a shift, the rows removed for good as they were.
 #include "ContactStoreFixture.h"
 
 #include "contacts/store/SQLite.ContactCategory.h"
@@ -148,8 +148,10 @@ TEST_F(ContactCategoryProperty, RandomOperationsOnBothAccounts)
         // The statements against a walk over a fresh read.
         const std::map<QString, TRow> after = Read(db);
         if (op == 2 || op == 4) {
+            // A move to the recycle bin leaves the rows removed for good
+            // removed for good.
             for (const QString& key : SubTree(rows, any))
-                EXPECT_EQ(after.at(key).DeleteFlag, op == 2 ? 1 : 2);
+                EXPECT_EQ(after.at(key).DeleteFlag, op == 2 && rows.at(key).DeleteFlag != 2 ? 1 : 2) << key.toStdString();
         }
         // A renumbering or a shift leaves the rows removed for good alone.
         if (op >= 5) {
