@@ -71,33 +71,41 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
     const qint64 now = GetNowSeconds();
     TTaskContactChange change;
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    // The stored links: key -> contact, and the contacts linked live now.
-    QHash<QString, QString> contactOfLink;
+    // The stored links: key -> contact, role and whether it is live, and the
+    // contacts linked live now.
+    struct TStored {
+        QString ContactID;
+        QVariant RoleSubject;
+        // 0: live; NULL counts as neither live nor taken off.
+        QVariant DeleteFlag;
+    };
+    QHash<QString, TStored> stored;
     // A contact unlinked and linked again keeps its stored link row: the
     // first stored link of each contact, taken by a new row of it.
     QHash<QString, QString> linkOfContact;
     QSet<QString> used;
     QSet<QString> before;
-    Stream(QStringLiteral("SELECT TaskContactID, ContactID, DeleteFlag FROM TaskContact WHERE TaskID = :TaskID "
-                          "ORDER BY DeleteFlag, TaskContactID"),
+    Stream(QStringLiteral("SELECT TaskContactID, ContactID, DeleteFlag, RoleSubject FROM TaskContact "
+                          "WHERE TaskID = :TaskID ORDER BY DeleteFlag, TaskContactID"),
            {{QStringLiteral("TaskID"), taskID}}, [&](Platform::TSqlStatement& st) {
-               contactOfLink.insert(st.ColumnText(0), st.ColumnText(1));
+               stored.insert(st.ColumnText(0), {st.ColumnText(1), st.ColumnValue(3), st.ColumnValue(2)});
                if (!linkOfContact.contains(st.ColumnText(1).toUpper()))
                    linkOfContact.insert(st.ColumnText(1).toUpper(), st.ColumnText(0));
                if (st.ColumnInt64(2) == 0 && !st.ColumnIsNull(2))
                    before.insert(st.ColumnText(1));
            });
-    const QVariantMap stamp{{QStringLiteral("TaskID"), taskID}, {QStringLiteral("Now"), QVariant(now)}};
-    Exec(QStringLiteral(
-             "UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 WHERE TaskID = :TaskID"),
-         stamp);
-    QSet<QString> after;
     for (const TTaskContact& listed : taskContacts)
-        if (contactOfLink.contains(listed.TaskContactID))
+        if (stored.contains(listed.TaskContactID))
             used.insert(listed.TaskContactID);
+    // Only the rows whose role or presence changes are written: a list saved
+    // as it was leaves the table as it was, and a link taken off before (or
+    // removed for good) stays as it is.
+    int written = 0;
+    QSet<QString> kept;
+    QSet<QString> after;
     for (const TTaskContact& listed : taskContacts) {
         TTaskContact link = listed;
-        if (!contactOfLink.contains(link.TaskContactID)) {
+        if (!stored.contains(link.TaskContactID)) {
             const QString earlier = linkOfContact.value(link.ContactID.toUpper());
             if (!earlier.isEmpty() && !used.contains(earlier)) {
                 used.insert(earlier);
@@ -105,14 +113,19 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
                 link.TaskContactID = earlier;
             }
         }
-        const auto stored = contactOfLink.constFind(link.TaskContactID);
-        if (stored != contactOfLink.cend()) {
+        const auto found = stored.constFind(link.TaskContactID);
+        if (found != stored.cend()) {
+            kept.insert(link.TaskContactID);
+            after.insert(found->ContactID);
+            const bool live = !found->DeleteFlag.isNull() && found->DeleteFlag.toLongLong() == 0;
+            if (live && found->RoleSubject.toString() == link.RoleSubject)
+                continue;
             Exec(QStringLiteral("UPDATE TaskContact SET RoleSubject = :RoleSubject, DeleteFlag = 0, UpdateDT = :Now, "
                                 "ClientModify = 1 WHERE TaskContactID = :TaskContactID"),
                  {{QStringLiteral("RoleSubject"), link.RoleSubject},
                   {QStringLiteral("Now"), QVariant(now)},
                   {QStringLiteral("TaskContactID"), link.TaskContactID}});
-            after.insert(stored.value());
+            ++written;
             continue;
         }
         // A key of a link of another task is not taken over: the row stays
@@ -124,11 +137,22 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
               {QStringLiteral("ContactID"), link.ContactID},
               {QStringLiteral("RoleSubject"), link.RoleSubject},
               {QStringLiteral("Now"), QVariant(now)}});
-        contactOfLink.insert(link.TaskContactID, link.ContactID);
+        stored.insert(link.TaskContactID, {link.ContactID, link.RoleSubject, qlonglong(0)});
+        kept.insert(link.TaskContactID);
         after.insert(link.ContactID);
+        ++written;
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (kept.contains(it.key()) || (!it->DeleteFlag.isNull() && it->DeleteFlag.toLongLong() != 0))
+            continue;
+        Exec(QStringLiteral("UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 "
+                            "WHERE TaskContactID = :TaskContactID"),
+             {{QStringLiteral("Now"), QVariant(now)}, {QStringLiteral("TaskContactID"), it.key()}});
+        ++written;
     }
     transaction.Commit();
-    MarkClientDataChange();
+    if (written > 0)
+        MarkClientDataChange();
     change.Gained = after - before;
     change.Lost = before - after;
     return change;

@@ -58,10 +58,12 @@ public:
     void LoadEmptyTaskContact();
     void LoadSyncTaskContact();
 
-    // Every stored link of the task is stamped and marked removed, then each
-    // element revives its row (by TaskContactID; the stored TaskID and
-    // ContactID stay) with its role, or is appended (CreateDT now). One
-    // transaction. Returns which contacts gained and lost a live link.
+    // Each element revives or updates its row (by TaskContactID; the stored
+    // TaskID and ContactID stay) with its role, or is appended (CreateDT
+    // now); every live stored link of the task that no element names is
+    // marked removed. Only rows whose role or presence changes are written
+    // and stamped. One transaction. Returns which contacts gained and lost
+    // a live link.
     TTaskContactChange SaveTaskContact(const QString& taskID, const TDynTaskContact& taskContacts);
     // The synchronisation copy of value's current row under its key, every
     // column as stored, UpdateDT now, ClientModify 0; the flag untouched.

@@ -117,27 +117,41 @@ TEST_F(TaskContactLinks, SavingLinksFollowsTheArray)
     SeedTask(QStringLiteral("T"));
     TSQLiteTaskContact table(&Db());
     const QString now = QString::number(NowSeconds());
+    // Rows written show N|1 (now, a local change), rows left alone O|0.
     struct TCase {
         const char* Name;
+        const char* Seed;
         TDynTaskContact Links;
         const char* Expected;
     };
     const TCase cases[] = {
-        {"three new links", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", ""}},
+        {"three new links", "", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", ""}},
          "L1|A|r1|0|N|1 L2|B|r2|0|N|1 L3|C||0|N|1"},
-        {"one of three left out", {{"L1", "A", "r1"}, {"L2", "B", "r2"}}, "L1|A|r1|0|N|1 L2|B|r2|0|N|1 L3|C||1|N|1"},
-        {"revived with a new role", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", "back"}},
-         "L1|A|r1|0|N|1 L2|B|r2|0|N|1 L3|C|back|0|N|1"},
-        {"none", {}, "L1|A|r1|1|N|1 L2|B|r2|1|N|1 L3|C|back|1|N|1"},
+        {"one of three left out", "", {{"L1", "A", "r1"}, {"L2", "B", "r2"}},
+         "L1|A|r1|0|O|0 L2|B|r2|0|O|0 L3|C||1|N|1"},
+        {"revived with a new role", "", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", "back"}},
+         "L1|A|r1|0|O|0 L2|B|r2|0|O|0 L3|C|back|0|N|1"},
+        {"the same list again", "", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", "back"}},
+         "L1|A|r1|0|O|0 L2|B|r2|0|O|0 L3|C|back|0|O|0"},
+        {"a role changed", "", {{"L1", "A", "r1"}, {"L2", "B", "r2"}, {"L3", "C", "other"}},
+         "L1|A|r1|0|O|0 L2|B|r2|0|O|0 L3|C|other|0|N|1"},
+        {"none", "", {}, "L1|A|r1|1|N|1 L2|B|r2|1|N|1 L3|C|other|1|N|1"},
+        {"none again", "", {}, "L1|A|r1|1|O|0 L2|B|r2|1|O|0 L3|C|other|1|O|0"},
+        {"a link removed for good stays so", "UPDATE TaskContact SET DeleteFlag = 2 WHERE TaskContactID = 'L2'",
+         {{"L1", "A", "r1"}}, "L1|A|r1|0|N|1 L2|B|r2|2|O|0 L3|C|other|1|O|0"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (*c.Seed)
+            Db().SQLExce(QString::fromLatin1(c.Seed));
         Db().SQLExce(QStringLiteral("UPDATE TaskContact SET UpdateDT = 1, ClientModify = 0"));
         Center->SetClientDataChange(false);
         table.SaveTaskContact(QStringLiteral("T"), c.Links);
-        EXPECT_EQ(Links(QStringLiteral("T")), QString::fromLatin1(c.Expected).replace(QStringLiteral("|N|"),
-                                                                                      QLatin1Char('|') + now + QLatin1Char('|')));
-        EXPECT_TRUE(Center->ClientDataChange());
+        const QString expected = QString::fromLatin1(c.Expected)
+                                     .replace(QStringLiteral("|N|"), QLatin1Char('|') + now + QLatin1Char('|'))
+                                     .replace(QStringLiteral("|O|"), QStringLiteral("|1|"));
+        EXPECT_EQ(Links(QStringLiteral("T")), expected);
+        EXPECT_EQ(Center->ClientDataChange(), QString::fromLatin1(c.Expected).contains(QStringLiteral("|N|")));
     }
     // A failing save leaves every link as it was.
     const QString before = Links(QStringLiteral("T"));

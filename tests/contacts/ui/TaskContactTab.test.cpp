@@ -121,8 +121,9 @@ TEST_F(TaskContactTab, AddingThroughThePickerChangesNothingStoredUntilSaved)
     EXPECT_EQ(Changes, 1);
     EXPECT_EQ(Listed(*Tab->FFamTaskContact), (QStringList{"1-A", "1-B"}));
     EXPECT_EQ(Links(), before);
+    // The save writes the link added; the one kept as it was stays as stored.
     Tab->SaveTaskContact();
-    EXPECT_EQ(Links(), QStringLiteral("A||0|%1|1 B||0|%1|1").arg(NowSeconds()));
+    EXPECT_EQ(Links(), QStringLiteral("A||0|1000|0 B||0|%1|1").arg(NowSeconds()));
 }
 
 TEST_F(TaskContactTab, ARoleEditedIsStoredByTheNextSave)
