@@ -23,8 +23,8 @@
 // checks_ms, checking the backups newest first up to the sound one (what the
 // box used to wait for), measured in the same run.
 #include "core/AppPaths.h"
-#include "core/BackupVerdicts.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/BackupVerdicts.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"

@@ -16,7 +16,7 @@
 
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 #include "platform/SqlCipher.h"
 
 #include <benchmark/benchmark.h>

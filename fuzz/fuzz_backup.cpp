@@ -1,7 +1,7 @@
 // Fuzz target: the reader of backup files on arbitrary bytes. Besides
 // crashes, hangs and unbounded memory, it fails when the sections it writes
 // hold more bytes than the input: no length is taken on trust.
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 #include "core/DataMgr.Center.h"
 
 #include "core/AppPaths.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/DisplayFormat.h"
 #include "core/FileTools.h"

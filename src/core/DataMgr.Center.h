@@ -55,7 +55,7 @@
 // any thread.
 #include "core/ClientDataChange.h"
 #include "core/DataMgr.Base.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.SyncReceiver.h"
 

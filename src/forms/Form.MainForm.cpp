@@ -2,7 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AutoUpdate.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/GeneralOptions.h"
 #include "core/ShortCut.h"
 #include "core/SystemTools.h"

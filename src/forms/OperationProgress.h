@@ -13,7 +13,7 @@
 // StopAsked is true, and the operation's progress hook stops it at its next
 // report; meanwhile the hook lets the window take its clicks. Main thread
 // only.
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 
 #include <QString>

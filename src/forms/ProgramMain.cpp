@@ -2,8 +2,8 @@
 
 #include "core/AppPaths.h"
 #include "core/BusyGuard.h"
-#include "core/DamageRecord.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DamageRecord.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/FileTools.h"
 #include "core/GeneralOptions.h"

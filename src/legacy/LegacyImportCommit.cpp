@@ -1,6 +1,6 @@
 #include "legacy/LegacyImportCommit.h"
 
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"

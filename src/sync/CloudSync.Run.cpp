@@ -7,7 +7,7 @@
 #include "core/FileError.h"
 #include "core/FileTools.h"
 #include "core/GuidText.h"
-#include "core/RepairedCloudRows.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UserErrorText.h"

@@ -4,7 +4,7 @@
 // and readers that look at the files from outside the data centre.
 // Shared by the tests and the child process of the kill test, so it uses
 // no test framework.
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"

@@ -1,7 +1,7 @@
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 
 #include "core/AppPaths.h"
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UserErrorText.h"

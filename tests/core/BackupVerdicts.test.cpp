@@ -3,7 +3,7 @@
 // place with its size kept and its time set back, or another file renamed
 // over it, has no verdict, and the damage box checks it again.
 #include "core/AppPaths.h"
-#include "core/BackupVerdicts.h"
+#include "core/recovery/BackupVerdicts.h"
 
 #include <QDir>
 #include <QFile>

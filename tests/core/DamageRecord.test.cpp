@@ -1,6 +1,6 @@
 // The record of the damage that ended a run: what a start later reads back
 // from it, after the writes of a few runs.
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 
 #include "core/AppPaths.h"
 

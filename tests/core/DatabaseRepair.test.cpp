@@ -6,9 +6,9 @@
 // rows the table's tree no longer reaches are found again. In place, the
 // damaged file is kept byte for byte in a new "Damaged_<time>" folder and
 // its damage record goes; a repair that cannot be made changes nothing.
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/FileTools.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"

@@ -6,9 +6,9 @@
 // file as it was, its damage record as it was and nothing beside it (the
 // next start offers the same repair, which then succeeds), or the rebuilt
 // file, the damaged one kept byte for byte and its record gone.
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/FileTools.h"
 #include "RepairFixture.h"
 #include "StatementKill.h"

@@ -5,7 +5,7 @@
 // value's pages noted (DamagedRows.h) so that a test damages exactly one;
 // and readers that compare two files row by row from outside the program.
 #include "core/AppPaths.h"
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "AccountFixture.h"

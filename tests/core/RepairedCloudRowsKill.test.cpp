@@ -8,9 +8,9 @@
 // the file was replaced, and no record at all when it was not: the next
 // synchronisation never sends an emptied value because a kill lost the
 // report.
-#include "core/RepairedCloudRows.h"
+#include "core/recovery/RepairedCloudRows.h"
 
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 #include "core/StartUp.h"
 #include "core/FileTools.h"
 #include "core/texts/TextGroups.h"

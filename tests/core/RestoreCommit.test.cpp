@@ -3,9 +3,9 @@
 // earlier versions complete at the next start; a report stays until its
 // box was seen.
 #include "core/AppPaths.h"
-#include "core/DamageRecord.h"
-#include "core/DatabaseRepair.h"
-#include "core/RestoreCommit.h"
+#include "core/recovery/DamageRecord.h"
+#include "core/recovery/DatabaseRepair.h"
+#include "core/recovery/RestoreCommit.h"
 
 #include <QDir>
 #include <QFile>

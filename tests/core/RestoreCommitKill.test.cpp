@@ -8,8 +8,8 @@
 // aside, is told by the first start alone, a restore's commit tells
 // nothing.
 #include "core/AppPaths.h"
-#include "core/DamageRecord.h"
-#include "core/RestoreCommit.h"
+#include "core/recovery/DamageRecord.h"
+#include "core/recovery/RestoreCommit.h"
 #include "core/StartUp.h"
 #include "StatementKill.h"
 #include "TestSupport.h"

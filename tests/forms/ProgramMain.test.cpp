@@ -4,7 +4,7 @@
 // start that a close request ends, and the restore from the menu with its
 // reloads.
 #include "core/BusyGuard.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/FileTools.h"

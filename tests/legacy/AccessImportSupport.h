@@ -4,7 +4,7 @@
 // into the local account of a connected data centre.
 #include "LegacySupport.h"
 #include "core/AppPaths.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"

@@ -3,7 +3,7 @@
 // takes the place of the program's (core/BackupCheck.h, a seam of the
 // link) and answers the checker a test installed, else the production one.
 // Installing is for the main thread while no check runs.
-#include "core/BackupCheck.h"
+#include "core/recovery/BackupCheck.h"
 
 // Installs a checker (not owned); nullptr restores the production one.
 void SetBackupChecker(IBackupChecker* checker);

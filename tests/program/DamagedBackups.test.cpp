@@ -9,8 +9,8 @@
 // the automatic backups once a run; the damage box shows before any backup
 // is checked; 还原数据 keeps the replaced files and proposes the backup's
 // own account.
-#include "core/BackupVerdicts.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/BackupVerdicts.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "knowledge/ui/Form.Knowledge.h"

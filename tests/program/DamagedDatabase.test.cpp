@@ -14,7 +14,7 @@
 #include "core/FileTools.h"
 #include "core/IniFile.h"
 #include "core/ProjectTaskOptions.h"
-#include "core/RepairedCloudRows.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.TaskConfig.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"

@@ -11,7 +11,7 @@
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/FileTools.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "knowledge/store/DiaryTreeModel.h"

@@ -10,7 +10,7 @@
 #include "LooksCheck.h"
 
 #include "core/AppPaths.h"
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/FileTools.h"
 #include "forms/Form.SingleProgress.h"
 #include "forms/Frame.AccountTreeView.h"

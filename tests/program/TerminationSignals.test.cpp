@@ -11,9 +11,9 @@
 #include "BackupCheckerSeam.h"
 #include "ProgramFixture.h"
 
-#include "core/BackupCheck.h"
+#include "core/recovery/BackupCheck.h"
 #include "core/BusyGuard.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/PasswordHash.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"

@@ -9,8 +9,8 @@
 
 #include "DamagedRows.h"
 #include "core/AppPaths.h"
-#include "core/DatabaseRepair.h"
-#include "core/RepairedCloudRows.h"
+#include "core/recovery/DatabaseRepair.h"
+#include "core/recovery/RepairedCloudRows.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "contacts/ui/Frame.MK66Edit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.ContactTaskView.h"
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/TextTools.h"
 #include "core/Utf8Text.h"

@@ -1,6 +1,6 @@
 #include "knowledge/store/DataMgr.Knowledge.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"

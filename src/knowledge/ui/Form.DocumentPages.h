@@ -28,7 +28,7 @@
 //
 // Commands run guarded on the owning workspace (errors become a message).
 // Main thread only.
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "documents/HTMLDocument.Edit.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "knowledge/ui/Frame.Dream.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/UnvisibleOptions.h"
 #include "documents/HTMLDocument.TextDocument.h"

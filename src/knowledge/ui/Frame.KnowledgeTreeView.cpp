@@ -1,6 +1,6 @@
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/PasswordHash.h"

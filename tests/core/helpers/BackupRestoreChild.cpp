@@ -22,7 +22,7 @@
 //       change to every task at once, without waiting for a lock; says
 //       "committed" or "busy"
 #include "core/AppPaths.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "platform/SqlCipher.h"
 #include "AccountFixture.h"

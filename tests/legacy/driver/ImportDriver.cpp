@@ -15,7 +15,7 @@
 // error), 2 on a bad command line or a folder that cannot be used.
 #include "contacts/store/ContactStoreRegistration.h"
 #include "core/AppPaths.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
 #include "core/SettingsScope.h"

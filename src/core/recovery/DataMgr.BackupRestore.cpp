@@ -1,9 +1,9 @@
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 
 #include "core/AppPaths.h"
-#include "core/BackupVerdicts.h"
+#include "core/recovery/BackupVerdicts.h"
 #include "core/CloudSyncState.h"
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"

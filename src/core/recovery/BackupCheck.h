@@ -22,7 +22,7 @@
 // BackupChecker() of its own, which then takes the place of this one in
 // that program alone (one that holds the check until the test lets it go,
 // tests/program/BackupCheckerSeam.h); the programs users run have none.
-#include "core/BackupFormat.h"
+#include "core/recovery/BackupFormat.h"
 
 #include <QString>
 

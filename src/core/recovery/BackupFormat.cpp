@@ -1,4 +1,4 @@
-#include "core/BackupFormat.h"
+#include "core/recovery/BackupFormat.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/LanguageCtr_DataMgr.h"

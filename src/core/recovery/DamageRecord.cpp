@@ -1,4 +1,4 @@
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 
 #include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString EntryPrefix = QStringLiteral("Damage");
+const QString DamageEntryPrefix = QStringLiteral("Damage");
 // More entries than any real run leaves; a file with more is taken as far
 // as this.
 constexpr int MaxEntries = 64;
@@ -69,7 +69,7 @@ void Save(const QList<TDamageEntry>& entries)
     ini.SetPrivate(true);
     for (int i = 0; i < entries.size(); ++i) {
         const TDamageEntry& e = entries.at(i);
-        const QString section = EntryPrefix + QString::number(i + 1);
+        const QString section = DamageEntryPrefix + QString::number(i + 1);
         ini.WriteString(section, QStringLiteral("File"), StoredPath(e.File));
         if (e.Met != TDamageMet::Run)
             ini.WriteString(section, QStringLiteral("Met"), QString::fromLatin1(MetNames[static_cast<int>(e.Met)]));
@@ -117,7 +117,7 @@ QList<TDamageEntry> Entries()
     for (const QString& section : ini.ReadSections()) {
         if (entries.size() >= MaxEntries)
             break;
-        if (!section.startsWith(EntryPrefix))
+        if (!section.startsWith(DamageEntryPrefix))
             continue;
         TDamageEntry e;
         const QString file = ini.ReadString(section, QStringLiteral("File"), {});

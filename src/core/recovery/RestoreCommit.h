@@ -45,7 +45,7 @@
 //
 // Functions of files only; any thread, one replacement of a folder at a
 // time.
-#include "core/BackupFormat.h"
+#include "core/recovery/BackupFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>

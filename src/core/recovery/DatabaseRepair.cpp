@@ -1,11 +1,11 @@
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/FileTools.h"
 #include "core/SQLite.Base.h"
-#include "core/RestoreCommit.h"
+#include "core/recovery/RestoreCommit.h"
 #include "core/UserErrorText.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"

@@ -1,6 +1,6 @@
-#include "core/RestoreCommit.h"
+#include "core/recovery/RestoreCommit.h"
 
-#include "core/DamageRecord.h"
+#include "core/recovery/DamageRecord.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileError.h"
 #include "core/FileTools.h"

@@ -10,7 +10,7 @@
 // (or the file in its way) and why: the program tells it once a run.
 //
 // Functions of files only; any thread.
-#include "core/BackupFormat.h"
+#include "core/recovery/BackupFormat.h"
 
 #include <QDateTime>
 #include <QList>

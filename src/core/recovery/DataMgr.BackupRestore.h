@@ -59,11 +59,11 @@
 // ended, and report their progress through the progress hook on the calling
 // thread. The step hook runs on the thread that reaches the step (the
 // check's steps "extracted" and "verified" on the worker).
-#include "core/AutoBackup.h"
-#include "core/BackupCheck.h"
-#include "core/BackupFormat.h"
-#include "core/RestoreCommit.h"
-#include "core/WorkerWait.h"
+#include "core/recovery/AutoBackup.h"
+#include "core/recovery/BackupCheck.h"
+#include "core/recovery/BackupFormat.h"
+#include "core/recovery/RestoreCommit.h"
+#include "core/recovery/WorkerWait.h"
 
 #include <QDateTime>
 #include <QString>

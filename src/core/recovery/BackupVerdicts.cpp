@@ -1,4 +1,4 @@
-#include "core/BackupVerdicts.h"
+#include "core/recovery/BackupVerdicts.h"
 
 #include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString EntryPrefix = QStringLiteral("Backup");
+const QString VerdictEntryPrefix = QStringLiteral("Backup");
 
 // What tells the file as it was checked from the same file changed since:
 // its size and modification time, which a copy may keep (cp -p, a tool
@@ -64,7 +64,7 @@ QList<TVerdict> Load()
     for (const QString& section : ini.ReadSections()) {
         if (verdicts.size() >= BackupVerdicts::MaxEntries)
             break;
-        if (!section.startsWith(EntryPrefix))
+        if (!section.startsWith(VerdictEntryPrefix))
             continue;
         TVerdict v;
         v.File = ini.ReadString(section, QStringLiteral("File"), {});
@@ -89,7 +89,7 @@ void Save(const QList<TVerdict>& verdicts)
     ini.SetPrivate(true);
     for (int i = 0; i < verdicts.size(); ++i) {
         const TVerdict& v = verdicts.at(i);
-        const QString section = EntryPrefix + QString::number(i + 1);
+        const QString section = VerdictEntryPrefix + QString::number(i + 1);
         ini.WriteString(section, QStringLiteral("File"), v.File);
         ini.WriteString(section, QStringLiteral("Size"), QString::number(v.Stamp.Size));
         ini.WriteString(section, QStringLiteral("Modified"), QString::number(v.Stamp.Modified));

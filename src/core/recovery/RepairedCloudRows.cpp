@@ -1,10 +1,10 @@
-#include "core/RepairedCloudRows.h"
+#include "core/recovery/RepairedCloudRows.h"
 
 #include "core/AppPaths.h"
-#include "core/DataMgr.BackupRestore.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
-#include "core/DatabaseRepair.h"
+#include "core/recovery/DatabaseRepair.h"
 #include "core/FileError.h"
 #include "core/FileTools.h"
 #include "core/UserErrorText.h"

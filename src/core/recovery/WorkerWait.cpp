@@ -1,4 +1,4 @@
-#include "core/WorkerWait.h"
+#include "core/recovery/WorkerWait.h"
 
 #include "core/BusyGuard.h"
 

@@ -1,4 +1,4 @@
-#include "core/AutoBackup.h"
+#include "core/recovery/AutoBackup.h"
 
 #include "core/FileTools.h"
 #include "core/TextTools.h"

@@ -1,4 +1,4 @@
-#include "core/BackupCheck.h"
+#include "core/recovery/BackupCheck.h"
 
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
