@@ -94,6 +94,18 @@ QVariantMap RootParams()
     return {{QStringLiteral("CloudRootID"), CloudRootID}, {QStringLiteral("LocalRootID"), LocalRootID}};
 }
 
+// The condition that picks the children of parentID (blank or a root key:
+// the top level), its values added to params.
+QString ChildrenCondition(const QString& parentID, QVariantMap& params)
+{
+    if (IsTopLevelParent(parentID)) {
+        params.insert(RootParams());
+        return TopLevelCondition;
+    }
+    params.insert(QStringLiteral("ParentID"), parentID);
+    return QStringLiteral("ParentID = :ParentID");
+}
+
 QString UpdateRowSQL()
 {
     QStringList sets;
@@ -693,14 +705,7 @@ void TSQLiteTask::CheckParent(const QStringList& taskIDs, const QString& parentI
 int TSQLiteTask::GetMaxOrderIndex(const QString& parentID)
 {
     QVariantMap params;
-    QString sql = QStringLiteral("SELECT MAX(OrderIndex) FROM Task WHERE ");
-    if (IsTopLevelParent(parentID)) {
-        sql += TopLevelCondition;
-        params = RootParams();
-    } else {
-        sql += QStringLiteral("ParentID = :ParentID");
-        params.insert(QStringLiteral("ParentID"), parentID);
-    }
+    QString sql = QStringLiteral("SELECT MAX(OrderIndex) FROM Task WHERE ") + ChildrenCondition(parentID, params);
     int next = 1;
     Stream(sql, params, [&next](Platform::TSqlStatement& st) {
         if (!st.ColumnIsNull(0))
@@ -714,14 +719,7 @@ bool TSQLiteTask::InPlace(const QString& parentID, const QString& beforeTaskID, 
     if (taskIDs.isEmpty())
         return false;
     QVariantMap params;
-    QString sql = QStringLiteral("SELECT TaskID, OrderIndex FROM Task WHERE ");
-    if (IsTopLevelParent(parentID)) {
-        sql += TopLevelCondition;
-        params = RootParams();
-    } else {
-        sql += QStringLiteral("ParentID = :ParentID");
-        params.insert(QStringLiteral("ParentID"), parentID);
-    }
+    QString sql = QStringLiteral("SELECT TaskID, OrderIndex FROM Task WHERE ") + ChildrenCondition(parentID, params);
     sql += QStringLiteral(" AND IFNULL(DeleteFlag, 0) = 0 ORDER BY OrderIndex, rowid");
     QStringList shown;
     bool ordered = true;
@@ -787,14 +785,7 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
                                        TDragTaskList& effectTaskList, TStoredTaskRows* before)
 {
     QVariantMap selectParams{{QStringLiteral("OrderIndex"), orderIndex}};
-    QString select = QStringLiteral("SELECT TaskID FROM Task WHERE ");
-    if (IsTopLevelParent(parentID)) {
-        select += TopLevelCondition;
-        selectParams.insert(RootParams());
-    } else {
-        select += QStringLiteral("ParentID = :ParentID");
-        selectParams.insert(QStringLiteral("ParentID"), parentID);
-    }
+    QString select = QStringLiteral("SELECT TaskID FROM Task WHERE ") + ChildrenCondition(parentID, selectParams);
     // Rows removed for good (DeleteFlag 2) are in no list and never come
     // back: they are left as they are.
     select += QStringLiteral(" AND OrderIndex >= :OrderIndex AND IFNULL(DeleteFlag, 0) <> 2 ORDER BY OrderIndex, rowid");
