@@ -10,35 +10,12 @@
 // sqlite_master, the tables before their rows, the rest after them; not
 // the planner's statistics of ANALYZE), AUTOINCREMENT's counters, its
 // user_version, application_id and auto_vacuum, and every row of every
-// table under its own rowid:
-// - a row that reads whole is copied as it is stored;
-// - a row of which some values do not read from the table (a page of a
-//   large value's overflow chain that no longer decrypts, say, and so every
-//   value stored after it) is read value by value: each from the table,
-//   else from an index that holds it (the start's indexes hold every column
-//   of a document, a diary entry or a dream but its body or picture), else
-//   it gets what the program gives a new record of its table there (a task:
-//   live, an inbox item, no subject, the new task's status ...; every
-//   synchronised table: live, made now, nothing to upload), or where the
-//   program gives none it is left empty, as the column allows (NULL; '' or
-//   0 where it is NOT NULL); each such value is named in the report (its
-//   table, rowid and column, and the record the user knows it by: which
-//   document, diary entry, contact, dream ... and which of its values);
-// - rows that cannot be reached in the table at all (a page of the table's
-//   own tree damaged) are taken from the indexes the same way, as far as
-//   they hold them; one whose key no index holds is left out and counted,
-//   and a table where rows may be missing that no index lists is named.
-//   Every row kept is one the program shows: a task whose kind did not read
-//   is an item of the inbox (收集); the tasks kept whole under a task that
-//   lost its kind, or that was not kept, show at the top level of their
-//   account, and the report names them.
-// Each index of a table is read whole at most twice, whatever the number of
-// rows taken from it (once for the rows it lists, once for their values):
-// the time of a rebuild grows with the rows, not with their square. Each
-// read of an index whole is a step of the step hook ("read index <name>").
-// Nothing is written to the source (its connection is read-only); the new
-// file must pass PRAGMA integrity_check and hold the same schema text as
-// the source before it counts.
+// table under its own rowid, as far as it reads (RowSalvage.h: what a row
+// that does not read whole gets). What did not read is told in the report
+// (RepairReport.h). Each read of an index whole is a step of the step hook
+// ("read index <name>"). Nothing is written to the source (its connection
+// is read-only); the new file must pass PRAGMA integrity_check and hold the
+// same schema text as the source before it counts.
 //
 // The repair in place (Repair) rebuilds into a scratch file beside the
 // damaged one ("<name>.repair-new", so that the replacement is one rename
@@ -73,73 +50,15 @@
 //
 // No widget; runs without a window. Main thread (it reports progress
 // through the hook, which may run the event loop).
+#include "core/recovery/RepairReport.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-// A value that did not read: given a new record's value, or left empty.
-// One entry per table, rowid and column, for the rows read partly and for
-// the rows taken from the indexes alike.
-struct TRepairLeftOut {
-    QString Table;
-    qint64 RowId = 0;
-    QString Column;
-    // The record as the user knows it ("知识“文档K7-3”", "项目“搬家”"); empty
-    // for a record of the user's whose name did not read either (counted by
-    // its kind); the table and the row where the table holds no record of
-    // the user's by name.
-    QString Record;
-    // The value as the user knows it ("正文", "主题"); "其他内容" for a value
-    // of the user's that has no name of its own; empty for what the user
-    // never sees (a key, the place among siblings, the stamps of the
-    // synchronisation); the column's name where the table holds no records
-    // of the user's.
-    QString Value;
-    // The row could not be reached in its table: every value it has came
-    // from the indexes or is a new record's.
-    bool Rebuilt = false;
-};
-
-// Records kept whole whose parent (a project or folder, say) lost its kind
-// or was not kept: they now show at the top level of their account.
-struct TRepairDisplaced {
-    QString Table;
-    // The parent is kept, as a new record of its table (a task: in the
-    // inbox, without subject); else it was not kept.
-    bool ParentKept = false;
-    // As the user knows them ("工作任务“订机票”").
-    QStringList Records;
-};
-
-struct TRepairReport {
-    // The database that was rebuilt (absolute).
-    QString File;
-    // Where the damaged file is kept (absolute); empty for a rebuild alone.
-    QString KeptFile;
-    QList<TRepairLeftOut> LeftOut;
-    // Rows that could not be reached, by table (as the indexes list them).
-    QMap<QString, qint64> LostRows;
-    // Of those, the records whose name read, by table, as the user knows
-    // them.
-    QMap<QString, QStringList> LostNames;
-    // Tables where rows could not be reached that no index counted.
-    QStringList UncountedTables;
-    // Records whose place was lost, by parent.
-    QList<TRepairDisplaced> Displaced;
-
-    bool Complete() const { return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty(); }
-    // What the user is told: the file; the values that did not read, by
-    // record, and the records of which only a little read, summed up by
-    // kind (and where they are now); the records that lost their place;
-    // the records not kept; where the damaged file is kept.
-    QString Text() const;
-};
 
 // The repair did not complete; nothing was replaced. The message is for
 // the log; Reason() for the user.

@@ -1,0 +1,438 @@
+#include "core/recovery/RepairReport.h"
+
+#include "core/DataMgr.DataDefine.h"
+#include "core/recovery/RepairValue.h"
+#include "core/recovery/RestoreCommit.h"
+#include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "platform/SqlCipher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace Repair {
+
+namespace {
+
+// The records a report names one by one; beyond them it counts.
+constexpr int NamedRecords = 12;
+// The values a report names of records counted by their kind.
+constexpr int NamedValues = 6;
+
+// The statement that reads a row's name (and, of a task, its kind) by its
+// rowid (:r) from the rebuilt file; empty where the table's rows have no
+// name the user knows.
+QString NameSql(const QString& table, const QList<TColumn>& columns)
+{
+    const auto has = [&](const char* name) {
+        return std::any_of(columns.begin(), columns.end(), [&](const TColumn& c) { return c.Name == QLatin1String(name); });
+    };
+    const QString own = NameColumn(table);
+    if (!own.isEmpty() && has(own.toLatin1().constData()))
+        return QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = :r")
+            .arg(Quoted(own), table == QLatin1String("Task") && has("GTDType") ? QStringLiteral("GTDType") : QStringLiteral("NULL"),
+                 Quoted(table));
+    if (table.startsWith(QLatin1String("Task")) && has("TaskID"))
+        return QStringLiteral("SELECT t.Subject, t.GTDType FROM %1 x JOIN Task t ON t.TaskID = x.TaskID WHERE x.rowid = :r")
+            .arg(Quoted(table));
+    if (RecordKind(table) == &LanguageCtr_DataMgr::sdxRecordContact && has("ContactID"))
+        return QStringLiteral("SELECT m.FullName, NULL FROM %1 x JOIN ContactMain m ON m.ContactID = x.ContactID "
+                              "WHERE x.rowid = :r")
+            .arg(Quoted(table));
+    return {};
+}
+
+// What the user never sees of a record: its keys and the keys it refers
+// to, its place among its siblings, the stamps of the synchronisation.
+bool Bookkeeping(const TColumn& column)
+{
+    const QString& name = column.Name;
+    return column.Key || name.endsWith(QLatin1String("ID")) || name == QLatin1String("OrderIndex")
+           || name == QLatin1String("DeleteFlag") || name == QLatin1String("CreateDT") || name == QLatin1String("UpdateDT")
+           || name == QLatin1String("ClientModify") || name == QLatin1String("ForeignType")
+           || name.startsWith(QLatin1String("Week_Create"));
+}
+
+// The name the user knows a value of a record of the user's by.
+const TResStringRec* ValueName(const QString& table, const QString& column)
+{
+    using namespace LanguageCtr_DataMgr;
+    using namespace LanguageCtr_Form;
+    if (column == QLatin1String("RemarkText"))
+        return table == QLatin1String("Knowledge") || table == QLatin1String("Diary") ? &sdxRepairValueBody
+                                                                                      : &sdxRepairValueRemark;
+    static const struct {
+        const char* Column;
+        const TResStringRec* Name;
+    } names[] = {
+        {"SummaryText", &sdxRepairValueSummary},
+        {"Picture", &sdxRepairValuePicture},
+        {"ImageFileBlob", &sdxRepairValuePhoto},
+        {"FileBlob", &sdxRepairValueContent},
+        {"Subject", &sdxFormSubject},
+        {"GTDType", &sdxFormGTDType},
+        {"ProjectType", &sdxRepairValueProjectType},
+        {"Context", &sdxRepairValueContext},
+        {"Flagging", &sdxRepairValueFlag},
+        {"Status", &sdxFormStatus},
+        {"CompletedPercent", &sdxFormCompletionRate},
+        {"EstimatedTime", &sdxFormDuration},
+        {"StartDT", &sdxFormBeginDT},
+        {"ScheduleDT", &sdxFormIntendDT},
+        {"EndDT", &sdxFormEndDT},
+        {"Quadrant", &sdxFormDegreeLevel},
+        {"Tag", &sdxFormLabelTag},
+        {"Remark", &sdxRepairValueRemark},
+        {"RemindCheck", &sdxFormRemind},
+        {"RemindDT", &sdxFormRemind},
+        {"PreRemindMinute", &sdxFormReminderBefore},
+        {"InMoney", &sdxRepairValueIncome},
+        {"OutMoney", &sdxRepairValueExpense},
+        {"Energy", &sdxFormEnergy},
+        {"ContactName", &sdxFormContact},
+        {"FullName", &sdxFormName},
+    };
+    for (const auto& n : names)
+        if (column == QLatin1String(n.Column))
+            return n.Name;
+    return nullptr;
+}
+
+// Names joined, the first few of them and how many in all.
+QString JoinCounted(const QStringList& names, int shown)
+{
+    using namespace LanguageCtr_DataMgr;
+    const QString separator = LoadResString(sdxRepairValueSeparator);
+    if (names.size() <= shown)
+        return names.join(separator);
+    return FormatResString(sdxRepairMore, {names.mid(0, shown).join(separator), QString::number(names.size())});
+}
+
+// The kind of a table's records as the report counts them ("任务").
+QString KindText(const QString& table)
+{
+    const TResStringRec* kind = RecordKind(table);
+    return kind ? LoadResString(*kind) : QString();
+}
+
+} // namespace
+
+const TResStringRec* RecordKind(const QString& table)
+{
+    using namespace LanguageCtr_DataMgr;
+    if (table == QLatin1String("Knowledge"))
+        return &sdxRecordKnowledge;
+    if (table == QLatin1String("Diary"))
+        return &sdxRecordDiary;
+    if (table == QLatin1String("Dream"))
+        return &sdxRecordDream;
+    if (table == QLatin1String("Task") || table == QLatin1String("TaskSummary") || table == QLatin1String("TaskCirculate")
+        || table == QLatin1String("TaskContact"))
+        return &sdxRecordTask;
+    if (table == QLatin1String("Remind"))
+        return &sdxRecordRemind;
+    if (table == QLatin1String("Attachment") || table == QLatin1String("HTMLAttachment"))
+        return &sdxRecordAttachment;
+    if (table == QLatin1String("ContactCategory"))
+        return &sdxRecordContactCategory;
+    static const char* const contactTables[] = {"ContactMain",    "ContactPhone",        "ContactInternet", "ContactCompany",
+                                                "ContactAddress", "ContactAuxiliary",    "ContactUser",     "ContactRemark",
+                                                "ContactImage",   "ContactCategoryLink", "ContactConnect",  "ContactMK66"};
+    for (const char* contact : contactTables)
+        if (table == QLatin1String(contact))
+            return &sdxRecordContact;
+    return nullptr;
+}
+
+QString NameColumn(const QString& table)
+{
+    if (table == QLatin1String("Knowledge") || table == QLatin1String("Diary") || table == QLatin1String("Dream")
+        || table == QLatin1String("Task") || table == QLatin1String("Remind") || table == QLatin1String("ContactCategory"))
+        return QStringLiteral("Subject");
+    if (table == QLatin1String("ContactMain"))
+        return QStringLiteral("FullName");
+    if (table == QLatin1String("Attachment") || table == QLatin1String("HTMLAttachment"))
+        return QStringLiteral("FileName");
+    return {};
+}
+
+QString RecordText(const QString& table, const QString& name, const std::optional<qint64>& gtdType)
+{
+    using namespace LanguageCtr_DataMgr;
+    QString kind;
+    if (gtdType && table.startsWith(QLatin1String("Task")))
+        kind = TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(*gtdType));
+    if (kind.isEmpty()) {
+        const TResStringRec* own = RecordKind(table);
+        kind = own ? LoadResString(*own) : table;
+    }
+    return FormatResString(sdxRepairRecord, {kind, name});
+}
+
+QString ValueText(const QString& table, const TColumn& column)
+{
+    using namespace LanguageCtr_DataMgr;
+    if (!RecordKind(table))
+        return FormatText(sdxRepairValueField, column.Name);
+    if (Bookkeeping(column))
+        return {};
+    const TResStringRec* name = ValueName(table, column.Name);
+    return LoadResString(name ? *name : sdxRepairValueOther);
+}
+
+void NameFromOtherTable(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
+                        const QList<TColumn>& columns)
+{
+    const QString sql = NameSql(table, columns);
+    if (sql.isEmpty() || first >= report.LeftOut.size())
+        return;
+    std::unique_ptr<Platform::TSqlStatement> read;
+    try {
+        read = std::make_unique<Platform::TSqlStatement>(rebuilt, sql);
+    } catch (const Platform::TSqlError&) {
+        return;
+    }
+    qint64 named = std::numeric_limits<qint64>::min();
+    QString record;
+    for (qsizetype i = first; i < report.LeftOut.size(); ++i) {
+        TRepairLeftOut& value = report.LeftOut[i];
+        if (i == first || value.RowId != named) {
+            named = value.RowId;
+            record.clear();
+            try {
+                const Platform::TSqlStatementReset reset(*read);
+                read->BindInt64(1, value.RowId);
+                if (read->Step() && !read->ColumnText(0).trimmed().isEmpty())
+                    record = RecordText(table, read->ColumnText(0),
+                                        read->ColumnIsNull(1) ? std::nullopt : std::optional(read->ColumnInt64(1)));
+            } catch (const Platform::TSqlError&) {
+                record.clear();
+            }
+        }
+        value.Record = record;
+    }
+}
+
+void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const QSet<qint64>& given, bool parentsLost)
+{
+    try {
+        Platform::TSqlStatement children(
+            rebuilt, QStringLiteral("SELECT c.rowid, c.Subject, c.GTDType, c.ParentID, p.rowid FROM Task c "
+                                    "LEFT JOIN Task p ON p.TaskID = c.ParentID "
+                                    "WHERE c.ParentID IS NOT NULL AND c.ParentID <> '' AND c.DeleteFlag = 0 "
+                                    "ORDER BY c.ParentID, c.OrderIndex, c.rowid"));
+        QString parent;
+        while (children.Step()) {
+            if (given.contains(children.ColumnInt64(0)))
+                continue;
+            const bool parentKept = !children.ColumnIsNull(4);
+            if (parentKept ? !given.contains(children.ColumnInt64(4)) : !parentsLost)
+                continue;
+            // An inbox item under the one that lost its kind hangs under it
+            // in the inbox.
+            if (parentKept && children.ColumnInt64(2) == gtdInbox)
+                continue;
+            if (report.Displaced.isEmpty() || report.Displaced.last().Table != QLatin1String("Task")
+                || children.ColumnText(3) != parent) {
+                parent = children.ColumnText(3);
+                report.Displaced.append({QStringLiteral("Task"), parentKept, {}});
+            }
+            const QString name = children.ColumnText(1);
+            report.Displaced.last().Records
+                << RecordText(QStringLiteral("Task"), name, children.ColumnIsNull(2) ? std::nullopt
+                                                                                     : std::optional(children.ColumnInt64(2)));
+        }
+    } catch (const Platform::TSqlError&) {
+        // A table of another shape: nothing to tell.
+    }
+}
+
+QByteArray ReportContent(const QString& name, const QString& keep, const TRepairReport& report)
+{
+    QJsonArray leftOut;
+    for (const TRepairLeftOut& value : report.LeftOut)
+        leftOut.append(QJsonObject{{QStringLiteral("table"), value.Table},
+                                   {QStringLiteral("rowid"), QString::number(value.RowId)},
+                                   {QStringLiteral("column"), value.Column},
+                                   {QStringLiteral("record"), value.Record},
+                                   {QStringLiteral("value"), value.Value},
+                                   {QStringLiteral("rebuilt"), value.Rebuilt}});
+    QJsonObject lost;
+    for (auto it = report.LostRows.cbegin(); it != report.LostRows.cend(); ++it)
+        lost.insert(it.key(), QString::number(it.value()));
+    QJsonObject lostNames;
+    for (auto it = report.LostNames.cbegin(); it != report.LostNames.cend(); ++it)
+        lostNames.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    QJsonArray displaced;
+    for (const TRepairDisplaced& d : report.Displaced)
+        displaced.append(QJsonObject{{QStringLiteral("table"), d.Table},
+                                     {QStringLiteral("parentKept"), d.ParentKept},
+                                     {QStringLiteral("records"), QJsonArray::fromStringList(d.Records)}});
+    const QJsonObject object{{QStringLiteral("file"), name},
+                             {QStringLiteral("keep"), keep},
+                             {QStringLiteral("leftOut"), leftOut},
+                             {QStringLiteral("lostRows"), lost},
+                             {QStringLiteral("lostNames"), lostNames},
+                             {QStringLiteral("uncounted"), QJsonArray::fromStringList(report.UncountedTables)},
+                             {QStringLiteral("displaced"), displaced}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(kept.Report);
+    if (!document.isObject() || kept.Files.size() != 1)
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    TRepairReport report;
+    report.File = kept.Files.first();
+    report.KeptFile = QDir(kept.KeepFolder).absoluteFilePath(QFileInfo(report.File).fileName());
+    for (const QJsonValue& v : object.value(QStringLiteral("leftOut")).toArray()) {
+        const QJsonObject value = v.toObject();
+        report.LeftOut.append({value.value(QStringLiteral("table")).toString(),
+                               value.value(QStringLiteral("rowid")).toString().toLongLong(),
+                               value.value(QStringLiteral("column")).toString(),
+                               value.value(QStringLiteral("record")).toString(),
+                               value.value(QStringLiteral("value")).toString(),
+                               value.value(QStringLiteral("rebuilt")).toBool()});
+    }
+    const QJsonObject lost = object.value(QStringLiteral("lostRows")).toObject();
+    for (auto it = lost.begin(); it != lost.end(); ++it)
+        report.LostRows.insert(it.key(), it.value().toString().toLongLong());
+    const QJsonObject lostNames = object.value(QStringLiteral("lostNames")).toObject();
+    for (auto it = lostNames.begin(); it != lostNames.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue& n : it.value().toArray())
+            names << n.toString();
+        report.LostNames.insert(it.key(), names);
+    }
+    for (const QJsonValue& v : object.value(QStringLiteral("uncounted")).toArray())
+        report.UncountedTables << v.toString();
+    for (const QJsonValue& v : object.value(QStringLiteral("displaced")).toArray()) {
+        const QJsonObject d = v.toObject();
+        TRepairDisplaced displaced;
+        displaced.Table = d.value(QStringLiteral("table")).toString();
+        displaced.ParentKept = d.value(QStringLiteral("parentKept")).toBool();
+        for (const QJsonValue& r : d.value(QStringLiteral("records")).toArray())
+            displaced.Records << r.toString();
+        report.Displaced << displaced;
+    }
+    return report;
+}
+
+} // namespace Repair
+
+QString TRepairReport::Text() const
+{
+    using namespace LanguageCtr_DataMgr;
+    using Repair::JoinCounted;
+    using Repair::KindText;
+    using Repair::NamedRecords;
+    using Repair::NamedValues;
+    // Paragraphs: the repair; the values that did not read, a line a record
+    // named; the records of the user's whose name did not read either,
+    // summed up by kind; the records that lost their place; the rows lost;
+    // where the damaged file is kept.
+    QStringList paragraphs{FormatText(sdxRepairDone, File)};
+
+    struct TRecord {
+        QString Name;
+        QStringList Values;
+    };
+    QList<TRecord> named;
+    struct TUnnamed {
+        QString Table;
+        QSet<qint64> Rows;
+        QStringList Values;
+        QSet<qint64> InInbox;
+    };
+    QList<TUnnamed> unnamed;
+    for (int i = 0; i < LeftOut.size(); ++i) {
+        const TRepairLeftOut& value = LeftOut.at(i);
+        if (!value.Record.isEmpty()) {
+            if (named.isEmpty() || i == 0 || value.Table != LeftOut.at(i - 1).Table
+                || value.RowId != LeftOut.at(i - 1).RowId)
+                named.append({value.Record, {}});
+            if (!value.Value.isEmpty() && !named.last().Values.contains(value.Value))
+                named.last().Values << value.Value;
+            continue;
+        }
+        auto group = std::find_if(unnamed.begin(), unnamed.end(), [&](const TUnnamed& u) { return u.Table == value.Table; });
+        if (group == unnamed.end()) {
+            unnamed.append({value.Table, {}, {}, {}});
+            group = unnamed.end() - 1;
+        }
+        group->Rows.insert(value.RowId);
+        if (!value.Value.isEmpty() && !group->Values.contains(value.Value))
+            group->Values << value.Value;
+        // A task whose kind did not read is an item of the inbox.
+        if (value.Table == QLatin1String("Task") && value.Column == QLatin1String("GTDType"))
+            group->InInbox.insert(value.RowId);
+    }
+    // Records that lost only what the user never sees are not told.
+    named.removeIf([](const TRecord& r) { return r.Values.isEmpty(); });
+    if (!named.isEmpty()) {
+        QStringList lines{LoadResString(sdxRepairLeftOutHead)};
+        for (int i = 0; i < named.size() && i < NamedRecords; ++i)
+            lines << FormatResString(sdxRepairLeftOutValue,
+                                     {named.at(i).Name, named.at(i).Values.join(LoadResString(sdxRepairValueSeparator))});
+        if (named.size() > NamedRecords)
+            lines << FormatText(sdxRepairLeftOutMore, QString::number(named.size()));
+        paragraphs << lines.join(QLatin1Char('\n'));
+    }
+    for (const TUnnamed& group : unnamed) {
+        QString text = FormatResString(sdxRepairUnnamedRecords, {QString::number(group.Rows.size()), KindText(group.Table),
+                                                                 JoinCounted(group.Values, NamedValues)});
+        if (!group.InInbox.isEmpty())
+            text += group.InInbox.size() == group.Rows.size()
+                        ? LoadResString(sdxRepairTasksInInbox)
+                        : FormatText(sdxRepairSomeTasksInInbox, QString::number(group.InInbox.size()));
+        paragraphs << text;
+    }
+
+    QStringList places;
+    for (int i = 0; i < Displaced.size() && i < NamedRecords; ++i) {
+        const TRepairDisplaced& moved = Displaced.at(i);
+        places << FormatResString(moved.ParentKept ? sdxRepairDisplacedParentInInbox : sdxRepairDisplacedParentLost,
+                                  {QString::number(moved.Records.size()), JoinCounted(moved.Records, NamedRecords)});
+    }
+    if (Displaced.size() > NamedRecords)
+        places << FormatText(sdxRepairDisplacedMore, QString::number(Displaced.size() - NamedRecords));
+    if (!places.isEmpty())
+        paragraphs << places.join(QLatin1Char('\n'));
+
+    QStringList lost;
+    for (auto it = LostRows.cbegin(); it != LostRows.cend(); ++it) {
+        const QString kind = KindText(it.key());
+        const QStringList names = LostNames.value(it.key());
+        if (kind.isEmpty())
+            lost << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
+        else if (names.isEmpty())
+            lost << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
+        else
+            lost << FormatResString(sdxRepairRecordsLostNamed,
+                                    {QString::number(it.value()), kind, JoinCounted(names, NamedRecords)});
+    }
+    for (const QString& table : UncountedTables) {
+        if (LostRows.contains(table))
+            continue;
+        const QString kind = KindText(table);
+        lost << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
+    }
+    if (!lost.isEmpty())
+        paragraphs << lost.join(QLatin1Char('\n'));
+    if (Complete())
+        paragraphs << LoadResString(sdxRepairNothingLeftOut);
+    if (!KeptFile.isEmpty())
+        paragraphs << FormatText(sdxRepairKept, KeptFile);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}

@@ -1,0 +1,132 @@
+#pragma once
+// What a repair of a damaged database (DatabaseRepair.h) tells the user,
+// and how it names what it tells.
+//
+// Each value that did not read is named in the report (its table, rowid and
+// column, and the record the user knows it by: which document, diary
+// entry, contact, dream ... and which of its values); the records of the
+// user's whose name did not read either are counted by their kind; the rows
+// not kept are counted by table, named where their name read; a table where
+// rows may be missing that no index lists is named. Every row kept is one
+// the program shows: a task whose kind did not read is an item of the
+// inbox (收集); the tasks kept whole under a task that lost its kind, or
+// that was not kept, show at the top level of their account, and the
+// report names them.
+//
+// The report as the commit keeps it (RestoreCommit.h: with its marker, then
+// beside the kept file until it was seen) is a JSON object: the file's
+// name, the folder the damaged file is kept in, what was left out. A
+// repair's marker of an earlier version was this object itself.
+//
+// No widget; any thread.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A value that did not read: given a new record's value, or left empty.
+// One entry per table, rowid and column, for the rows read partly and for
+// the rows taken from the indexes alike.
+struct TRepairLeftOut {
+    QString Table;
+    qint64 RowId = 0;
+    QString Column;
+    // The record as the user knows it ("知识“文档K7-3”", "项目“搬家”"); empty
+    // for a record of the user's whose name did not read either (counted by
+    // its kind); the table and the row where the table holds no record of
+    // the user's by name.
+    QString Record;
+    // The value as the user knows it ("正文", "主题"); "其他内容" for a value
+    // of the user's that has no name of its own; empty for what the user
+    // never sees (a key, the place among siblings, the stamps of the
+    // synchronisation); the column's name where the table holds no records
+    // of the user's.
+    QString Value;
+    // The row could not be reached in its table: every value it has came
+    // from the indexes or is a new record's.
+    bool Rebuilt = false;
+};
+
+// Records kept whole whose parent (a project or folder, say) lost its kind
+// or was not kept: they now show at the top level of their account.
+struct TRepairDisplaced {
+    QString Table;
+    // The parent is kept, as a new record of its table (a task: in the
+    // inbox, without subject); else it was not kept.
+    bool ParentKept = false;
+    // As the user knows them ("工作任务“订机票”").
+    QStringList Records;
+};
+
+struct TRepairReport {
+    // The database that was rebuilt (absolute).
+    QString File;
+    // Where the damaged file is kept (absolute); empty for a rebuild alone.
+    QString KeptFile;
+    QList<TRepairLeftOut> LeftOut;
+    // Rows that could not be reached, by table (as the indexes list them).
+    QMap<QString, qint64> LostRows;
+    // Of those, the records whose name read, by table, as the user knows
+    // them.
+    QMap<QString, QStringList> LostNames;
+    // Tables where rows could not be reached that no index counted.
+    QStringList UncountedTables;
+    // Records whose place was lost, by parent.
+    QList<TRepairDisplaced> Displaced;
+
+    bool Complete() const { return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty(); }
+    // What the user is told: the file; the values that did not read, by
+    // record, and the records of which only a little read, summed up by
+    // kind (and where they are now); the records that lost their place;
+    // the records not kept; where the damaged file is kept.
+    QString Text() const;
+};
+
+// For the repair's own units.
+struct TResStringRec;
+namespace Platform {
+class TSqlDatabase;
+}
+namespace RestoreCommit {
+struct TUnseenReport;
+}
+
+namespace Repair {
+
+struct TColumn;
+
+// The kind of record a table's rows are ("任务"); null for a table that
+// holds no records of the user's.
+const TResStringRec* RecordKind(const QString& table);
+// The column that holds a record's name in its own table; empty where the
+// name is kept in another table.
+QString NameColumn(const QString& table);
+// A record as the user knows it: its kind (a task by its own kind, "项目"),
+// its name.
+QString RecordText(const QString& table, const QString& name, const std::optional<qint64>& gtdType);
+// The value as the report names it (TRepairLeftOut::Value).
+QString ValueText(const QString& table, const TColumn& column);
+
+// Names the records of the values left out of one table's rows (from
+// index first on) whose name is kept in another table (a task's summary by
+// its task, a contact's phone by its contact), read from the rebuilt file.
+void NameFromOtherTable(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
+                        const QList<TColumn>& columns);
+// Tasks kept whole whose parent lost its kind (now an inbox item without
+// subject) or was not kept: they show at the top level of their account.
+// given: the rowids of the tasks whose kind did not read; parentsLost:
+// whether tasks were not kept (a task whose parent is missing is then
+// told too).
+void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const QSet<qint64>& given, bool parentsLost);
+
+// The report as the commit keeps it (see above): name, the file's name;
+// keep, the folder's.
+QByteArray ReportContent(const QString& name, const QString& keep, const TRepairReport& report);
+// The report a commit kept; nullopt when it is none of a repair.
+std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept);
+
+} // namespace Repair
