@@ -150,6 +150,16 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::funct
             if (!endAsked || !endAsked())
                 RestoreCommit::Seen(report.KeepFolder);
         }
+        // A replacement whose marker did not read: nothing of it was
+        // removed, and where it is kept is told.
+        for (const RestoreCommit::TUnseenReport& notice : RestoreCommit::UnseenNotices(folder)) {
+            if (endAsked && endAsked())
+                return true;
+            ReportStartUpFailure(
+                {LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), QString::fromUtf8(notice.Report), {}, true, {}}, show);
+            if (!endAsked || !endAsked())
+                RestoreCommit::Seen(notice.KeepFolder);
+        }
     }
     return true;
 }

@@ -732,7 +732,15 @@ TEST_F(BackupRestoreTest, BackupsAndRestoreTemporariesAreUserOnlyAndLeftoversGo)
     WriteAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/chapters/ch1.txt")), "chapter one");
     WriteAll(Root.filePath(QStringLiteral("Thesis.daymark-backup/Task.db")), "the user's");
     ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("Bak_2017_06_12_09_05_00.bak.Uv78Wx"))));
+    // The user's empty folder and empty file of such names, user-only: they
+    // carry no mark of the program's and stay.
+    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("Empty.daymark-Em77Ty"))));
+    ASSERT_TRUE(QFile::setPermissions(Root.filePath(QStringLiteral("Empty.daymark-Em77Ty")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    own(Root.filePath(QStringLiteral("empty.bak.daymark-Fi88Le")), {});
     Backup(false, QStringLiteral("next.bak"));
+    EXPECT_TRUE(QFileInfo(Root.filePath(QStringLiteral("Empty.daymark-Em77Ty"))).isDir());
+    EXPECT_TRUE(QFileInfo(Root.filePath(QStringLiteral("empty.bak.daymark-Fi88Le"))).isFile());
     EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd"))));
     EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))));
     EXPECT_EQ(ReadAll(Root.filePath(QStringLiteral("notes.daymark-Zz99Yy"))), "the user's notes");

@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -317,6 +318,18 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     EXPECT_EQ(Dump(knowledge, skip), Dump(sound, skip));
     EXPECT_EQ(QFileInfo(knowledge).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_TRUE(report.Text().endsWith(QStringLiteral("已损坏的原文件保存为“%1”。").arg(kept))) << report.Text().toStdString();
+    // Everything left out is listed in a text file beside the kept one.
+    const QString list = QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt");
+    EXPECT_EQ(report.ListFile, list);
+    QFile listed(list);
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    const QString listText = QString::fromUtf8(listed.readAll());
+    ASSERT_FALSE(report.LeftOut.isEmpty());
+    for (const TRepairLeftOut& value : report.LeftOut)
+        if (!value.Record.isEmpty() && !value.Value.isEmpty())
+            EXPECT_TRUE(listText.contains(QRegularExpression(QRegularExpression::escape(value.Record) + QStringLiteral("的[^\n]*")
+                                                             + QRegularExpression::escape(value.Value))))
+                << listText.toStdString();
     ASSERT_EQ(DamageRecord::Entries().size(), 1);
     EXPECT_EQ(DamageRecord::Entries().at(0).File, other.File);
     EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, true, QStringLiteral("K2")));
@@ -332,7 +345,7 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     TDatabaseRepair::Seen(report);
     EXPECT_TRUE(TDatabaseRepair::UnseenReports(folder).isEmpty());
     EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Knowledge.db")});
+              (QStringList{QStringLiteral("Knowledge.db"), QStringLiteral("Repair_report.txt")}));
 
     // The same second again: a folder of its own.
     ASSERT_NO_THROW(report = TDatabaseRepair().Repair(knowledge, now));

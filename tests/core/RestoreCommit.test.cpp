@@ -6,6 +6,7 @@
 #include "core/recovery/DamageRecord.h"
 #include "core/recovery/DatabaseRepair.h"
 #include "core/recovery/RestoreCommit.h"
+#include "core/StartUp.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,5 +136,78 @@ TEST(RestoreCommit, MarkersOfTheVersionBeforeAreCompletedAtTheNextStart)
         TDatabaseRepair::Seen(unseen.first());
         EXPECT_TRUE(TDatabaseRepair::UnseenReports(folder).isEmpty());
         EXPECT_EQ(Listing(folder + QLatin1Char('/') + c.Keep), QStringList{QStringLiteral("Knowledge.db")});
+    }
+}
+
+// A marker that does not read (a repair's of the version before cut short
+// where it was read at most 16 MiB, bytes that are no marker) says nothing
+// of how far its replacement came: the next start removes no file of it.
+// The damaged file and the rebuilt one, whichever is live, are both kept
+// byte for byte, and the start tells where, once.
+TEST(RestoreCommit, AMarkerThatDoesNotReadRemovesNoFile)
+{
+    QTemporaryDir root;
+    const QString appDir = GetAppDir();
+    const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+    const QString home = root.filePath(QStringLiteral("home"));
+    const QString folder = home + QStringLiteral("/Data/Local");
+    const QString live = folder + QStringLiteral("/Task.db");
+    const QByteArray cut = QByteArray(R"({"file":"Task.db","keep":"Damaged_2026_12_14_10_00_00","leftOut":[{"table":"Task",)")
+                           + QByteArray(2000, 'x');
+    const struct {
+        const char* Name;
+        QByteArray Marker;
+        // The rebuilt file had taken the damaged one's place.
+        bool Replaced;
+    } cases[] = {
+        {"a JSON marker cut short, nothing replaced yet", cut, false},
+        {"a JSON marker cut short, the file replaced", cut, true},
+        {"bytes that are no marker, the file replaced", QByteArray("\x00\x01garbage", 9), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(home).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Config")));
+        SetAppDir(home);
+        // As the repair leaves the folder between its marker and its
+        // completion: the damaged file under its second name, the rebuilt
+        // one live or still staged.
+        WriteAll(live + QStringLiteral(".repair-old"), "damaged");
+        WriteAll(c.Replaced ? live : live + QStringLiteral(".repair-new"), "rebuilt");
+        if (!c.Replaced) {
+            ASSERT_EQ(::link(QFile::encodeName(live + QStringLiteral(".repair-old")).constData(), QFile::encodeName(live).constData()),
+                      0);
+        }
+        WriteAll(folder + QStringLiteral("/Repair.commit"), c.Marker);
+        TDamageEntry entry;
+        entry.File = live;
+        ASSERT_TRUE(DamageRecord::Add(entry));
+
+        QStringList told;
+        const TShowStartUpFailure show = [&](const TStartUpFailure& AFailure) { told << AFailure.Text; };
+        ASSERT_TRUE(FinishInterruptedRestores(show));
+        EXPECT_EQ(ReadAll(live), c.Replaced ? "rebuilt" : "damaged");
+        EXPECT_FALSE(RestoreCommit::Pending(folder));
+        const QStringList kept = QDir(folder).entryList({QStringLiteral("Unfinished_*")}, QDir::Dirs);
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptFolder = folder + QLatin1Char('/') + kept.first();
+        EXPECT_EQ(ReadAll(keptFolder + QStringLiteral("/Task.db.repair-old")), "damaged");
+        EXPECT_EQ(ReadAll(keptFolder + QStringLiteral("/Repair.commit")), c.Marker);
+        if (!c.Replaced) {
+            EXPECT_EQ(ReadAll(keptFolder + QStringLiteral("/Task.db.repair-new")), "rebuilt");
+        }
+        QStringList expected{QStringLiteral("Task.db"), kept.first()};
+        expected.sort();
+        EXPECT_EQ(Listing(folder), expected);
+        // The file live is still the one the record names.
+        EXPECT_EQ(DamageRecord::Entries().size(), 1);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(keptFolder)) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains(QStringLiteral("Task.db.repair-old"))) << told.first().toStdString();
+        told.clear();
+        ASSERT_TRUE(FinishInterruptedRestores(show));
+        EXPECT_TRUE(told.isEmpty());
+        EXPECT_EQ(ReadAll(keptFolder + QStringLiteral("/Task.db.repair-old")), "damaged");
     }
 }

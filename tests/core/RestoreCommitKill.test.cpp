@@ -6,11 +6,16 @@
 // new with the old ones kept byte for byte in the folder the commit named
 // and their record gone; the report of a repair, or of a damaged file set
 // aside, is told by the first start alone, a restore's commit tells
-// nothing.
+// nothing. A repair whose report is larger than 16 MiB is killed at each of
+// its steps in turn: its report is told whole, and the full list it leaves
+// for the user is there.
 #include "core/AppPaths.h"
 #include "core/recovery/DamageRecord.h"
+#include "core/recovery/RepairReport.h"
 #include "core/recovery/RestoreCommit.h"
 #include "core/StartUp.h"
+#include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 #include "StatementKill.h"
 #include "TestSupport.h"
 
@@ -46,6 +51,19 @@ QByteArray Content(const QString& AName, const char* AVersion)
     return (QByteArray(AVersion) + ' ' + AName.toUtf8() + '\n').repeated(4096);
 }
 
+// A repair's report of count values left out, each of a task named at
+// length: its bytes pass 16 MiB.
+TRepairReport LargeReport(const QString& AFile, qsizetype ACount)
+{
+    TRepairReport report;
+    report.File = AFile;
+    const QString padding(1000, QChar(u'长'));
+    for (qsizetype i = 0; i < ACount; ++i)
+        report.LeftOut.append({QStringLiteral("Task"), i + 1, QStringLiteral("Remark"),
+                               QStringLiteral("任务“主题%1%2”").arg(i).arg(padding), QStringLiteral("备注"), false});
+    return report;
+}
+
 } // namespace
 
 TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIsToldOnce)
@@ -57,18 +75,29 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
     const QString folder = home + QStringLiteral("/Data/Local");
     const QString keep = QStringLiteral("Damaged_2026_12_14_10_00_00");
 
+    constexpr qsizetype LargeCount = 5600;
+    const TRepairReport large = LargeReport(folder + QStringLiteral("/Task.db"), LargeCount);
+    const QByteArray largeReport = Repair::ReportContent(QStringLiteral("Task.db"), keep, large);
+    const QByteArray largeList = Repair::List(large, QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    ASSERT_GT(largeReport.size(), qsizetype(16) * 1024 * 1024);
     const struct {
         const char* Name;
         RestoreCommit::TKind Kind;
         QStringList Files;
         QByteArray Report;
+        // The full list the repair leaves for the user.
+        QByteArray List;
+        // Killed at each of its steps in turn (else at random ones).
+        bool EveryStep;
     } cases[] = {
         {"a repair", RestoreCommit::TKind::Repair, {QStringLiteral("Knowledge.db")},
-         R"({"file":"Knowledge.db","keep":"Damaged_2026_12_14_10_00_00","leftOut":[],"lostRows":{},"uncounted":[]})"},
+         R"({"file":"Knowledge.db","keep":"Damaged_2026_12_14_10_00_00","leftOut":[],"lostRows":{},"uncounted":[]})", {}, false},
         {"a restore", RestoreCommit::TKind::Restore,
-         {QStringLiteral("Task.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Attachment.db")}, {}},
+         {QStringLiteral("Task.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Attachment.db")}, {}, {}, false},
         {"a setting aside", RestoreCommit::TKind::SetAside, {QStringLiteral("Knowledge.db")},
-         QStringLiteral("已把数据库“Knowledge.db”放到一边，换上了空的数据库。").toUtf8()},
+         QStringLiteral("已把数据库“Knowledge.db”放到一边，换上了空的数据库。").toUtf8(), {}, false},
+        {"a repair whose report passes 16 MiB", RestoreCommit::TKind::Repair, {QStringLiteral("Task.db")}, largeReport,
+         largeList, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -77,6 +106,11 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
         replacement.Names = c.Files;
         replacement.KeepName = keep;
         replacement.Report = c.Report;
+        if (!c.List.isEmpty()) {
+            replacement.ListName = Repair::ListName();
+            replacement.List = c.List;
+        }
+        const QString keptList = folder + QLatin1Char('/') + keep + QLatin1Char('/') + Repair::ListName();
         QStringList names = c.Files;
         names.sort();
         // The folder as the commit finds it: the live files, the new ones
@@ -119,13 +153,14 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
         ASSERT_GE(moments, 5);
 
         std::mt19937 random(20261214);
-        const int rounds = TestSupport::KillRounds(30, 4);
+        const int rounds = c.EveryStep ? moments : TestSupport::KillRounds(30, 4);
         int old = 0;
         int replaced = 0;
         for (int round = 0; round < rounds; ++round) {
-            const bool byMoment = round % 2 == 0;
-            const qint64 at = byMoment ? std::uniform_int_distribution<qint64>(1, moments)(random)
-                                       : std::uniform_int_distribution<qint64>(0, commitNs * 3 / 2)(random);
+            const bool byMoment = c.EveryStep || round % 2 == 0;
+            const qint64 at = c.EveryStep ? round + 1
+                              : byMoment  ? std::uniform_int_distribution<qint64>(1, moments)(random)
+                                          : std::uniform_int_distribution<qint64>(0, commitNs * 3 / 2)(random);
             SCOPED_TRACE(testing::Message() << (byMoment ? "killed at moment " : "killed after ns ") << at);
             fresh();
             if (TestSupport::RunKilledAtMomentOrAfter(byMoment, at, replaceInChild) == TestSupport::NoChildStatus)
@@ -153,6 +188,15 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
                 if (c.Kind == RestoreCommit::TKind::SetAside) {
                     EXPECT_EQ(told, QStringList{QString::fromUtf8(c.Report)});
                 }
+                if (!c.List.isEmpty()) {
+                    // Told whole: every value counted, the list named.
+                    EXPECT_EQ(ReadAll(keptList), c.List);
+                    ASSERT_EQ(told.size(), 1);
+                    EXPECT_TRUE(told.first().contains(
+                        FormatText(LanguageCtr_DataMgr::sdxRepairLeftOutMore, QString::number(LargeCount))))
+                        << told.first().left(2000).toStdString();
+                    EXPECT_LT(told.first().size(), 20000);
+                }
             } else {
                 ++old;
                 EXPECT_EQ(Listing(folder), names);
@@ -163,7 +207,7 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
             ASSERT_TRUE(FinishInterruptedRestores(show));
             EXPECT_TRUE(told.isEmpty());
         }
-        if (rounds >= 10) {
+        if (rounds >= 10 || c.EveryStep) {
             EXPECT_GT(old, 0);
             EXPECT_GT(replaced, 0);
         }

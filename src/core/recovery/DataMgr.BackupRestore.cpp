@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -120,18 +121,30 @@ const QRegularExpression& ScratchName()
     return name;
 }
 
-// A backup written under a temporary name beside the chosen one, user-only
-// and locked while it is written, and renamed over the chosen name when
-// complete. Left any other way it removes its temporary file.
+// A backup written beside the chosen name, user-only and locked while it is
+// written, and renamed over the chosen name when complete. It is written
+// without a name where the system allows (a backup killed meanwhile leaves
+// nothing) and gets its temporary name once written (Name), so that a file
+// of that name always starts as a backup does: the clean-up of a later
+// backup removes only such a file. Left any other way it removes its
+// temporary file.
 class TBackupPart {
 public:
     explicit TBackupPart(const QString& target) : FTarget(target)
     {
-        QByteArray pattern = QFile::encodeName(target + PartSuffix);
-        FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (FFd < 0)
-            throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot create the backup file"), target, errno);
-        FPath = QFile::decodeName(pattern);
+        if (QFileInfo(QStringLiteral("/proc/self/fd")).isDir())
+            FFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                         0600);
+        if (FFd < 0) {
+            // A file system without unnamed files: named from the start (a
+            // backup killed before its first bytes leaves an empty file that
+            // no clean-up takes for the program's).
+            QByteArray pattern = QFile::encodeName(target + PartSuffix);
+            FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (FFd < 0)
+                throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot create the backup file"), target, errno);
+            FPath = QFile::decodeName(pattern);
+        }
         // The clean-up of a later backup leaves a locked file alone.
         ::flock(FFd, LOCK_EX);
         FOutput = std::make_unique<TBackupOutput>(FFd, target);
@@ -139,9 +152,29 @@ public:
     ~TBackupPart()
     {
         FOutput.reset();
-        if (!FCommitted)
+        if (!FCommitted && !FPath.isEmpty())
             ::unlink(QFile::encodeName(FPath).constData());
         ::close(FFd);
+    }
+
+    // Gives the file written its temporary name beside the chosen one.
+    void Name()
+    {
+        if (!FPath.isEmpty())
+            return;
+        const QByteArray from = "/proc/self/fd/" + QByteArray::number(FFd);
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0;; ++attempt) {
+            QByteArray name = QFile::encodeName(FTarget + PartSuffix);
+            for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+                name[i] = letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+            if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                FPath = QFile::decodeName(name);
+                return;
+            }
+            if (errno != EEXIST || attempt >= 100)
+                throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot name the backup file"), FTarget, errno);
+        }
     }
     TBackupPart(const TBackupPart&) = delete;
     TBackupPart& operator=(const TBackupPart&) = delete;
@@ -238,8 +271,9 @@ qint64 FreeBytes(const QString& folder)
 
 // Whether the entry of a temporary name was provably made by a backup of
 // the program: this user's, of the mode the program gives it, and a
-// folder that holds the check's mark (or nothing: the check was killed the
-// moment it made it), a file that holds the start of a backup (or nothing).
+// folder that holds the check's mark, a file that starts as a backup does.
+// An empty one is the user's (a check killed between making its folder and
+// its mark leaves an empty folder behind).
 bool OwnLeftover(int fd, const QString& path, bool folder)
 {
     struct stat st = {};
@@ -249,8 +283,7 @@ bool OwnLeftover(int fd, const QString& path, bool folder)
         if (!S_ISDIR(st.st_mode) || (st.st_mode & 07777) != 0700)
             return false;
         const QDir dir(path);
-        return QFileInfo(dir.absoluteFilePath(ScratchMark)).isFile()
-               || dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+        return QFileInfo(dir.absoluteFilePath(ScratchMark)).isFile();
     }
     if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0600)
         return false;
@@ -262,11 +295,7 @@ bool OwnLeftover(int fd, const QString& path, bool folder)
         start += char(c.unicode() >> 8);
     }
     QByteArray head(start.size(), '\0');
-    const ssize_t read = ::pread(fd, head.data(), size_t(head.size()), 0);
-    if (read < 0)
-        return false;
-    head.truncate(read);
-    return head.toLower() == start.left(read).toLower();
+    return ::pread(fd, head.data(), size_t(head.size()), 0) == ssize_t(head.size()) && head.toLower() == start.toLower();
 }
 
 // Removes a check's folder that OwnLeftover found the program's: the files
@@ -411,6 +440,7 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
             Step(QStringLiteral("backup reading"));
             out.emplace(target.absoluteFilePath());
             TBackupFormat::WriteBackupFile(out->File(), now, version, files, progress, cloudAccount);
+            out->Name();
             for (const QString& file : files)
                 written += qMax<qint64>(0, QFileInfo(file).size());
             Step(QStringLiteral("backup written"));

@@ -194,9 +194,10 @@ public:
     // keepName beside them (a plain name, not yet taken; KeepFolderName).
     TRestoreResult RestoreClosedAccount(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
                                         const QString& keepName);
-    static QString KeepFolderName(const QString& dataFolder, const QDateTime& now)
+    static QString KeepFolderName(const QString& dataFolder, const QDateTime& now,
+                                  RestoreCommit::TKind kind = RestoreCommit::TKind::Repair)
     {
-        return RestoreCommit::KeepFolderName(dataFolder, now);
+        return RestoreCommit::KeepFolderName(dataFolder, now, kind);
     }
 
     // The account a backup file was made of (true: the cloud account): the

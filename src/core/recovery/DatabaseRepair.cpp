@@ -288,6 +288,13 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
     replacement.Names = {QFileInfo(live).fileName()};
     replacement.KeepName = RestoreCommit::KeepFolderName(folder, now);
     report.KeptFile = QDir(folder).absoluteFilePath(replacement.KeepName + QLatin1Char('/') + replacement.Names.first());
+    // Everything left out, for the user to read, beside the kept file; the
+    // box tells a summary and names it.
+    if (!report.Complete()) {
+        replacement.ListName = Repair::ListName();
+        replacement.List = Repair::List(report, now);
+        report.ListFile = QDir(folder).absoluteFilePath(replacement.KeepName + QLatin1Char('/') + replacement.ListName);
+    }
     replacement.Report = Repair::ReportContent(replacement.Names.first(), replacement.KeepName, report);
     QString reason;
     int error = 0;

@@ -21,11 +21,12 @@
 // damaged one ("<name>.repair-new", so that the replacement is one rename
 // on one file system), flushes it to disk, and then puts it in the damaged
 // file's place through the commit a restore makes (RestoreCommit.h, its
-// marker "Repair.commit" holding the report): the damaged file is kept,
-// byte for byte, in a new folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it
-// (the name a restore keeps its replaced files under), the damage record's
-// entries of the file go (DamageRecord::Forget), and the report stays
-// beside the kept file until its box was seen (Seen): a start tells every
+// marker "Repair.commit", the report and the list of everything left out
+// beside it): the damaged file is kept, byte for byte, in a new folder
+// "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, with the list
+// ("Repair_report.txt"), the damage record's entries
+// of the file go (DamageRecord::Forget), and the report stays beside the
+// kept file until its box was seen (Seen): a start tells every
 // report not seen yet (UnseenReports), so that a run that ended before the
 // box was answered (a termination signal closes it) loses none. Before the
 // marker a process that dies leaves the damaged file as it was (the scratch

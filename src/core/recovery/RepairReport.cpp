@@ -296,6 +296,8 @@ std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept
     TRepairReport report;
     report.File = kept.Files.first();
     report.KeptFile = QDir(kept.KeepFolder).absoluteFilePath(QFileInfo(report.File).fileName());
+    if (const QString list = QDir(kept.KeepFolder).absoluteFilePath(ListName()); QFileInfo(list).isFile())
+        report.ListFile = list;
     for (const QJsonValue& v : object.value(QStringLiteral("leftOut")).toArray()) {
         const QJsonObject value = v.toObject();
         report.LeftOut.append({value.value(QStringLiteral("table")).toString(),
@@ -327,6 +329,64 @@ std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept
         report.Displaced << displaced;
     }
     return report;
+}
+
+QString ListName()
+{
+    return QStringLiteral("Repair_report.txt");
+}
+
+QByteArray List(const TRepairReport& report, const QDateTime& now)
+{
+    using namespace LanguageCtr_DataMgr;
+    const QString separator = LoadResString(sdxRepairValueSeparator);
+    QStringList paragraphs{FormatResString(sdxRepairListHead, {report.File, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}),
+                           FormatText(sdxRepairDone, report.File)};
+    // A line a row: the record as the user knows it (else its table and
+    // row) and each of its values left out (else the column).
+    QStringList lines;
+    for (qsizetype i = 0; i < report.LeftOut.size();) {
+        const TRepairLeftOut& first = report.LeftOut.at(i);
+        QStringList values;
+        qsizetype j = i;
+        for (; j < report.LeftOut.size() && report.LeftOut.at(j).Table == first.Table
+               && report.LeftOut.at(j).RowId == first.RowId;
+             ++j) {
+            const TRepairLeftOut& value = report.LeftOut.at(j);
+            const QString name = value.Value.isEmpty() ? value.Column : value.Value;
+            if (!values.contains(name))
+                values << name;
+        }
+        const QString record = first.Record.isEmpty()
+                                   ? FormatResString(sdxRepairRow, {first.Table, QString::number(first.RowId)})
+                                   : first.Record;
+        lines << FormatResString(sdxRepairLeftOutValue, {record, values.join(separator)});
+        i = j;
+    }
+    if (!lines.isEmpty())
+        paragraphs << LoadResString(sdxRepairLeftOutHead) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    for (const TRepairDisplaced& moved : report.Displaced)
+        paragraphs << FormatResString(moved.ParentKept ? sdxRepairDisplacedParentInInbox : sdxRepairDisplacedParentLost,
+                                      {QString::number(moved.Records.size()), moved.Records.join(separator)});
+    for (auto it = report.LostRows.cbegin(); it != report.LostRows.cend(); ++it) {
+        const QString kind = KindText(it.key());
+        const QStringList names = report.LostNames.value(it.key());
+        if (kind.isEmpty())
+            paragraphs << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
+        else if (names.isEmpty())
+            paragraphs << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
+        else
+            paragraphs << FormatResString(sdxRepairRecordsLostNamed, {QString::number(it.value()), kind, names.join(separator)});
+    }
+    for (const QString& table : report.UncountedTables) {
+        if (report.LostRows.contains(table))
+            continue;
+        const QString kind = KindText(table);
+        paragraphs << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
+    }
+    if (!report.KeptFile.isEmpty())
+        paragraphs << FormatText(sdxRepairKept, report.KeptFile);
+    return (paragraphs.join(QStringLiteral("\n\n")) + QLatin1Char('\n')).toUtf8();
 }
 
 } // namespace Repair

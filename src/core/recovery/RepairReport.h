@@ -13,13 +13,18 @@
 // that was not kept, show at the top level of their account, and the
 // report names them.
 //
-// The report as the commit keeps it (RestoreCommit.h: with its marker, then
-// beside the kept file until it was seen) is a JSON object: the file's
-// name, the folder the damaged file is kept in, what was left out. A
-// repair's marker of an earlier version was this object itself.
+// The box tells a summary of bounded length (Text: a dozen records by name,
+// the rest counted); everything, record by record, is in a text file
+// beside the kept damaged file (List, ListName).
+//
+// The report as the commit keeps it (RestoreCommit.h: beside its marker,
+// then beside the kept file until it was seen) is a JSON object: the
+// file's name, the folder the damaged file is kept in, what was left out.
+// A repair's marker of an earlier version was this object itself.
 //
 // No widget; any thread.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -67,6 +72,9 @@ struct TRepairReport {
     QString File;
     // Where the damaged file is kept (absolute); empty for a rebuild alone.
     QString KeptFile;
+    // The text file beside it that lists everything left out (absolute);
+    // empty where there is none.
+    QString ListFile;
     QList<TRepairLeftOut> LeftOut;
     // Rows that could not be reached, by table (as the indexes list them).
     QMap<QString, qint64> LostRows;
@@ -82,7 +90,9 @@ struct TRepairReport {
     // What the user is told: the file; the values that did not read, by
     // record, and the records of which only a little read, summed up by
     // kind (and where they are now); the records that lost their place;
-    // the records not kept; where the damaged file is kept.
+    // the records not kept; where the damaged file is
+    // kept. A dozen records named at most in each part, so that the box
+    // stays readable however much was left out.
     QString Text() const;
 };
 
@@ -128,5 +138,12 @@ void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const
 QByteArray ReportContent(const QString& name, const QString& keep, const TRepairReport& report);
 // The report a commit kept; nullopt when it is none of a repair.
 std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept);
+
+// The name of the text file of everything left out, in the folder that
+// keeps the damaged file.
+QString ListName();
+// Its text: every value left out, record by record, every record that lost
+// its place, every record not kept by name; of the repair at now.
+QByteArray List(const TRepairReport& report, const QDateTime& now);
 
 } // namespace Repair

@@ -4,6 +4,8 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileError.h"
 #include "core/FileTools.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "platform/Clock.h"
 #include "platform/SqlCipher.h"
 
 #include <QDir>
@@ -56,18 +58,34 @@ bool Undoable(TKind kind)
 // The marker: a first line "commit" or "rollback", a line "kind set-aside"
 // for a setting aside (its report, kept beside the replaced files, is then
 // told as such), a line "keep <name>" when the replaced files are kept, a
-// line "file <name>" for each file replaced; then, when the caller gave a
-// report, an empty line and the report's bytes. A restore's marker of an
-// earlier version has no "file" lines (the account's three files); a
-// repair's is a JSON object.
+// line "file <name>" for each file replaced, a line "report" when the
+// caller gave a report, a line "list <name>" when it gave a list for the
+// folder that keeps the files. Nothing else: a marker is a few hundred
+// bytes however much the report tells. The report and the list wait
+// beside it ("Repair.commit-report", "Repair.commit-list"), written before
+// it, until the completion moves them into the folder that keeps the
+// replaced files. A marker of an earlier version held its report itself,
+// after an empty line; a restore's had no "file" lines (the account's three
+// files); a repair's was a JSON object.
+//
+// The report in the folder that keeps the files (".unseen-report") is
+// written the same way: the marker's lines, an empty line and the report's
+// bytes; "kind notice" for what the start tells of a marker it could not
+// read (KeepUnreadable).
+const QByteArray LineCommit = QByteArrayLiteral("commit");
 const QByteArray LineRollback = QByteArrayLiteral("rollback");
 const QByteArray LineSetAside = QByteArrayLiteral("kind set-aside");
+const QByteArray LineNotice = QByteArrayLiteral("kind notice");
 const QByteArray LineKeep = QByteArrayLiteral("keep ");
 const QByteArray LineFile = QByteArrayLiteral("file ");
+const QByteArray LineReport = QByteArrayLiteral("report");
+const QByteArray LineList = QByteArrayLiteral("list ");
 // The report of a completed replacement, in the folder that keeps its
 // files, until it was seen.
 const QString ReportName = QStringLiteral(".unseen-report");
-constexpr qint64 MaxMarkerBytes = qint64(16) * 1024 * 1024;
+// What is read of a marker (one of an earlier version holds its report) or
+// of a report; a file longer than that is not the program's.
+constexpr qint64 MaxReadBytes = qint64(1) << 30;
 
 struct TMarker {
     bool RollBack = false;
@@ -75,35 +93,52 @@ struct TMarker {
     TKind Kind = TKind::Repair;
     QStringList Names;
     QString Keep;
+    // The report waits beside the marker.
+    bool ReportApart = false;
+    // The list's name in the folder that keeps the files.
+    QString ListName;
+    // A notice of the start (in the folder that keeps the files only).
+    bool Notice = false;
+    // A marker of an earlier version, or a report in the folder that keeps
+    // the files: the report's bytes.
     QByteArray Report;
 };
 
 QByteArray MarkerContent(const TMarker& marker)
 {
-    QByteArray content = marker.RollBack ? LineRollback : QByteArrayLiteral("commit");
+    QByteArray content = marker.RollBack ? LineRollback : LineCommit;
     content += '\n';
     if (marker.Kind == TKind::SetAside)
         content += LineSetAside + '\n';
+    if (marker.Notice)
+        content += LineNotice + '\n';
     if (!marker.Keep.isEmpty())
         content += LineKeep + marker.Keep.toUtf8() + '\n';
     for (const QString& name : marker.Names)
         content += LineFile + name.toUtf8() + '\n';
+    if (marker.ReportApart)
+        content += LineReport + '\n';
+    if (!marker.ListName.isEmpty())
+        content += LineList + marker.ListName.toUtf8() + '\n';
     if (!marker.Report.isEmpty())
         content += '\n' + marker.Report;
     return content;
 }
 
-// The marker's content; nullopt when it is not the program's (a repair's
-// marker of an earlier version that does not read: written atomically, it
-// cannot be half written). defaultNames: the files of a marker that names
-// none.
+// The marker's content; nullopt when it is not one the program wrote (a
+// marker of an earlier version that does not read whole, bytes that are no
+// marker). defaultNames: the files of a marker that names none.
 std::optional<TMarker> ParseMarker(const QByteArray& content, const QStringList& defaultNames)
 {
     TMarker marker;
     if (content.startsWith('{')) {
         // A repair's marker of an earlier version: its file, the folder it
         // keeps the damaged file in, and its report, whose fields these are.
-        const QJsonObject object = QJsonDocument::fromJson(content).object();
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        const QJsonObject object = document.object();
         const QString name = object.value(QStringLiteral("file")).toString();
         marker.Keep = object.value(QStringLiteral("keep")).toString();
         if (!RestoreCommit::ValidKeepName(name) || !RestoreCommit::ValidKeepName(marker.Keep))
@@ -116,12 +151,20 @@ std::optional<TMarker> ParseMarker(const QByteArray& content, const QStringList&
     if (end >= 0)
         marker.Report = content.mid(end + 2);
     const QList<QByteArray> lines = (end >= 0 ? content.left(end) : content).split('\n');
+    if (lines.first() != LineCommit && lines.first() != LineRollback)
+        return std::nullopt;
     marker.RollBack = lines.first() == LineRollback;
     for (const QByteArray& line : lines) {
         if (line == LineSetAside) {
             marker.Kind = TKind::SetAside;
+        } else if (line == LineNotice) {
+            marker.Notice = true;
+        } else if (line == LineReport) {
+            marker.ReportApart = true;
         } else if (line.startsWith(LineKeep)) {
             marker.Keep = QString::fromUtf8(line.mid(LineKeep.size()));
+        } else if (line.startsWith(LineList)) {
+            marker.ListName = QString::fromUtf8(line.mid(LineList.size()));
         } else if (line.startsWith(LineFile)) {
             const QString name = QString::fromUtf8(line.mid(LineFile.size()));
             if (RestoreCommit::ValidKeepName(name) && !marker.Names.contains(name))
@@ -130,15 +173,23 @@ std::optional<TMarker> ParseMarker(const QByteArray& content, const QStringList&
     }
     if (!RestoreCommit::ValidKeepName(marker.Keep))
         marker.Keep.clear();
+    if (!RestoreCommit::ValidKeepName(marker.ListName))
+        marker.ListName.clear();
     if (marker.Names.isEmpty())
         marker.Names = defaultNames;
     return marker;
 }
 
+// nullopt as well when the file cannot be read or is longer than any the
+// program writes.
 std::optional<TMarker> ReadMarker(const QString& path, const QStringList& defaultNames)
 {
     QFile file(path);
-    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.read(MaxMarkerBytes) : QByteArray();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxReadBytes)
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (content.size() != file.size())
+        return std::nullopt;
     return ParseMarker(content, defaultNames);
 }
 
@@ -204,6 +255,23 @@ QString MarkerPath(const QString& folder, TKind kind)
     return QDir(folder).absoluteFilePath(NamesOf(kind).Marker);
 }
 
+// The report and the list of a replacement, waiting beside its marker.
+QString StagedReportPath(const QString& folder, TKind kind)
+{
+    return MarkerPath(folder, kind) + QStringLiteral("-report");
+}
+
+QString StagedListPath(const QString& folder, TKind kind)
+{
+    return MarkerPath(folder, kind) + QStringLiteral("-list");
+}
+
+void RemoveStagedTexts(const QString& folder, TKind kind)
+{
+    QFile::remove(StagedReportPath(folder, kind));
+    QFile::remove(StagedListPath(folder, kind));
+}
+
 // Written atomically and on disk with the folder's entry; the system's
 // reason in error when it cannot be.
 bool WriteMarker(const QString& folder, TKind kind, const TMarker& marker, int* error = nullptr)
@@ -242,11 +310,78 @@ void RemoveLeftovers(const QString& folder, TKind kind)
     const TKindNames& names = NamesOf(kind);
     const QFileInfoList entries = QDir(folder).entryInfoList(
         {QLatin1Char('*') + names.Staged, QLatin1Char('*') + names.Staged + QStringLiteral("-journal"),
-         QLatin1Char('*') + names.Old, QLatin1Char('.') + names.Marker + QStringLiteral(".*.part")},
+         QLatin1Char('*') + names.Old, names.Marker + QStringLiteral("-report"), names.Marker + QStringLiteral("-list"),
+         QLatin1Char('.') + names.Marker + QStringLiteral("*.part")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries)
         if (!entry.isSymLink())
             QFile::remove(entry.absoluteFilePath());
+}
+
+// A new folder's name in folder: the prefix and the time, with "_2",
+// "_3" ... when taken.
+QString NewFolderName(const QString& folder, const QString& prefix, const QDateTime& now)
+{
+    const QString base = prefix + now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    QString name = base;
+    for (int n = 2; Exists(QDir(folder).absoluteFilePath(name)); ++n)
+        name = base + QStringLiteral("_%1").arg(n);
+    return name;
+}
+
+// A marker that does not read says nothing of how far its replacement came,
+// so nothing of the replacement is removed: the files it left beside the
+// live ones (the staged files, the second names, its report and list) and
+// then the marker itself go, byte for byte, into a new folder
+// "Unfinished_<time>", with a notice that the start tells (UnseenNotices).
+// The live files stay as they are; a damaged one is still in the damage
+// record, so the next start offers it again. Ok once nothing is left to
+// finish.
+RestoreCommit::TFinished KeepUnreadable(const QString& folder, TKind kind)
+{
+    RestoreCommit::TFinished finished;
+    finished.Ok = false;
+    const TKindNames& names = NamesOf(kind);
+    const QDir dir(folder);
+    QStringList left;
+    for (const QFileInfo& entry :
+         dir.entryInfoList({QLatin1Char('*') + names.Staged, QLatin1Char('*') + names.Staged + QStringLiteral("-journal"),
+                            QLatin1Char('*') + names.Old, names.Marker + QStringLiteral("-report"),
+                            names.Marker + QStringLiteral("-list")},
+                           QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!entry.isSymLink())
+            left << entry.fileName();
+    const QString keepName = NewFolderName(folder, QStringLiteral("Unfinished_"), Platform::Clock().Now());
+    const QString keep = dir.absoluteFilePath(keepName);
+    finished.KeepFolder = keep;
+    if (!MakePrivatePath(keep))
+        return finished;
+    QStringList shown;
+    for (const QString& name : left)
+        shown << QStringLiteral("“%1”").arg(name);
+    TMarker notice;
+    notice.Kind = kind;
+    notice.Notice = true;
+    notice.Keep = keepName;
+    notice.Report = FormatResString(LanguageCtr_DataMgr::sdxCommitUnreadable,
+                                    {QDir::toNativeSeparators(dir.absolutePath()), names.Marker,
+                                     shown.join(LoadResString(LanguageCtr_DataMgr::sdxRepairValueSeparator)),
+                                     QDir::toNativeSeparators(keep)})
+                        .toUtf8();
+    try {
+        WriteFileAtomically(keep + QLatin1Char('/') + ReportName, MarkerContent(notice), 0600, true);
+    } catch (const std::exception&) {
+        return finished;
+    }
+    bool ok = true;
+    for (const QString& name : left)
+        ok = RenameOver(dir.absoluteFilePath(name), keep + QLatin1Char('/') + name) && ok;
+    SyncToDisk(keep, true);
+    ok = ok && RenameOver(MarkerPath(folder, kind), keep + QLatin1Char('/') + names.Marker);
+    SyncToDisk(keep, true);
+    SyncToDisk(folder, true);
+    finished.Ok = ok;
+    return finished;
 }
 
 void Call(const TStep& step, const QString& name)
@@ -302,6 +437,7 @@ RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMark
             if (QFile::remove(markerPath)) {
                 SyncToDisk(folder, true);
                 RemoveNames(files, true, true);
+                RemoveStagedTexts(folder, kind);
                 for (const TReplacedFile& f : files)
                     if (!keep.isEmpty() && Exists(kept(f)))
                         QFile::remove(kept(f));
@@ -316,6 +452,7 @@ RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMark
         // kept until the marker's removal is on disk as well.
         SyncToDisk(folder, true);
         RemoveNames(files, true, false);
+        RemoveStagedTexts(folder, kind);
         QFile::remove(markerPath);
         SyncToDisk(folder, true);
         RemoveNames(files, false, true);
@@ -346,8 +483,27 @@ RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMark
     Call(step, QStringLiteral("forgotten"));
     SyncToDisk(folder, true);
     RemoveNames(files, true, true);
-    const bool reported = !marker.Report.isEmpty() && !keep.isEmpty()
-                          && RenameOver(markerPath, keep + QLatin1Char('/') + ReportName);
+    // The report and the list join the kept files (moved there already when
+    // a kill came after it); the marker goes last. A marker of an earlier
+    // version, which holds its report, is the report.
+    const QString keptReport = keep + QLatin1Char('/') + ReportName;
+    if (!keep.isEmpty()) {
+        const QString stagedList = StagedListPath(folder, kind);
+        if (!marker.ListName.isEmpty() && Exists(stagedList))
+            ok = RenameOver(stagedList, keep + QLatin1Char('/') + marker.ListName);
+        const QString stagedReport = StagedReportPath(folder, kind);
+        if (marker.ReportApart && Exists(stagedReport))
+            ok = RenameOver(stagedReport, keptReport) && ok;
+        if (!ok) {
+            finished.Ok = false;
+            return finished;
+        }
+        if (marker.ReportApart || !marker.ListName.isEmpty())
+            SyncToDisk(keep, true);
+    }
+    RemoveStagedTexts(folder, kind);
+    const bool reported = !marker.ReportApart && !marker.Report.isEmpty() && !keep.isEmpty()
+                          && RenameOver(markerPath, keptReport);
     if (!reported && !QFile::remove(markerPath) && Exists(markerPath)) {
         finished.Ok = false;
         return finished;
@@ -355,6 +511,10 @@ RestoreCommit::TFinished Complete(const QString& folder, TKind kind, const TMark
     SyncToDisk(folder, true);
     if (reported)
         SyncToDisk(keep, true);
+    if (marker.ReportApart) {
+        const std::optional<TMarker> kept = ReadMarker(keptReport, {});
+        finished.Report = kept ? kept->Report : QByteArray();
+    }
     finished.Completed = true;
     return finished;
 }
@@ -421,13 +581,9 @@ bool DatabaseInUse(const QString& path)
     return hot() || IsFileInUse(path);
 }
 
-QString KeepFolderName(const QString& dataFolder, const QDateTime& now)
+QString KeepFolderName(const QString& dataFolder, const QDateTime& now, TKind kind)
 {
-    const QString base = QStringLiteral("Damaged_") + now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-    QString name = base;
-    for (int n = 2; Exists(QDir(dataFolder).absoluteFilePath(name)); ++n)
-        name = base + QStringLiteral("_%1").arg(n);
-    return name;
+    return NewFolderName(dataFolder, kind == TKind::Restore ? QStringLiteral("Replaced_") : QStringLiteral("Damaged_"), now);
 }
 
 TRestoreResult Replace(const QString& folder, const TReplacement& replacement, const std::function<void(const QString&)>& step,
@@ -435,8 +591,11 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement, c
 {
     if (!replacement.KeepName.isEmpty() && !ValidKeepName(replacement.KeepName))
         throw std::logic_error("The folder for the replaced files must be a plain name");
-    if (!replacement.Report.isEmpty() && replacement.KeepName.isEmpty())
+    if ((!replacement.Report.isEmpty() || !replacement.ListName.isEmpty()) && replacement.KeepName.isEmpty())
         throw std::logic_error("A report is kept beside the replaced files");
+    if (!replacement.ListName.isEmpty() && (!ValidKeepName(replacement.ListName) || replacement.Names.contains(replacement.ListName)
+                                            || replacement.ListName == ReportName))
+        throw std::logic_error("The list is a plain name of its own");
     for (const QString& name : replacement.Names)
         if (!ValidKeepName(name))
             throw std::logic_error("The files replaced must be plain names");
@@ -450,6 +609,7 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement, c
     };
     const auto discard = [&](const QString& what, int error) {
         RemoveNames(files, true, true);
+        RemoveStagedTexts(folder, kind);
         return failed(what, error);
     };
     const auto errorText = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
@@ -464,7 +624,29 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement, c
             return discard(QStringLiteral("Cannot keep \"%1\" as \"%2\": %3").arg(f.Live, f.Old, errorText(error)), error);
         }
     }
-    TMarker marker{false, kind, replacement.Names, replacement.KeepName, replacement.Report};
+    TMarker marker;
+    marker.Kind = kind;
+    marker.Names = replacement.Names;
+    marker.Keep = replacement.KeepName;
+    marker.ReportApart = !replacement.Report.isEmpty();
+    marker.ListName = replacement.ListName;
+    // The report and the list wait beside the marker, whole on disk before
+    // it: the report as the folder that keeps the files holds it.
+    try {
+        if (marker.ReportApart) {
+            TMarker report = marker;
+            report.ReportApart = false;
+            report.ListName.clear();
+            report.Report = replacement.Report;
+            WriteFileAtomically(StagedReportPath(folder, kind), MarkerContent(report), 0600, true);
+        }
+        if (!marker.ListName.isEmpty())
+            WriteFileAtomically(StagedListPath(folder, kind), replacement.List, 0600, true);
+    } catch (const TFileError& e) {
+        return discard(QString::fromUtf8(e.what()), e.SystemError());
+    } catch (const std::exception& e) {
+        return discard(QString::fromUtf8(e.what()), EISDIR);
+    }
     int error = 0;
     if (!SyncToDisk(folder, true))
         return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(folder), errno);
@@ -472,6 +654,7 @@ TRestoreResult Replace(const QString& folder, const TReplacement& replacement, c
         Call(step, QStringLiteral("deciding"));
     } catch (...) {
         RemoveNames(files, true, true);
+        RemoveStagedTexts(folder, kind);
         throw;
     }
     if (!WriteMarker(folder, kind, marker, &error)) {
@@ -524,11 +707,8 @@ TFinished FinishInterrupted(const QString& folder, TKind kind)
         return {};
     }
     const std::optional<TMarker> read = ReadMarker(marker, DefaultNames(kind));
-    if (!read) {
-        QFile::remove(marker);
-        RemoveLeftovers(folder, kind);
-        return {};
-    }
+    if (!read)
+        return KeepUnreadable(folder, kind);
     TFinished finished = Complete(folder, kind, *read, {});
     if (finished.Ok)
         RemoveLeftovers(folder, kind);
@@ -546,7 +726,7 @@ QList<TUnseenReport> UnseenReports(const QString& folder, TKind kind)
         if (!QFileInfo(path).isFile())
             continue;
         const std::optional<TMarker> marker = ReadMarker(path, {});
-        if (!marker || marker->Report.isEmpty() || marker->Kind != kind)
+        if (!marker || marker->Report.isEmpty() || marker->Notice || marker->Kind != kind)
             continue;
         TUnseenReport report;
         report.Kind = kind;
@@ -557,6 +737,26 @@ QList<TUnseenReport> UnseenReports(const QString& folder, TKind kind)
         reports << report;
     }
     return reports;
+}
+
+QList<TUnseenReport> UnseenNotices(const QString& folder)
+{
+    QList<TUnseenReport> notices;
+    const QDir dir(folder);
+    for (const QFileInfo& keep : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        const QString path = keep.absoluteFilePath() + QLatin1Char('/') + ReportName;
+        if (keep.isSymLink() || !QFileInfo(path).isFile())
+            continue;
+        const std::optional<TMarker> marker = ReadMarker(path, {});
+        if (!marker || marker->Report.isEmpty() || !marker->Notice)
+            continue;
+        TUnseenReport notice;
+        notice.Kind = marker->Kind;
+        notice.KeepFolder = keep.absoluteFilePath();
+        notice.Report = marker->Report;
+        notices << notice;
+    }
+    return notices;
 }
 
 void Seen(const QString& keepFolder)

@@ -10,17 +10,20 @@
 //      ("<name>.restore-new", "<name>.repair-new", "<name>.setaside-new"),
 //      flushed to disk, and each live file gets a second name
 //      ("<name>.restore-old" ...; a hard link: it never goes away);
-//   2. the marker is written ("Restore.commit", "Repair.commit",
-//      "SetAside.commit", atomically: the files, the folder to keep the
-//      replaced ones in, the caller's report): from here on the
-//      replacement is decided;
+//   2. the caller's report and list are written beside the marker's name
+//      ("Repair.commit-report", "Repair.commit-list"), and the marker
+//      ("Restore.commit", "Repair.commit", "SetAside.commit", atomically:
+//      the files, the folder to keep the replaced ones in, whether there is
+//      a report and a list; a few hundred bytes however long the report
+//      is): from here on the replacement is decided;
 //   3. each staged file is renamed over its live file (atomic per file);
 //   4. the second names are moved into the new folder the marker names,
 //      beside the live files, byte for byte as they were (or removed when
 //      it names none), and the damage record forgets the replaced files
 //      (DamageRecord.h: they are no longer the damaged ones);
-//   5. the marker goes; a replacement with a report leaves it in the folder
-//      that keeps the replaced files until the report was seen (Seen): a
+//   5. the report and the list go into the folder that keeps the replaced
+//      files, and the marker goes; the report stays there until it was
+//      seen (Seen): a
 //      start tells every report not seen yet (UnseenReports), so that a
 //      process that ends before its box was answered (a termination
 //      signal closes it) loses none.
@@ -34,9 +37,13 @@
 // cannot, while its files were not replaced yet, is undone (the damaged
 // file is what the program then uses, and a later completion would lose
 // what it writes; the damage record still names it, so the next start
-// offers the same again).
+// offers the same again). A marker that does not read (bytes the program
+// did not write) removes nothing: the files its replacement left beside
+// the live ones and the marker are moved into a new folder
+// "Unfinished_<time>" and the start tells where (UnseenNotices).
 // Markers of earlier versions are read as well: a restore's without the
-// list of files (the account's three), a repair's written as JSON.
+// list of files (the account's three), a repair's written as JSON, a
+// repair's or a setting aside's holding its report.
 //
 // A live file is in use while another program holds a lock on it, or while
 // a journal that SQLite would play back stays after the database was opened
@@ -70,9 +77,13 @@ struct TReplacement {
     // The new folder beside them the replaced files go into (a plain name,
     // not yet taken; KeepFolderName); empty: they are removed.
     QString KeepName;
-    // What the caller tells once the files are replaced; kept with the
+    // What the caller tells once the files are replaced; kept beside the
     // marker and then in the folder KeepName until Seen. Needs a KeepName.
     QByteArray Report;
+    // A file the caller leaves in the folder KeepName for the user to read
+    // (a plain name, not one of Names), and its bytes; none when empty.
+    QString ListName;
+    QByteArray List;
 };
 
 // A report of a replacement completed whose box was not seen yet.
@@ -126,6 +137,10 @@ TFinished FinishInterrupted(const QString& folder, TKind kind);
 // box was not seen yet, oldest first.
 QList<TUnseenReport> UnseenReports(const QString& folder, TKind kind = TKind::Repair);
 
+// The notices of markers that did not read (FinishInterrupted), of every
+// kind, whose box was not seen yet; Report is the text to tell.
+QList<TUnseenReport> UnseenNotices(const QString& folder);
+
 // The box of the report kept in keepFolder was seen: it is not told again.
 void Seen(const QString& keepFolder);
 
@@ -149,9 +164,11 @@ bool FinishInterruptedRestore(const QString& dataFolder);
 // finished.
 bool Pending(const QString& dataFolder);
 
-// A folder name for the replaced files of a replacement in dataFolder,
-// "Damaged_YYYY_MM_DD_HH_NN_SS" of now, with "_2", "_3" ... when taken.
-QString KeepFolderName(const QString& dataFolder, const QDateTime& now);
+// A folder name for the replaced files of a replacement of the kind in
+// dataFolder, of now, with "_2", "_3" ... when taken: the sound files a
+// restore replaced, "Replaced_YYYY_MM_DD_HH_NN_SS"; the damaged file a
+// repair or a setting aside replaced, "Damaged_YYYY_MM_DD_HH_NN_SS".
+QString KeepFolderName(const QString& dataFolder, const QDateTime& now, TKind kind = TKind::Repair);
 
 // A name fit for KeepFolderName's folders: plain, short, no separator.
 bool ValidKeepName(const QString& name);

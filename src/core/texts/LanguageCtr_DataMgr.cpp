@@ -92,6 +92,11 @@ const TResStringRec sdxRepairRowsLost{"sdxRepairRowsLost", "In the table \"%s\",
 const TResStringRec sdxRepairRowsUncounted{"sdxRepairRowsUncounted", "In the table \"%s\", some records could not be read at all and are left out."};
 const TResStringRec sdxRepairNothingLeftOut{"sdxRepairNothingLeftOut", "Every record in it read whole; nothing was left out."};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
+const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
+const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
+const TResStringRec sdxCommitUnreadable{"sdxCommitUnreadable", "When the database files in \"%s\" were last replaced, the record \"%s\" was left, and it cannot be read: how far the replacement came is not known. So that nothing is lost, nothing was removed: the files the replacement left (%s) were moved, as they were, into \"%s\". The program uses the database files now in the folder; should data be missing, it is in the files kept there."};
+const TResStringRec sdxDamagedContinueNextStart{"sdxDamagedContinueNextStart", "Without a backup: start the program again; its notice about this database offers Continue, which repairs the database (or, where it cannot be repaired, sets it aside) and then starts as usual."};
+const TResStringRec sdxRepairCannotStop{"sdxRepairCannotStop", "Finishing: it can no longer be stopped"};
 const TResStringRec sdxRepairValueBody{"sdxRepairValueBody", "body"};
 const TResStringRec sdxRepairValueRemark{"sdxRepairValueRemark", "remark"};
 const TResStringRec sdxRepairValueSummary{"sdxRepairValueSummary", "summary"};
@@ -304,6 +309,11 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairRowsUncounted,
     &sdxRepairNothingLeftOut,
     &sdxRepairKept,
+    &sdxRepairListKept,
+    &sdxRepairListHead,
+    &sdxCommitUnreadable,
+    &sdxDamagedContinueNextStart,
+    &sdxRepairCannotStop,
     &sdxRepairValueBody,
     &sdxRepairValueRemark,
     &sdxRepairValueSummary,
@@ -508,6 +518,11 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairRowsUncounted, "表“%s”中有些记录完全无法读出，没有保留。"},
     {&sdxRepairNothingLeftOut, "其中的记录都完整读出，没有遗漏。"},
     {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
+    {&sdxRepairListKept, "读不出的内容全部列在“%s”中。"},
+    {&sdxRepairListHead, "Daymark：修复数据库“%s”时读不出的全部内容（%s）"},
+    {&sdxCommitUnreadable, "上次替换“%s”中的数据库文件时留下的记录“%s”无法读出，无法知道替换做到了哪一步。为了不丢失任何数据，什么也没有删除：替换留下的文件（%s）原样移到了“%s”中保存。程序照常使用文件夹中现在的数据库文件；如果发现缺少数据，可以从保存的文件中找回。"},
+    {&sdxDamagedContinueNextStart, "不用备份也可以：再次启动程序时会提示这个数据库，点“继续”即修复它（无法修复的则放到一边），然后照常启动。"},
+    {&sdxRepairCannotStop, "正在完成，无法停止"},
     {&sdxRepairValueBody, "正文"},
     {&sdxRepairValueRemark, "备注"},
     {&sdxRepairValueSummary, "总结"},
