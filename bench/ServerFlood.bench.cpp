@@ -27,7 +27,9 @@
 // owner's last login, with 1,000 guessers on 1,000 addresses; and, on a
 // server with a login window of 2 s, 60 guessers of one /24 queuing again
 // for the owner's name while the owner logs in from another network; and,
-// on a third server whose data folder is taken
+// on a server at its defaults, 100 /24s registering accounts as fast as
+// they are let while a newcomer of another network registers; and, on a
+// third server whose data folder is taken
 // to be alone on a disk of 64 MiB (its test seam) with a reserve of 16 MiB,
 // an account of about 10 MiB of rows whose eight devices ask for all rows
 // at the same moment.
@@ -48,6 +50,12 @@
 //                     logs in, coming back when told, while 60 guessers of
 //                     one /24 log in again as soon as they are answered
 //                     (goal <= 2)
+//   registration_wait_ms  on a server of its own at its defaults, while
+//                     100 networks (/24s) register accounts as fast as
+//                     they are let, the wait of a registration from
+//                     another network, from its first "Register" to the
+//                     one that made its account, asking again a second
+//                     after each refusal (goal <= 60,000)
 //   victim_ms_merges  the other account's worst download (session to the
 //                     whole file) among the merges (goal <= 500)
 //   victim_ms_small_requests  the user's worst "DataStatus" among the
@@ -1027,6 +1035,95 @@ double OwnerNewNetworkWindows(const QString& dir)
     return windows;
 }
 
+QByteArray Register(const QString& name)
+{
+    return Request({QStringLiteral("UserName=") + name,
+                    QStringLiteral("Password=") + TClientBaseSocket::MD5String(QStringLiteral("pw")),
+                    QStringLiteral("Command=Register")});
+}
+
+// On a server of its own at its defaults (passwords hashed at the real
+// cost, 5 accounts an hour from an address), 100 networks (127.9.n.0/24)
+// register accounts as fast as they are let, two connections each, a
+// refused one coming back at once from the next address of its network.
+// Once the flood has made 60 accounts, a newcomer from another network
+// (127.10.0.1) registers, asking again a second after each refusal, as a
+// user told to try later would; answers the milliseconds from its first
+// "Register" to the one that made its account (120,000 when none did
+// within two minutes), -1 when a step failed.
+qint64 RegistrationWait(const QString& dir)
+{
+    constexpr int Networks = 100, PerNetwork = 2, MostMs = 120000;
+    TFloodServer server(dir, {QStringLiteral("--accounts-per-address"), QStringLiteral("5")}, {});
+    if (server.Port() == 0)
+        return -1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    std::thread flood([&] {
+        struct TRegistrant {
+            std::unique_ptr<TFloodSocket> Socket;
+            int Address = 0;
+        };
+        std::vector<TRegistrant> registrants(Networks * PerNetwork);
+        int name = 0;
+        const auto next = [&](TRegistrant& r, size_t i) {
+            // The addresses of one network taken in turn by its connections.
+            r.Address = r.Address % 250 + 1;
+            r.Socket = std::make_unique<TFloodSocket>(
+                "127.9." + std::to_string(i / PerNetwork) + "." + std::to_string(r.Address), server.Port(), 0, 1);
+            r.Socket->Send(Register(QStringLiteral("flood%1").arg(++name)));
+        };
+        for (size_t i = 0; i < registrants.size(); ++i) {
+            registrants[i].Address = int(i % PerNetwork) * 125;
+            next(registrants[i], i);
+        }
+        while (!stop) {
+            for (size_t i = 0; i < registrants.size(); ++i) {
+                TRegistrant& r = registrants[i];
+                const bool live = r.Socket->Read();
+                bool refused = !live;
+                for (int code; (code = r.Socket->TakeReply()) >= 0;) {
+                    if (code == 0) {
+                        ++made;
+                        r.Socket->Send(Register(QStringLiteral("flood%1").arg(++name)));
+                    } else {
+                        refused = true;
+                    }
+                }
+                if (refused)
+                    next(r, i);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (made < 60 && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qint64 wait = made < 60 ? -1 : MostMs;
+    QElapsedTimer newcomer;
+    newcomer.start();
+    while (wait >= 0 && newcomer.elapsed() < MostMs) {
+        TFloodSocket socket("127.10.0.1", server.Port(), 0, 1);
+        socket.Send(Register(QStringLiteral("newcomer")));
+        const int code = socket.WaitReply(MostMs);
+        if (code == 0) {
+            wait = newcomer.elapsed();
+            break;
+        }
+        // Refused, or not let in at all (the server full of connections):
+        // a second later again.
+        if (code != ProtocolError::RegistrationTooFrequent && code != -1) {
+            wait = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    stop = true;
+    flood.join();
+    return wait;
+}
+
 // Bytes of every file under dir.
 qint64 DirBytes(const QString& dir)
 {
@@ -1165,10 +1262,12 @@ void BM_ServerFlood(benchmark::State& state)
         const qint64 knownAfterRestartMs = KnownAfterRestart(restarted.path(), floodMs);
         QTemporaryDir oneNetwork;
         const double ownerWindows = OwnerNewNetworkWindows(oneNetwork.path());
+        QTemporaryDir registrations;
+        const qint64 registrationWaitMs = RegistrationWait(registrations.path());
         QTemporaryDir third;
         const double freeFraction = FreeSpaceUnderBuilds(third.path());
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
-            || loginsOfOne < 0 || hashMs < 0 || knownAfterRestartMs < 0 || ownerWindows < 0 || otherDeviceMs < 0
+            || loginsOfOne < 0 || hashMs < 0 || knownAfterRestartMs < 0 || ownerWindows < 0 || registrationWaitMs < 0 || otherDeviceMs < 0
             || freeFraction == -1) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
@@ -1180,6 +1279,7 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["victim_ms_hash_waiters"] = double(hashMs);
         state.counters["owner_known_after_restart_ms"] = double(knownAfterRestartMs);
         state.counters["owner_new_network_windows"] = ownerWindows;
+        state.counters["registration_wait_ms"] = double(registrationWaitMs);
         state.counters["victim_ms_merges"] = double(mergesMs);
         state.counters["victim_ms_small_requests"] = double(smallMs);
         state.counters["log_kb_per_min"] = double(logOfOne) / 1024 / minutes;

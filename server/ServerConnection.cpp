@@ -614,7 +614,10 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     FHashName = name;
     FHashFor = THashFor::Register;
     FHashAskedAt = FCore.Clock().NowMs();
-    FHash = FCore.StartHash(FAddress, QString(), QString(), digest);
+    // In its network's turn: the registrations of a network's many
+    // addresses wait one behind the other, not each beside every other
+    // network's.
+    FHash = FCore.StartHash(TServerThrottles::NetworkKey(FAddress), QString(), QString(), digest);
     if (FHash->Done)
         FinishHash();
 }

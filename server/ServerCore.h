@@ -29,8 +29,9 @@
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
 //   Hashes are computed on the hash runner (a small pool of its own, while
 //   the network thread answers every other command at once). Hashes wait
-//   in a queue per source address, and the runner (given no more than it
-//   has threads) takes one from each address in turn: besides those
+//   in a queue per source address (a registration's per network), and the
+//   runner (given no more than it has threads) takes one from each queue
+//   in turn: besides those
 //   running, a login waits for at most one hash of every other address,
 //   however many logins one address sends, and each address has at most as
 //   many waiting as it has connections. At most HashWaiting logins wait
@@ -132,10 +133,8 @@ struct TServerOptions {
     int RegisterPerDay = 50;
     // Accounts one address may create per hour.
     int AccountsPerAddressHour = 5;
-    // Accounts all addresses together may create per hour.
-    int AccountsPerHour = 60;
     // Accounts the addresses of one network (an IPv6 /48, an IPv4 /24)
-    // may create per hour; always fewer than AccountsPerHour.
+    // may create per hour.
     int AccountsPerNetworkHour = 20;
     // A connection that has not logged in by then is closed.
     qint64 LoginTimeoutMs = 60000;
@@ -327,7 +326,8 @@ public:
     // A digest verified in the last minutes (no hash computed).
     bool KnownPassword(const TServerAccount& AAccount, const QString& ADigest);
     void RememberPassword(const TServerAccount& AAccount, const QString& ADigest);
-    // On the hash runner, in AAddress's turn: checks ACheckDigest against
+    // On the hash runner, in AAddress's turn (a login's address; a
+    // registration's network, NetworkKey): checks ACheckDigest against
     // AStoredHash when one is given, then, when ANewDigest is given (and a
     // check matched), hashes it. The job's end reaches the transport like a
     // merge's.

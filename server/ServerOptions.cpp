@@ -57,10 +57,8 @@ QString ServerUsage()
         "  --change-files-per-account N  change files kept for one account (8)\n"
         "  --device-tags-per-day N   device tags one account may use in a day (20)\n"
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
-        "  --accounts-per-hour N     accounts all addresses together may register per hour (60); a network's\n"
-        "                            beyond its first 3 of the hour come from half of them, shared\n"
         "  --accounts-per-network N  accounts the addresses of one IPv6 /48 or IPv4 /24 may register per\n"
-        "                            hour (20, fewer than --accounts-per-hour)\n"
+        "                            hour (20); no other network's count holds a network back\n"
         "  --reserve-space BYTES     free space kept on the data folder's disk: upload pieces stop above it,\n"
         "                            new change files above half of it (the smaller of 1 GiB and a\n"
         "                            twentieth of the disk)\n"
@@ -169,7 +167,6 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-address", 1, 100000, [&](qint64 x) { o.MaxPerAddress = static_cast<int>(x); }},
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
-                {"--accounts-per-hour", 0, 1000000, [&](qint64 x) { o.AccountsPerHour = static_cast<int>(x); }},
                 {"--accounts-per-network", 1, 1000000, [&](qint64 x) { o.AccountsPerNetworkHour = static_cast<int>(x); }},
                 {"--login-window", 1, 86400, [&](qint64 x) { o.LoginWindowMs = x * 1000; }},
                 {"--reserve-space", 0, qint64(1) << 50, [&](qint64 x) { o.ReserveSpace = x; ALine.ReserveGiven = true; }},

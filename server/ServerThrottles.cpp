@@ -272,13 +272,7 @@ qint64 TServerThrottles::CheckUserNameDelayMs(const QString& AAddress)
 
 int TServerThrottles::AccountsPerNetworkHour() const
 {
-    // One network never makes all the accounts of an hour.
-    return std::max(1, std::min(FOptions.AccountsPerNetworkHour, FOptions.AccountsPerHour - 1));
-}
-
-int TServerThrottles::SharedAccountsHour() const
-{
-    return FOptions.AccountsPerHour / 2;
+    return std::max(1, FOptions.AccountsPerNetworkHour);
 }
 
 int TServerThrottles::AdmitRegistration(const QString& AAddress)
@@ -295,25 +289,17 @@ int TServerThrottles::AdmitRegistration(const QString& AAddress)
         || counts.InDay.Total(now, ThrottleDayMs) >= FOptions.RegisterPerDay
         || counts.Made.Total(now, ThrottleHourMs) >= FOptions.AccountsPerAddressHour)
         return ProtocolError::RegistrationTooFrequent;
-    // The addresses of one network (a site's /64s by the thousand) make
-    // few of the hour's accounts, and addresses by the thousand each
-    // within their allowances must not fill the server with accounts
-    // either. A network's accounts beyond its first few come from half of
-    // the hour's, so that a few networks at their allowance leave the
-    // other half to the newcomers of every other network.
+    // The addresses of one network (a site's /64s by the thousand, a
+    // provider's /24) make few accounts an hour together. Each network
+    // counts its own only: a few networks at their allowance never hold
+    // up a newcomer from any other.
     TWindowCount& network = FMadeByNetwork.Get(NetworkKey(AAddress));
-    const int made = network.Total(now, ThrottleHourMs);
-    const bool shared = made >= FirstAccountsPerNetwork;
-    if (made >= AccountsPerNetworkHour() || FMadeInAll.Total(now, ThrottleHourMs) >= FOptions.AccountsPerHour
-        || (shared && FMadeShared.Total(now, ThrottleHourMs) >= SharedAccountsHour()))
+    if (network.Total(now, ThrottleHourMs) >= AccountsPerNetworkHour())
         return ProtocolError::RegistrationTooFrequent;
     counts.InWindow.Add(now, FOptions.LoginWindowMs);
     counts.InDay.Add(now, ThrottleDayMs);
     counts.Made.Add(now, ThrottleHourMs);
     network.Add(now, ThrottleHourMs);
-    FMadeInAll.Add(now, ThrottleHourMs);
-    if (shared)
-        FMadeShared.Add(now, ThrottleHourMs);
     return 0;
 }
 
@@ -322,13 +308,8 @@ void TServerThrottles::AccountNotCreated(const QString& AAddress)
     const qint64 now = FClock.NowMs();
     if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
         counts->Made.RemoveLatest(now, ThrottleHourMs);
-    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress))) {
+    if (TWindowCount* network = FMadeByNetwork.Find(NetworkKey(AAddress)))
         network->RemoveLatest(now, ThrottleHourMs);
-        // Admitted beyond its network's first accounts: one of the shared.
-        if (network->Total(now, ThrottleHourMs) >= FirstAccountsPerNetwork)
-            FMadeShared.RemoveLatest(now, ThrottleHourMs);
-    }
-    FMadeInAll.RemoveLatest(now, ThrottleHourMs);
 }
 
 void TServerThrottles::Tick()

@@ -38,15 +38,17 @@
 //   such attempt) before its password is checked. The wait is no failure:
 //   a login that succeeds forgets that name's failures from that address.
 // - Registrations: a "Register" over the registrations of its address (per
-//   window, per day, and accounts made per hour), over the accounts made
-//   in an hour from its network (an IPv6 /48, an IPv4 /24), or over the
-//   accounts made in an hour in all, creates nothing, counts for nothing
-//   and is refused at once. A network's accounts of an hour beyond its
-//   first FirstAccountsPerNetwork are made from half of the hour's
-//   accounts only, shared by every network: a few networks never use up
-//   the hour's accounts, the other half staying for the first accounts of
-//   the others. "CheckUserName" has throttles of its own and is answered
-//   late.
+//   window, per day, and accounts made per hour) or over the accounts made
+//   in an hour from its network (an IPv6 /48, an IPv4 /24) creates
+//   nothing, counts for nothing and is refused at once. There is no count
+//   of the accounts made by all networks together: one that any few
+//   networks could use up would shut registration for everyone else.
+//   What the server grows by is bounded by each network's rate (and by
+//   the disk's reserve for the rows, and by compact --unused-days for the
+//   accounts never used); a registration admitted waits for its hash in
+//   its network's turn (TServerCore::StartHash), so that a network of many
+//   addresses keeps no other network's waiting longer than one of a few.
+//   "CheckUserName" has throttles of its own and is answered late.
 // The throttles count per slice of their windows (ThrottleTable.h) for at
 // most ThrottleKeys keys each, the least lately used dropped first; the
 // checks of account names (with their tickets) and the known addresses
@@ -72,9 +74,6 @@ public:
     static constexpr int KnownAddressesPerName = 16;
     // The places of a name's held logins one network may hold.
     static constexpr int PlacesPerNetwork = 4;
-    // The accounts of an hour each network makes before its further ones
-    // are made from the shared half.
-    static constexpr int FirstAccountsPerNetwork = 3;
     // LoginHeldMs of a login held without a place: no time can be told.
     static constexpr qint64 NoPlace = -1;
 
@@ -132,16 +131,12 @@ public:
     qint64 CheckUserNameDelayMs(const QString& AAddress);
     // Counts one "Register" and answers 0 when it may create an account
     // (it counts as an account made until AccountNotCreated), else
-    // RegistrationTooFrequent: over the address's allowances, its
-    // network's, the shared half's for a network beyond its first
-    // accounts, or the accounts made in the last hour in all.
+    // RegistrationTooFrequent: over the address's allowances or its
+    // network's. Whatever other networks made does not count.
     int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
-    // The accounts one network may make in an hour: fewer than all may.
+    // The accounts one network may make in an hour.
     int AccountsPerNetworkHour() const;
-    // The accounts of an hour that the networks beyond their first ones
-    // make together: half of them.
-    int SharedAccountsHour() const;
 
     // Drops what the windows no longer hold; call now and then.
     void Tick();
@@ -198,14 +193,12 @@ private:
     // (seconds).
     TThrottleTable<qint64> FKnownAnywhere;
     // Registrations admitted per window and per day, and accounts made per
-    // hour, by address; accounts made per hour by network, in all, and by
-    // the networks beyond their first ones (the shared half).
+    // hour, by address; accounts made per hour by network.
     struct TRegisterCounts {
         TWindowCount InWindow, InDay, Made;
     };
     TThrottleTable<TRegisterCounts> FRegisterByAddress;
     TThrottleTable<TWindowCount> FMadeByNetwork;
-    TWindowCount FMadeInAll, FMadeShared;
     struct TCheckNameCounts {
         TWindowCount InWindow, InDay;
     };

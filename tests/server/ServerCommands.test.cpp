@@ -687,6 +687,81 @@ TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
     EXPECT_EQ(server.Store->AccountCount(), 11);
 }
 
+// A flood of registrations from 100 networks, each at its hour's allowance
+// (4 addresses of 5 accounts make its 20), does not hold a newcomer of
+// another network back for the hour: its registration is admitted at
+// once, before any of the hour has passed, and waits for its hash behind
+// at most one of each network's (they are taken in turn by network, not by
+// address), while a fifth address of a flooding network is refused and
+// that network may register again an hour later. For /24s and for /48s.
+TEST(ServerThrottle, ANewNetworkRegistersBesideAFloodOfAHundredNetworks)
+{
+    const struct {
+        const char* Name;
+        std::function<QString(int, int)> Flood;  // network, address -> address
+        QString Newcomer;
+    } cases[] = {
+        {"IPv4 /24s", [](int n, int a) { return QStringLiteral("10.1.%1.%2").arg(n).arg(a); }, QStringLiteral("10.2.0.1")},
+        {"IPv6 /48s", [](int n, int a) { return QStringLiteral("2001:db8:%1:%2::1").arg(n + 1).arg(a); },
+         QStringLiteral("2001:db8:ffff::1")},
+    };
+    constexpr int Networks = 100, Addresses = 4, PerAddress = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TServerOptions options = TInProcessServer::Fast();
+        options.MaxConnections = 4096;
+        TInProcessServer server(options);
+        server.HashRunner.Defer = true;
+        const auto registers = [&](TTestConnection& AConn, const QString& AName) {
+            return AConn.Request({QStringLiteral("UserName=") + AName,
+                                  QStringLiteral("Password=") + Digest(QStringLiteral("pw")),
+                                  QStringLiteral("Command=Register")});
+        };
+        // Each asks before any is answered: every hash waits on the runner.
+        std::vector<std::unique_ptr<TTestConnection>> flood;
+        for (int n = 0; n < Networks; ++n) {
+            for (int a = 1; a <= Addresses; ++a) {
+                for (int i = 0; i < PerAddress; ++i) {
+                    flood.push_back(std::make_unique<TTestConnection>(server, 1, c.Flood(n, a)));
+                    ASSERT_TRUE(registers(*flood.back(), QStringLiteral("f%1-%2-%3").arg(n).arg(a).arg(i)).isEmpty())
+                        << n << " " << a << " " << i;
+                }
+            }
+            TTestConnection fifth(server, 1, c.Flood(n, Addresses + 1));
+            const QList<TReply> refused = registers(fifth, QStringLiteral("over%1").arg(n));
+            ASSERT_EQ(refused.size(), 1) << n;
+            EXPECT_EQ(refused[0].Code, ProtocolError::RegistrationTooFrequent) << "over its network's hour: " << n;
+        }
+        TTestConnection newcomer(server, 1, c.Newcomer);
+        const qint64 asked = server.Clock.Ms;
+        QList<TReply> answer = registers(newcomer, QStringLiteral("newcomer"));
+        ASSERT_TRUE(answer.isEmpty()) << "admitted, its hash waiting: code " << (answer.isEmpty() ? 0 : answer[0].Code);
+        int hashed = 0;
+        while (answer.isEmpty() && hashed <= Networks * Addresses * PerAddress) {
+            hashed += server.HashRunner.RunDeferred();
+            answer = newcomer.Replies();
+        }
+        ASSERT_EQ(answer.size(), 1);
+        EXPECT_EQ(answer[0].Code, 0);
+        EXPECT_EQ(server.Clock.Ms, asked);
+        // The two running when it came, one of each network, its own and the
+        // one run beside it.
+        EXPECT_LE(hashed, 2 + Networks + 2);
+        // The flood's accounts are made too: 20 of each network.
+        server.HashRunner.Defer = false;
+        server.HashRunner.RunDeferred();
+        for (int pass = 0; pass < 2; ++pass)
+            for (auto& conn : flood)
+                conn->Replies();
+        EXPECT_EQ(server.Store->AccountCount(), Networks * Addresses * PerAddress + 1);
+        EXPECT_TRUE(server.Store->FindAccount(QStringLiteral("newcomer")).has_value());
+        flood.clear();
+        server.Clock.Ms += 3600000;
+        TTestConnection later(server, 1, c.Flood(0, Addresses + 1));
+        EXPECT_EQ(registers(later, QStringLiteral("later")).value(0).Code, 0) << "a network's hour passed";
+    }
+}
+
 QStringList WrongLogin(const QString& AName)
 {
     return {QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,

@@ -125,10 +125,9 @@ TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly
 
 // Registrations from a few networks: 80 from 80 addresses of one IPv4
 // /24, 80 through the tunnel from 80 /64s of one IPv6 /48, and 80 from
-// another /24, each address within its own allowance. The first network
-// makes its 20 accounts of the hour; beyond their first 3, the networks
-// share half of the hour's 60, so the second makes 16 and the third 3; the
-// rest are refused at once with 13. The hour's accounts are not used up:
+// another /24, each address within its own allowance. Each network makes
+// its 20 accounts of the hour, whatever the others made; the rest are
+// refused at once with 13. Nothing of theirs holds anyone else back:
 // newcomers from ten other networks, IPv4 and IPv6, each register.
 TEST_F(ServerGuessers, RegistrationsFromAFewNetworksLeaveTheHoursAccountsToOthers)
 {
@@ -152,8 +151,8 @@ TEST_F(ServerGuessers, RegistrationsFromAFewNetworksLeaveTheHoursAccountsToOther
          [&](int i) {
              return registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:%1::1").arg(i + 1, 0, 16), i % 2 == 1));
          },
-         16},
-        {"127.3.0.0/24", [&](int i) { return registration("127.3.0." + std::to_string(i + 1), {}); }, 3},
+         20},
+        {"127.3.0.0/24", [&](int i) { return registration("127.3.0." + std::to_string(i + 1), {}); }, 20},
     };
     for (const auto& network : networks) {
         SCOPED_TRACE(network.Network);

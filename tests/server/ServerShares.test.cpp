@@ -343,25 +343,26 @@ TEST_F(ServerShares, LoginsOfOneAccountWriteLittleToTheLog)
     EXPECT_LE(LogBytes() - before, 4096);
 }
 
-// Registrations from 8 addresses of 8 networks, one each, against a rate
-// in all of 5 new accounts an hour: 5 are made, 3 refused as too
-// frequent. A new
+// Registrations from 3 networks, 6 addresses of each, against a rate of 5
+// new accounts an hour per network: each network's first 5 are made, its
+// sixth refused as too frequent, whatever the others made. A new
 // account is given its file at its first upload, not at its first status
 // question or download.
-TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
+TEST_F(ServerShares, NewAccountsHaveARatePerNetworkAndTheirFileAtTheFirstUpload)
 {
-    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--accounts-per-hour"),
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--accounts-per-network"),
            QStringLiteral("5")});
     std::vector<int> codes;
-    for (int i = 0; i < 8; ++i) {
-        const std::string from = "127.0." + std::to_string(20 + i) + ".1";
+    for (int i = 0; i < 18; ++i) {
+        const std::string from = "127.0." + std::to_string(20 + i % 3) + "." + std::to_string(1 + i / 3);
         auto socket = Connect(from.c_str(), 1);
         socket->Send(RegisterPacket(QStringLiteral("new%1").arg(i), QStringLiteral("pw")));
         codes.push_back(socket->ReadReply(TestSupport::PatienceMs));
     }
-    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, 0, ProtocolError::RegistrationTooFrequent,
-                                       ProtocolError::RegistrationTooFrequent, ProtocolError::RegistrationTooFrequent}));
-    EXPECT_EQ(Admin({QStringLiteral("user"), QStringLiteral("list")}).count('\n'), 5);
+    std::vector<int> expected(15, 0);
+    expected.insert(expected.end(), 3, ProtocolError::RegistrationTooFrequent);
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(Admin({QStringLiteral("user"), QStringLiteral("list")}).count('\n'), 15);
     const TInstallation first{QStringLiteral("new0"), Digest(QStringLiteral("pw")), NewDeviceTag()};
     auto status = LoggedIn("127.0.0.3", 2, first.User);
     status->Send(RequestPacket({QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + first.Tag}));

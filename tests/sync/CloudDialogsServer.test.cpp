@@ -94,7 +94,7 @@ TEST_F(CloudDialogsServer, ARefusedRegistrationSaysWhy)
     } cases[] = {
         {"closed", {QStringLiteral("--registration"), QStringLiteral("closed")}, "服务器不接受新用户注册"},
         {"full", {QStringLiteral("--max-accounts"), QStringLiteral("0")}, "服务器的用户数已满，不能再注册"},
-        {"too frequent", {QStringLiteral("--accounts-per-hour"), QStringLiteral("0")}, "注册太频繁，请稍后再试"},
+        {"too frequent", {QStringLiteral("--accounts-per-address"), QStringLiteral("0")}, "注册太频繁，请稍后再试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
