@@ -1,16 +1,21 @@
-// The repair of a damaged database where every row must come from the
-// indexes: the local account's task database of 8,000 tasks, shaped like a
-// user's (folders, projects with their tasks, inbox items, notes), with the
-// first page of the task table's tree damaged, rebuilt (TDatabaseRepair::
+// The repair of a damaged database whose rows its table's tree no longer
+// reaches: the local account's task database of 8,000 tasks, shaped like a
+// user's (folders, projects with their tasks, inbox items, notes), with
+// either the first page of the task table's tree damaged (the root page),
+// or the file's first page (its list of tables), rebuilt (TDatabaseRepair::
 // Rebuild) into a new file; against a plain copy of the same file before
 // the damage into a new file (the same rows, read whole from the table),
-// measured in the same run. The SQLite under SQLCipher 3 has no VACUUM
-// INTO; its equivalent there is sqlcipher_export into a new file attached
-// with the same key and cipher (every table's rows and every index written
-// anew), written as VACUUM INTO and the rebuild write theirs (no journal,
-// no wait for the disk), which is what is measured:
+// measured in the same run. The rebuild reads every page of the file (the
+// leaf scan) and takes the rows from the leaves. The SQLite under
+// SQLCipher 3 has no VACUUM INTO; its equivalent there is sqlcipher_export
+// into a new file attached with the same key and cipher (every table's rows
+// and every index written anew), written as VACUUM INTO and the rebuild
+// write theirs (no journal, no wait for the disk), which is what is
+// measured:
 // - rebuild_ms_per_1000_rows: the rebuild's time per 1,000 tasks;
-// - rebuild_vs_copy: rebuild / copy.
+// - rebuild_vs_copy: rebuild / copy;
+// - kept_share: the tasks the rebuilt file holds whole (subject, kind and
+//   parent as stored) / the tasks in the damaged file.
 // rebuild_ms and copy_ms are the means.
 #include "common/BenchSupport.h"
 
@@ -21,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -29,17 +35,20 @@
 
 namespace {
 
-// Flips the bytes of one page (1 KiB), as a failing disk damages it.
+// Flips the bytes of one page (1 KiB), as a failing disk damages it; of
+// the first page those after the file's salt (without which no page
+// decrypts, and nothing can be read back).
 void DamagePage(const QString& AFile, qint64 APage)
 {
     QFile file(AFile);
     if (!file.open(QIODevice::ReadWrite))
         throw std::runtime_error("cannot open the file to damage");
-    file.seek((APage - 1) * 1024);
-    QByteArray bytes = file.read(1024);
+    const qint64 skip = APage == 1 ? 16 : 0;
+    file.seek((APage - 1) * 1024 + skip);
+    QByteArray bytes = file.read(1024 - skip);
     for (char& b : bytes)
         b = char(~b);
-    file.seek((APage - 1) * 1024);
+    file.seek((APage - 1) * 1024 + skip);
     file.write(bytes);
 }
 
@@ -106,19 +115,39 @@ void WriteTasks(const QString& AFile, int ATasks)
     db.ExecScript(QStringLiteral("COMMIT;"));
 }
 
+// Each task's subject, kind and parent, by its key.
+QHash<QString, QString> Tasks(const QString& AFile)
+{
+    QHash<QString, QString> rows;
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID, Subject, GTDType, ifnull(ParentID, '-') FROM Task"));
+    while (st.Step())
+        rows.insert(st.ColumnText(0), st.ColumnText(1) + QLatin1Char('|') + st.ColumnText(2) + QLatin1Char('|') + st.ColumnText(3));
+    return rows;
+}
+
+// range(0): the tasks; range(1): 0 the task table's root page damaged, 1
+// the file's first page.
 void BM_DatabaseRepair(benchmark::State& state)
 {
     BenchSupport::TFixedMachine machine;
     QTemporaryDir home;
     const int tasks = int(state.range(0));
+    const bool firstPage = state.range(1) == 1;
     const QString sound = home.filePath(QStringLiteral("Task.db"));
-    const QString damaged = home.filePath(QStringLiteral("Damaged.db"));
+    // Where the program keeps the local account's tasks: the name tells the
+    // repair which of its own empty databases gives the tables.
+    const QString damaged = home.filePath(QStringLiteral("damaged/Data/Local/Task.db"));
+    QHash<QString, QString> stored;
     try {
         BenchSupport::MakeProgramFolder(home.path());
         QFile::copy(home.filePath(QStringLiteral("Data/Local/Task.db")), sound);
         WriteTasks(sound, tasks);
+        stored = Tasks(sound);
+        QDir().mkpath(QFileInfo(damaged).absolutePath());
         QFile::copy(sound, damaged);
-        DamagePage(damaged, RootPage(damaged, QStringLiteral("Task")));
+        DamagePage(damaged, firstPage ? 1 : RootPage(damaged, QStringLiteral("Task")));
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -127,13 +156,16 @@ void BM_DatabaseRepair(benchmark::State& state)
     const QString copied = home.filePath(QStringLiteral("Copied.db"));
     double rebuildMs = 0;
     double copyMs = 0;
+    double keptShare = 0;
     for (auto _ : state) {
         QFile::remove(rebuilt);
         QFile::remove(copied);
         const auto t0 = std::chrono::steady_clock::now();
         TRepairReport report;
         try {
-            report = TDatabaseRepair().Rebuild(damaged, rebuilt);
+            TDatabaseRepair repair;
+            repair.SetShippedFolder(BenchSupport::ShippedDir());
+            report = repair.Rebuild(damaged, rebuilt);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -172,8 +204,18 @@ void BM_DatabaseRepair(benchmark::State& state)
             state.SkipWithError("the copy does not hold the rows");
             return;
         }
-        if (report.LeftOut.isEmpty() || !report.LostRows.isEmpty()) {
-            state.SkipWithError("the rows did not come from the indexes");
+        if (report.FromPages.value(QStringLiteral("Task")) == 0 || report.SchemaRebuilt != firstPage) {
+            state.SkipWithError("the rows did not come from the pages");
+            return;
+        }
+        try {
+            const QHash<QString, QString> kept = Tasks(rebuilt);
+            qint64 whole = 0;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                whole += kept.value(it.key()) == it.value() ? 1 : 0;
+            keptShare = double(whole) / double(stored.size());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
             return;
         }
         rebuildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -185,7 +227,15 @@ void BM_DatabaseRepair(benchmark::State& state)
     state.counters["rebuild_vs_copy"] = rebuildMs / copyMs;
     state.counters["rebuild_ms"] = rebuildMs / n;
     state.counters["copy_ms"] = copyMs / n;
+    state.counters["kept_share"] = keptShare;
 }
-BENCHMARK(BM_DatabaseRepair)->Name("DatabaseRepair")->Arg(8000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DatabaseRepair)
+    ->Name("DatabaseRepair")
+    ->ArgNames({"tasks", "first_page"})
+    ->Args({8000, 0})
+    ->Args({8000, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -416,12 +416,15 @@ bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
                 heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
         }
         heads.removeDuplicates();
-        // A file whose list of tables does not read cannot be repaired; a
-        // file of an account is set aside instead, the account's other
-        // databases used as before.
+        // A file whose list of tables does not read is rebuilt on the
+        // tables of the program's own empty database of its name, its rows
+        // read from its other pages; one whose other pages do not decrypt
+        // either cannot be repaired: a file of an account is set aside
+        // instead, the account's other databases used as before.
         QStringList unrepairable;
         for (const QString& file : std::as_const(files))
-            if (!ShippedName(file).isEmpty() && !SchemaReads(file) && AnotherReads(file))
+            if (!ShippedName(file).isEmpty() && !SchemaReads(file) && AnotherReads(file)
+                && !TDatabaseRepair::PagesRead(file))
                 unrepairable << file;
         QStringList toRepair;
         for (const QString& file : std::as_const(files))
@@ -537,6 +540,7 @@ void TDamageRestore::Repair(const QStringList& AFiles, const std::function<bool(
         // before its commit, everything then as it was.
         progress.AllowStop(LoadResString(LanguageCtr_DataMgr::sdxRepairStopButton));
         TDatabaseRepair repair;
+        repair.SetShippedFolder(FShippedFolder);
         repair.SetProgress([&progress, shown = progress.Hook()](qint64 APosition, qint64 ATotal) {
             shown(APosition, ATotal);
             if (progress.StopAsked())

@@ -187,15 +187,15 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("TaskSummary"), QStringLiteral("S-T1")).Page); },
          QStringLiteral("TaskSummary.SummaryText TaskSummary.CreateDT TaskSummary.UpdateDT"),
          {QStringLiteral("工作任务“任务T1”的总结")}, {}, {}, {}},
-        // The table's tree reaches no row: each comes back from the indexes
-        // but its body, which no index holds.
+        // The table's tree reaches no row: each comes back whole from the
+        // leaf that holds it, its body from its own pages.
         {"the first page of the documents' tree", knowledge,
          [&] { TestSupport::DamagePage(knowledge, RootPage(knowledge, QStringLiteral("Knowledge"))); },
-         QStringLiteral("Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText"),
-         {QStringLiteral("知识“文档K1”的正文"), QStringLiteral("知识“文档K1-1”的正文"), QStringLiteral("知识“文档K1-2”的正文"),
-          QStringLiteral("知识“文档K2”的正文")}, {}, {}, {}},
-        // Neither the task table's tree nor its key's index reads: the task
-        // is not kept, and told as a task.
+         {}, {QStringLiteral("现在其中有2个日记、4个知识。其中4个所在的页已因损坏与所属的表断开，已从这些页中完整读回。"),
+              QStringLiteral("其中的记录都完整读出，没有遗漏。")}, {}, {}, {}},
+        // Neither the task table's tree (one page, which holds the task)
+        // nor its key's index reads: the task is not kept, and told as a
+        // task.
         {"the first page of the task table and of its key's index", task,
          [&] {
              TestSupport::DamagePage(task, RootPage(task, QStringLiteral("Task")));
@@ -245,7 +245,7 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         if (!c.LeftOut.isEmpty()) {
             EXPECT_EQ(told.takeFirst(), QStringLiteral("以下内容无法读出，修复后为空："));
         }
-        EXPECT_EQ(told, c.Told);
+        EXPECT_EQ(told.join(QLatin1Char('\n')).toStdString(), c.Told.join(QLatin1Char('\n')).toStdString());
 
         // Every value as stored, but those left out, which are empty.
         QSet<QString> skip;
@@ -354,9 +354,10 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     EXPECT_EQ(FileHash(kept), damaged);
 }
 
-// A repair that cannot be made (the part of the file that describes its
-// tables damaged; a folder the user may not write) is told by its reason
-// and leaves the file, its record and the folder as they were.
+// A repair that cannot be made (the start of the file damaged, its salt,
+// so that neither its list of tables nor any other page reads; a folder
+// the user may not write) is told by its reason and leaves the file, its
+// record and the folder as they were.
 TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
 {
     const QString knowledge = CloudFile(Home, "Knowledge.db");
@@ -365,9 +366,10 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
     const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
 
-    // The schema's pages.
+    // The file's salt: no page decrypts.
     {
-        TestSupport::DamagePage(knowledge, 1);
+        TestSupport::DamageSalt(knowledge);
+        EXPECT_FALSE(TDatabaseRepair::PagesRead(knowledge));
         const QByteArray damaged = FileHash(knowledge);
         try {
             TDatabaseRepair().Repair(knowledge, now);
@@ -378,7 +380,7 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
         EXPECT_EQ(FileHash(knowledge), damaged);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
         EXPECT_EQ(DamageRecord::Entries().size(), 1);
-        TestSupport::DamagePage(knowledge, 1);
+        TestSupport::DamageSalt(knowledge);
         ASSERT_EQ(Integrity(knowledge), QStringLiteral("ok"));
     }
 
@@ -433,10 +435,10 @@ const QString InboxSentence = QStringLiteral("它们现在在“收集”中，�
 
 } // namespace
 
-// The local account's tasks as a user keeps them, a page of the task
-// table's tree damaged: the leaf that holds the project 搬家, and the
-// table's first page. Every task is kept under its key and rowid, the
-// others as they were; of those on the damaged page the indexes give the
+// The local account's tasks as a user keeps them, the leaf of the task
+// table's tree that holds the project 搬家 damaged. Every task is kept
+// under its key and rowid, the others as they were; of those on the
+// damaged page the indexes give the
 // place and the start, the rest is a new task's: live, an item of the inbox
 // without subject, not begun. The box sums them up as tasks and says where
 // they are; the ten tasks of 搬家, kept whole, are named as moved to the
@@ -452,9 +454,6 @@ TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
     ASSERT_GT(leaf, 0);
     ASSERT_TRUE(leafRows.contains(tree.ProjectRow));
     ASSERT_LE(leafRows.size(), 6);
-    QList<qint64> everyRow;
-    for (qint64 r = 1; r <= 264; ++r)
-        everyRow << r;
     QStringList named;
     for (const QString& subject : tree.ProjectTasks)
         named << QStringLiteral("工作任务“%1”").arg(subject);
@@ -472,8 +471,6 @@ TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
              + QStringLiteral("\n\n原来在同一个项目或文件夹中的10项现在在帐户的最上层：%1。那个项目或文件夹的主题和类型没有读出，"
                               "它现在是“收集”中没有主题的一项。")
                    .arg(named.join(QStringLiteral("、")))},
-        {"the first page of the task table", RootPage(file, QStringLiteral("Task")), everyRow,
-         done + QStringLiteral("\n\n264") + summed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -541,7 +538,7 @@ TEST_F(DatabaseRepairTest, EachIndexIsReadWholeAFixedNumberOfTimesWhateverTheRow
         ASSERT_NO_THROW(report = repair.Rebuild(file, rebuilt));
         Platform::TSqlDatabase db;
         db.Open(rebuilt, TDMSQLite::DatabaseKey());
-        Platform::TSqlStatement count(db, QStringLiteral("SELECT count(*) FROM Task WHERE GTDType = 4 AND DeleteFlag = 0"));
+        Platform::TSqlStatement count(db, QStringLiteral("SELECT count(*) FROM Task"));
         ASSERT_TRUE(count.Step());
         EXPECT_EQ(count.ColumnInt64(0), rows);
     }
@@ -593,4 +590,71 @@ TEST_F(DatabaseRepairTest, ARepairStoppedBeforeItsCommitChangesNothing)
     ASSERT_NO_THROW(report = TDatabaseRepair().Repair(file, now));
     EXPECT_EQ(Integrity(file), QStringLiteral("ok"));
     EXPECT_TRUE(DamageRecord::Entries().isEmpty());
+}
+
+// The local account's 300 tasks in folders and projects, a page above all
+// of its rows damaged: the task table's first page, or the file's first
+// page (its list of tables: the tables are then made as the program's own
+// empty task database has them). The rows are whole on their leaves, which
+// the repair reads wherever the pages above them are: at least 99 % of the
+// tasks (here every one) keep their subject, kind and parent, every value
+// as stored; the box counts what the rebuilt file holds, says where it came
+// from, and that nothing was left out.
+TEST_F(DatabaseRepairTest, RowsWholeOnTheirPagesAreKeptWhateverPageAboveThemIsDamaged)
+{
+    const QString file = LocalFile(Home, "Task.db");
+    MakeLocalTasks(file, 300);
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(file, sound);
+    // Each task's subject, kind and parent, by its key.
+    const auto tasks = [](const QString& AFile) {
+        QHash<QString, QString> rows;
+        Platform::TSqlDatabase db;
+        db.Open(AFile, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID, Subject, GTDType, ifnull(ParentID, '-') FROM Task"));
+        while (st.Step())
+            rows.insert(st.ColumnText(0), QStringList{st.ColumnText(1), st.ColumnText(2), st.ColumnText(3)}.join(QLatin1Char('|')));
+        return rows;
+    };
+    const QHash<QString, QString> stored = tasks(sound);
+    ASSERT_EQ(stored.size(), 300);
+    const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(file);
+    const QString schema = QStringLiteral("文件的第一页（记着其中有哪些表）已无法读出：各表按程序自带的同名空数据库重建，记录从文件的其余各页读回。");
+    const QString kept = QStringLiteral("现在其中有300个任务。其中300个所在的页已因损坏与所属的表断开，已从这些页中完整读回。");
+    const QString nothingLeftOut = QStringLiteral("其中的记录都完整读出，没有遗漏。");
+
+    const struct {
+        const char* Name;
+        qint64 Page;
+        bool SchemaRebuilt;
+        QString Text;
+    } cases[] = {
+        {"the task table's first page", RootPage(file, QStringLiteral("Task")), false,
+         QStringList{done, kept, nothingLeftOut}.join(QStringLiteral("\n\n"))},
+        {"the file's first page", 1, true, QStringList{done, schema, kept, nothingLeftOut}.join(QStringLiteral("\n\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSupport::DamagePage(file, c.Page);
+        EXPECT_TRUE(TDatabaseRepair::PagesRead(file));
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        TRepairReport report;
+        ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
+        const QHash<QString, QString> found = tasks(rebuilt);
+        qsizetype same = 0;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            same += found.value(it.key()) == it.value() ? 1 : 0;
+        EXPECT_GE(same * 100, stored.size() * 99) << same << " of " << stored.size();
+        EXPECT_EQ(Dump(rebuilt), Dump(sound));
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        // The box's counts are what the file holds.
+        EXPECT_EQ(report.SchemaRebuilt, c.SchemaRebuilt);
+        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), found.size());
+        EXPECT_EQ(report.FromPages.value(QStringLiteral("Task")), found.size());
+        EXPECT_TRUE(report.Complete());
+        EXPECT_EQ(report.Text(), c.Text);
+        EXPECT_FALSE(report.Text().contains(QStringLiteral("全部不见")));
+        QFile::remove(rebuilt);
+        TestSupport::DamagePage(file, c.Page);
+    }
 }

@@ -1106,9 +1106,10 @@ TEST_F(DamagedDatabase, TheNoticeClosedWithoutContinueRepairsNothing)
     Boxes.Boxes = {};
 }
 
-// A database whose first page (the list of its tables) is damaged cannot be
-// repaired: the start ends on it, and the next start says so and offers
-// to set it aside. On the cloud account with an account on the server,
+// A database whose first page is damaged where its salt is (the start of
+// the file, from which every page's key is made) cannot be repaired: no
+// page of it decrypts. The start ends on it, and the next start says so
+// and offers to set it aside. On the cloud account with an account on the server,
 // 继续 (the default) does it and the next synchronisation downloads in
 // full; on the local account the notice says what is gone and proposes
 // 还原数据… first, and 继续 does it all the same. The damaged file alone is
@@ -1149,7 +1150,7 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
             ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
             ini.UpdateFile();
         }
-        TestSupport::DamagePage(file, 1);
+        TestSupport::DamageSalt(file);
         const QByteArray damaged = FileHash(file);
         const QByteArray taskBefore = FileHash(task);
 
@@ -1203,7 +1204,7 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
 }
 
 // The configuration database and the transfer template, each with its
-// first page damaged: neither can be repaired, and neither is in a backup.
+// first page damaged where its salt is: neither can be repaired, and neither is in a backup.
 // The configuration database stops the start, the template a
 // synchronisation, which ends the program. The next start says so, what
 // 继续 (its default, beside 退出) does and what goes with the file: the
@@ -1294,7 +1295,7 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
             ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
             ini.UpdateFile();
         }
-        TestSupport::DamagePage(file, 1);
+        TestSupport::DamageSalt(file);
         const QByteArray damaged = FileHash(file);
         QMap<QString, QByteArray> others = DatabaseHashes(Home());
         others.remove(QLatin1String(c.File));
@@ -1394,7 +1395,7 @@ TEST_F(DamagedDatabase, ASettingAsideThatAReadOnlyFolderRefusesChangesNothingAnd
     }
     const QString config = Path(QStringLiteral("Config"));
     const QString file = Path(QStringLiteral("Config/Config.db"));
-    TestSupport::DamagePage(file, 1);
+    TestSupport::DamageSalt(file);
     Boxes.Boxes = {};
     EXPECT_EQ(Start(), 1);
     const QByteArray damaged = FileHash(file);
@@ -1493,7 +1494,7 @@ TEST_F(DamagedDatabase, TheOptionListsComeBackFromTheServerAfterTheConfiguration
         synchronise(AMain);
     });
     const QString file = Path(QStringLiteral("Config/Config.db"));
-    TestSupport::DamagePage(file, 1);
+    TestSupport::DamageSalt(file);
     Boxes.Boxes = {};
     ASSERT_EQ(Start(), 1);
 

@@ -3,7 +3,9 @@
 // one box says by kind what did not read and where those tasks are now,
 // and every task kept is in a list of the program: 收集 for those whose
 // kind did not read, the account's work breakdown for the others, the
-// recycle bin for those in it. The repair's progress window stops it with
+// recycle bin for those in it. A damaged page above the rows (the table's
+// first page, the file's first page) loses none of them: every task is
+// whole, and the box counts them. The repair's progress window stops it with
 // everything as it was; the next start offers it again.
 #include "ProgramFixture.h"
 
@@ -120,6 +122,8 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
     QStringList moved;
     for (const QString& subject : tree.ProjectTasks)
         moved << QStringLiteral("工作任务“%1”").arg(subject);
+    const QString whole = QStringLiteral("现在其中有264个任务。其中264个所在的页已因损坏与所属的表断开，已从这些页中完整读回。\n\n"
+                                         "其中的记录都完整读出，没有遗漏。");
     const QString stopped = QStringLiteral("数据库“%1”的修复已停止：它原样保留，没有改动；下次启动时会再次提示。").arg(file);
 
     const struct {
@@ -136,9 +140,13 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                             "它现在是“收集”中没有主题的一项。\n\n已损坏的原文件保存为“%2”。")
                  .arg(moved.join(QStringLiteral("、")), kept),
          "RepairedTaskLeaf.png", false},
+        // The pages above every task: each task is whole on its leaf.
         {"the first page of the task table", DamagedRows::RootPage(file, QStringLiteral("Task")),
-         done + QStringLiteral("264") + summed + QStringLiteral("\n\n已损坏的原文件保存为“%1”。").arg(kept),
-         "RepairedTaskRoot.png", true},
+         done + whole + QStringLiteral("\n\n已损坏的原文件保存为“%1”。").arg(kept), "RepairedTaskRoot.png", true},
+        {"the file's first page", 1,
+         done + QStringLiteral("文件的第一页（记着其中有哪些表）已无法读出：各表按程序自带的同名空数据库重建，记录从文件的其余各页读回。\n\n")
+             + whole + QStringLiteral("\n\n已损坏的原文件保存为“%1”。").arg(kept),
+         "RepairedTaskFirstPage.png", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,10 +216,17 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                                         recycle->FFamAccountTree->tvAccount->visualItemRect(local).center());
                       const QAbstractItemModel* bin = recycle->FFamRecycleView->gtvTable->model();
 
+                      const bool leafCase = c.Page == leaf;
                       for (int i = 0; i < rows.size(); ++i) {
                           const TTaskRow& row = rows.at(i);
                           SCOPED_TRACE(row.Subject.toStdString() + " " + row.Key.toStdString());
                           EXPECT_EQ(row.Key, sound.at(i).Key);
+                          // Whole where only pages above the rows are damaged.
+                          if (!leafCase) {
+                              EXPECT_EQ(row.Subject, sound.at(i).Subject);
+                              EXPECT_EQ(row.Kind, sound.at(i).Kind);
+                              EXPECT_EQ(row.DeleteFlag, sound.at(i).DeleteFlag);
+                          }
                           if (row.DeleteFlag == 1) {
                               EXPECT_TRUE(Holds(bin, row.Subject));
                           } else if (row.Kind == gtdInbox) {
@@ -224,7 +239,7 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                       }
                       // The tasks of 搬家, whose row lost its kind, at the
                       // account's top level.
-                      if (!c.StopFirst)
+                      if (leafCase)
                           for (const QString& subject : tree.ProjectTasks) {
                               const QModelIndex task = breakdown->IndexOfTask(false, KeyOf(subject, false));
                               EXPECT_TRUE(task.isValid() && !task.parent().isValid()) << subject.toStdString();

@@ -2,8 +2,11 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.Upgrade.h"
 #include "core/FileTools.h"
+#include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
+#include "core/recovery/PageScan.h"
 #include "core/recovery/RepairValue.h"
 #include "core/recovery/RestoreCommit.h"
 #include "core/recovery/RowSalvage.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +42,94 @@ struct TObject {
     QString Name;
     QString Table;
     QString Sql;
+    qint64 Root = 0;
 };
+
+// What a database is made of: its objects and the settings the rebuild
+// carries over.
+struct TSchema {
+    QList<TObject> Objects;
+    qint64 UserVersion = 0;
+    qint64 ApplicationId = 0;
+    qint64 AutoVacuum = 0;
+};
+
+TSchema ReadSchema(Platform::TSqlDatabase& db)
+{
+    TSchema schema;
+    Platform::TSqlStatement objects(db, QStringLiteral("SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master ORDER BY rowid"));
+    while (objects.Step())
+        schema.Objects.append({objects.ColumnText(0), objects.ColumnText(1), objects.ColumnText(2), objects.ColumnText(3),
+                               objects.ColumnInt64(4)});
+    const auto pragma = [&](const char* name) {
+        Platform::TSqlStatement st(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
+        return st.Step() ? st.ColumnInt64(0) : 0;
+    };
+    schema.UserVersion = pragma("user_version");
+    schema.ApplicationId = pragma("application_id");
+    schema.AutoVacuum = pragma("auto_vacuum");
+    return schema;
+}
+
+// The columns of a table as the connection declares them, and its rowid's
+// column (an INTEGER PRIMARY KEY), for the page scan.
+Repair::TScanTable ScanTable(Platform::TSqlDatabase& db, const QString& table, qint64 root)
+{
+    Repair::TScanTable scan{table, root, {}, -1};
+    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Repair::Quoted(table)));
+    int keys = 0;
+    while (info.Step()) {
+        scan.Columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0, {}});
+        keys += scan.Columns.last().Key ? 1 : 0;
+    }
+    for (int i = 0; i < scan.Columns.size(); ++i)
+        if (keys == 1 && scan.Columns.at(i).Key
+            && scan.Columns.at(i).Type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            scan.RowIdColumn = i;
+    return scan;
+}
+
+// The schema of the program's own empty database of the file's name (as
+// the program folder is installed with it, upgraded as a start upgrades
+// it); nullopt where the program ships none of that name.
+std::optional<TSchema> ShippedSchema(const QString& file, const QString& shippedFolder)
+{
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    QString shipped;
+    for (const QString& relative : RequiredFiles())
+        if (relative.endsWith(QLatin1String(".db")) && path.endsWith(QLatin1Char('/') + relative))
+            shipped = QDir(shippedFolder).absoluteFilePath(relative);
+    if (shipped.isEmpty() || QFileInfo(shipped).size() <= 0)
+        return std::nullopt;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return std::nullopt;
+    const QString copy = scratch.filePath(QFileInfo(shipped).fileName());
+    if (!QFile::copy(shipped, copy))
+        return std::nullopt;
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray key = TDMSQLite::DatabaseKey();
+    if (key != TDMSQLite::DefaultDatabaseKey()) {
+        Platform::TSqlDatabase db;
+        db.Open(copy, TDMSQLite::DefaultDatabaseKey());
+        Platform::RekeyDatabase(db, key);
+    }
+    const QString name = QFileInfo(path).fileName();
+    void (*upgrade)(TDMSQLite&) = nullptr;
+    if (name == QLatin1String("Task.db"))
+        upgrade = &UpgradeTaskDatabase;
+    else if (name == QLatin1String("Knowledge.db"))
+        upgrade = &UpgradeKnowledgeDatabase;
+    else if (name == QLatin1String("Attachment.db"))
+        upgrade = &UpgradeAttachmentDatabase;
+    else if (name == QLatin1String("Config.db"))
+        upgrade = &UpgradeConfigDatabase;
+    TDMSQLite db;
+    db.Connect(copy, path.contains(QLatin1String("/Data/Cloud/")));
+    if (upgrade)
+        upgrade(db);
+    return ReadSchema(db.SQLiteConnection());
+}
 
 TRepairError Failure(const QString& file, const QString& what, const QString& reason)
 {
@@ -62,6 +153,11 @@ QString TDatabaseRepair::ScratchName(const QString& file)
     return RestoreCommit::StagedName(file, RestoreCommit::TKind::Repair);
 }
 
+bool TDatabaseRepair::PagesRead(const QString& file)
+{
+    return Repair::TPageScan(file, TDMSQLite::DatabaseKey()).OtherPagesRead();
+}
+
 void TDatabaseRepair::Step(const QString& step) const
 {
     if (FStepHook)
@@ -76,31 +172,52 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
     const QByteArray key = TDMSQLite::DatabaseKey();
     const qint64 now = DateTimeToSeconds(WallClock(FNow.isValid() ? FNow : Platform::Clock().Now()));
 
-    // The source, read only; what it is made of.
+    // The source, read only; what it is made of. Where its list of tables
+    // does not read (its first page damaged) but its other pages decrypt
+    // with the key, the tables are made as the program's own empty database
+    // of that name has them, and every row comes from the pages.
     Platform::TSqlDatabase from;
-    QList<TObject> objects;
-    qint64 userVersion = 0;
-    qint64 applicationId = 0;
-    qint64 autoVacuum = 0;
+    TSchema schema;
     qint64 sourcePages = 1;
+    // The pages of the source read one by one, for the rows its tables'
+    // trees no longer reach; scanned when first needed.
+    std::unique_ptr<Repair::TPageScan> pages;
+    const auto pageScan = [&]() -> Repair::TPageScan& {
+        if (!pages)
+            pages = std::make_unique<Repair::TPageScan>(source, key);
+        return *pages;
+    };
+    bool scanned = false;
     try {
         from.Open(source, key);
         from.ExecScript(QStringLiteral("PRAGMA query_only = 1;"));
-        Platform::TSqlStatement schema(from, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
-        while (schema.Step())
-            objects.append({schema.ColumnText(0), schema.ColumnText(1), schema.ColumnText(2), schema.ColumnText(3)});
-        const auto pragma = [&](const char* name) {
-            Platform::TSqlStatement st(from, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
-            return st.Step() ? st.ColumnInt64(0) : 0;
-        };
-        userVersion = pragma("user_version");
-        applicationId = pragma("application_id");
-        autoVacuum = pragma("auto_vacuum");
-        sourcePages = qMax<qint64>(1, pragma("page_count"));
+        schema = ReadSchema(from);
+        Platform::TSqlStatement count(from, QStringLiteral("PRAGMA page_count"));
+        sourcePages = qMax<qint64>(1, count.Step() ? count.ColumnInt64(0) : 0);
     } catch (const Platform::TSqlError& e) {
-        throw Failure(source, QString::fromUtf8(e.what()),
-                      e.ReportsDamage() ? LoadResString(sdxRepairSchemaDamaged) : DataBaseFailureReason(e));
+        from.Close();
+        std::optional<TSchema> shipped;
+        if (e.ReportsDamage() && pageScan().OtherPagesRead()) {
+            {
+                try {
+                    shipped = ShippedSchema(source, FShippedFolder.isEmpty() ? ShippedFolder() : FShippedFolder);
+                } catch (const std::exception& shippedError) {
+                    TDataMgrCenter::WriteLog(QStringLiteral("The shipped schema for \"%1\" did not read: %2")
+                                                 .arg(source, QString::fromUtf8(shippedError.what())));
+                }
+            }
+        }
+        if (!shipped)
+            throw Failure(source, QString::fromUtf8(e.what()),
+                          e.ReportsDamage() ? LoadResString(sdxRepairSchemaDamaged) : DataBaseFailureReason(e));
+        schema = *shipped;
+        report.SchemaRebuilt = true;
+        sourcePages = qMax<qint64>(1, pageScan().PageCount());
     }
+    const QList<TObject>& objects = schema.Objects;
+    const qint64 userVersion = schema.UserVersion;
+    const qint64 applicationId = schema.ApplicationId;
+    const qint64 autoVacuum = schema.AutoVacuum;
 
     // The new file, as the program makes its files. It is of no use until
     // it is complete, so it keeps no journal and does not wait for the disk
@@ -151,13 +268,40 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         };
         hooks.Poll = progress;
         hooks.IndexRead = [this](const QString& index) { Step(QStringLiteral("read index ") + index); };
+        // Every page read, each leaf that no root reaches given to the table
+        // its records fit (every table of the schema, so that none's rows
+        // go to another).
+        const auto scan = [&] {
+            if (scanned)
+                return;
+            scanned = true;
+            Step(QStringLiteral("scan pages"));
+            QList<Repair::TScanTable> scanTables;
+            for (const TObject& object : objects)
+                if (object.Type == QLatin1String("table"))
+                    scanTables << ScanTable(report.SchemaRebuilt ? to : from, object.Name,
+                                            report.SchemaRebuilt ? 0 : object.Root);
+            pageScan().Scan(scanTables, progress);
+            report.UnmatchedRows = pageScan().UnmatchedRows();
+        };
+        if (report.SchemaRebuilt)
+            scan();
         for (const QString& table : tables) {
             progress();
             QStringList indexes;
             for (const TObject& object : objects)
-                if (object.Type == QLatin1String("index") && object.Table == table)
+                if (object.Type == QLatin1String("index") && object.Table == table && !report.SchemaRebuilt)
                     indexes << object.Name;
-            Repair::TTableCopy copy(from, to, table, indexes, report, hooks, now);
+            Repair::TCopyHooks tableHooks = hooks;
+            tableHooks.PageRows = [&] {
+                scan();
+                return pageScan().TakeRows(table);
+            };
+            // Without the list of tables the rows come from the pages alone
+            // (the new file's empty table is the one the copy reads).
+            Repair::TTableCopy copy(report.SchemaRebuilt ? to : from, to, table, indexes, report, tableHooks, now);
+            if (report.SchemaRebuilt)
+                copy.SetPageRows(pageScan().TakeRows(table));
             const qsizetype named = report.LeftOut.size();
             copy.Copy();
             if (copy.NamedElsewhere())
@@ -166,7 +310,8 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
                 Repair::FindDisplaced(to, report, copy.KindGiven(), report.LostRows.contains(table));
         }
         // AUTOINCREMENT's counters, where they read.
-        if (std::any_of(objects.begin(), objects.end(), [](const TObject& o) { return o.Name == QLatin1String("sqlite_sequence"); })) {
+        if (!report.SchemaRebuilt
+            && std::any_of(objects.begin(), objects.end(), [](const TObject& o) { return o.Name == QLatin1String("sqlite_sequence"); })) {
             try {
                 Platform::TSqlStatement read(from, QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
                 Platform::TSqlStatement write(to, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
@@ -181,6 +326,11 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
                     throw;
                 Platform::TSqlStatement(to, QStringLiteral("DELETE FROM sqlite_sequence")).Execute();
             }
+        }
+        for (const QString& table : tables) {
+            Platform::TSqlStatement count(to, QStringLiteral("SELECT count(*) FROM %1").arg(Repair::Quoted(table)));
+            if (count.Step() && count.ColumnInt64(0) > 0)
+                report.Kept.insert(table, count.ColumnInt64(0));
         }
         progress();
         for (const char* type : {"index", "view", "trigger"})
@@ -228,9 +378,9 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         if (findings != QStringList{QStringLiteral("ok")})
             problem = findings.join(QStringLiteral("; "));
         QList<TObject> made;
-        Platform::TSqlStatement schema(to, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
-        while (schema.Step())
-            made.append({schema.ColumnText(0), schema.ColumnText(1), schema.ColumnText(2), schema.ColumnText(3)});
+        Platform::TSqlStatement madeSchema(to, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
+        while (madeSchema.Step())
+            made.append({madeSchema.ColumnText(0), madeSchema.ColumnText(1), madeSchema.ColumnText(2), madeSchema.ColumnText(3)});
         const auto line = [](const TObject& o) { return o.Type + QChar(0) + o.Name + QChar(0) + o.Table + QChar(0) + o.Sql; };
         QStringList wanted;
         QStringList found;

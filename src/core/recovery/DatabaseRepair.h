@@ -11,7 +11,11 @@
 // the planner's statistics of ANALYZE), AUTOINCREMENT's counters, its
 // user_version, application_id and auto_vacuum, and every row of every
 // table under its own rowid, as far as it reads (RowSalvage.h: what a row
-// that does not read whole gets). What did not read is told in the report
+// that does not read whole gets; PageScan.h: the rows on pages the table's
+// tree no longer reaches). A file whose first page (its list of tables) is
+// lost while its other pages decrypt is rebuilt on the schema of the
+// program's own empty database of that name (as a start upgrades it),
+// every row taken from the pages; the report says so (SchemaRebuilt). What did not read is told in the report
 // (RepairReport.h). Each read of an index whole is a step of the step hook
 // ("read index <name>"). Nothing is written to the source (its connection
 // is read-only); the new file must pass PRAGMA integrity_check and hold the
@@ -88,6 +92,15 @@ public:
 
     void SetProgress(TProgress progress) { FProgress = std::move(progress); }
     void SetStepHook(TStepHook hook) { FStepHook = std::move(hook); }
+    // The folder of the files the program is installed with, whose empty
+    // databases give the tables of a file whose first page is lost
+    // (default: ShippedFolder()).
+    void SetShippedFolder(const QString& folder) { FShippedFolder = folder; }
+
+    // Whether pages of the file other than its first decrypt with the
+    // database key: its rows can be read from them even where its list of
+    // tables cannot (a damaged first page), and the key is the file's.
+    static bool PagesRead(const QString& file);
 
     // Rebuilds source into target (a new file; one left there is replaced).
     // Raises TRepairError when the source's schema does not read, when the
@@ -124,6 +137,7 @@ private:
 
     TProgress FProgress;
     TStepHook FStepHook;
+    QString FShippedFolder;
     // The time of the repair, for the stamps of new records.
     QDateTime FNow;
 };

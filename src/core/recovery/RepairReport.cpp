@@ -277,13 +277,25 @@ QByteArray ReportContent(const QString& name, const QString& keep, const TRepair
         displaced.append(QJsonObject{{QStringLiteral("table"), d.Table},
                                      {QStringLiteral("parentKept"), d.ParentKept},
                                      {QStringLiteral("records"), QJsonArray::fromStringList(d.Records)}});
-    const QJsonObject object{{QStringLiteral("file"), name},
+    QJsonObject kept;
+    for (auto it = report.Kept.cbegin(); it != report.Kept.cend(); ++it)
+        kept.insert(it.key(), QString::number(it.value()));
+    QJsonObject fromPages;
+    for (auto it = report.FromPages.cbegin(); it != report.FromPages.cend(); ++it)
+        fromPages.insert(it.key(), QString::number(it.value()));
+    QJsonObject object{{QStringLiteral("file"), name},
                              {QStringLiteral("keep"), keep},
                              {QStringLiteral("leftOut"), leftOut},
                              {QStringLiteral("lostRows"), lost},
                              {QStringLiteral("lostNames"), lostNames},
                              {QStringLiteral("uncounted"), QJsonArray::fromStringList(report.UncountedTables)},
-                             {QStringLiteral("displaced"), displaced}};
+                             {QStringLiteral("displaced"), displaced},
+                             {QStringLiteral("kept"), kept},
+                             {QStringLiteral("fromPages"), fromPages}};
+    if (report.SchemaRebuilt)
+        object.insert(QStringLiteral("schemaRebuilt"), true);
+    if (report.UnmatchedRows > 0)
+        object.insert(QStringLiteral("unmatched"), QString::number(report.UnmatchedRows));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -328,6 +340,14 @@ std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept
             displaced.Records << r.toString();
         report.Displaced << displaced;
     }
+    const QJsonObject keptRows = object.value(QStringLiteral("kept")).toObject();
+    for (auto it = keptRows.begin(); it != keptRows.end(); ++it)
+        report.Kept.insert(it.key(), it.value().toString().toLongLong());
+    const QJsonObject fromPages = object.value(QStringLiteral("fromPages")).toObject();
+    for (auto it = fromPages.begin(); it != fromPages.end(); ++it)
+        report.FromPages.insert(it.key(), it.value().toString().toLongLong());
+    report.SchemaRebuilt = object.value(QStringLiteral("schemaRebuilt")).toBool();
+    report.UnmatchedRows = object.value(QStringLiteral("unmatched")).toString().toLongLong();
     return report;
 }
 
@@ -403,6 +423,27 @@ QString TRepairReport::Text() const
     // summed up by kind; the records that lost their place; the rows lost;
     // where the damaged file is kept.
     QStringList paragraphs{FormatText(sdxRepairDone, File)};
+    if (SchemaRebuilt)
+        paragraphs << LoadResString(sdxRepairSchemaRebuilt);
+    // What the file holds now, by kind, and what of it came from pages its
+    // table no longer reached.
+    QStringList kept;
+    qint64 fromPages = 0;
+    for (auto it = Kept.cbegin(); it != Kept.cend(); ++it) {
+        const QString kind = KindText(it.key());
+        if (kind.isEmpty() || it.value() == 0)
+            continue;
+        kept << FormatResString(sdxRepairKeptCount, {QString::number(it.value()), kind});
+        fromPages += FromPages.value(it.key());
+    }
+    // Told where the tables' own trees did not give every row (the count
+    // then says what came back).
+    if (!kept.isEmpty() && (SchemaRebuilt || fromPages > 0)) {
+        QString text = FormatText(sdxRepairKeptRecords, kept.join(LoadResString(sdxRepairValueSeparator)));
+        if (fromPages > 0)
+            text += FormatText(sdxRepairKeptFromPages, QString::number(fromPages));
+        paragraphs << text;
+    }
 
     struct TRecord {
         QString Name;
@@ -488,6 +529,8 @@ QString TRepairReport::Text() const
         const QString kind = KindText(table);
         lost << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
     }
+    if (UnmatchedRows > 0)
+        lost << FormatText(sdxRepairRowsUnmatched, QString::number(UnmatchedRows));
     if (!lost.isEmpty())
         paragraphs << lost.join(QLatin1Char('\n'));
     if (Complete())

@@ -85,9 +85,23 @@ struct TRepairReport {
     QStringList UncountedTables;
     // Records whose place was lost, by parent.
     QList<TRepairDisplaced> Displaced;
+    // The rows the rebuilt file holds, by table.
+    QMap<QString, qint64> Kept;
+    // Of those, the rows read from leaf pages that their table's tree no
+    // longer reached (a page above them damaged), by table.
+    QMap<QString, qint64> FromPages;
+    // The first page (the list of the tables) did not read: the tables were
+    // made as the program's own empty database of that name has them.
+    bool SchemaRebuilt = false;
+    // Rows on pages that could not be told to which table they belong.
+    qint64 UnmatchedRows = 0;
 
-    bool Complete() const { return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty(); }
-    // What the user is told: the file; the values that did not read, by
+    bool Complete() const
+    {
+        return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty() && UnmatchedRows == 0;
+    }
+    // What the user is told: the file; what it holds now, by kind, and how
+    // much of it came from pages outside its table; the values that did not read, by
     // record, and the records of which only a little read, summed up by
     // kind (and where they are now); the records that lost their place;
     // the records not kept; where the damaged file is

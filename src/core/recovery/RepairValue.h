@@ -19,6 +19,8 @@ struct TColumn {
     QString Type;
     bool NotNull = false;
     bool Key = false;
+    // The default as declared (an SQL literal); empty: none.
+    QString Default;
 };
 
 // A value read from the source (or made), kept until its row is written.

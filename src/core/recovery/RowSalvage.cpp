@@ -25,7 +25,8 @@ TTableCopy::TTableCopy(Platform::TSqlDatabase& source, Platform::TSqlDatabase& t
     Platform::TSqlStatement info(FSource, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
     int keys = 0;
     while (info.Step()) {
-        FColumns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0});
+        FColumns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0,
+                         info.ColumnIsNull(4) ? QString() : info.ColumnText(4)});
         keys += FColumns.last().Key ? 1 : 0;
     }
     // An INTEGER PRIMARY KEY is the rowid itself.
@@ -57,6 +58,14 @@ TTableCopy::TTableCopy(Platform::TSqlDatabase& source, Platform::TSqlDatabase& t
         const std::optional<QVariant> given = NewRecordValue(table, column.Name, now);
         FGiven.push_back(given ? VariantValue(*given) : EmptyValue(column));
         FValueTexts << ValueText(table, column);
+        // A column's default is a constant expression of the schema's own.
+        TValue fallback;
+        if (!column.Default.isEmpty()) {
+            Platform::TSqlStatement value(target, QStringLiteral("SELECT ") + column.Default);
+            if (value.Step())
+                fallback = ReadValue(value, 0);
+        }
+        FDefaults.push_back(fallback);
     }
     QStringList names;
     QStringList places;
@@ -104,6 +113,7 @@ void TTableCopy::Copy()
                 BindRead(*FInsert, FFirst + i, *FScan, i + 1);
             FInsert->Execute();
             FInsert->Reset();
+            FWritten.insert(rowId);
             FHooks.RowDone();
             from = After(rowId);
             if (!from)
@@ -124,10 +134,17 @@ void TTableCopy::Copy()
             from.reset();
             break;
         case TSeek::Unreadable:
+            // The rows below the damaged page may still be whole on their
+            // own pages.
+            if (FHooks.PageRows) {
+                SetPageRows(FHooks.PageRows());
+                FHooks.PageRows = nullptr;
+            }
             from = Skip(*from);
             break;
         }
     }
+    TakePageRows();
     ReadFromIndexes();
     qsizetype entries = 0;
     for (const auto& [rowId, row] : FPending)
@@ -309,6 +326,52 @@ void TTableCopy::Lost(const TPending& row)
                                             kind && kind->Type == Platform::TSqlStatement::SqlInteger
                                                 ? std::optional(kind->Integer)
                                                 : std::nullopt);
+}
+
+void TTableCopy::TakePageRows()
+{
+    for (auto& [rowId, found] : FPageRows) {
+        if (FWritten.contains(rowId))
+            continue;
+        const auto pending = FPending.find(rowId);
+        // A row the table reaches keeps what it gave of it.
+        if (pending != FPending.end() && !pending->second.Rebuilt)
+            continue;
+        if (!found.Whole) {
+            TPending& row = Pending(rowId, false);
+            for (size_t i = 0; i < found.Values.size(); ++i)
+                if (int(i) != FRowIdColumn && int(i) < FColumns.size())
+                    row.Set(int(i), found.Values[i]);
+            ++FReport.FromPages[FTable];
+            continue;
+        }
+        if (pending != FPending.end())
+            FPending.erase(pending);
+        if (FRowIdColumn < 0)
+            FInsert->BindInt64(1, rowId);
+        for (int i = 0; i < FColumns.size(); ++i) {
+            if (i == FRowIdColumn)
+                BindValue(*FInsert, FFirst + i, IntegerValue(rowId));
+            else if (size_t(i) < found.Values.size())
+                BindValue(*FInsert, FFirst + i, found.Values[size_t(i)]);
+            else
+                BindValue(*FInsert, FFirst + i, FDefaults[size_t(i)]);
+        }
+        try {
+            FInsert->Execute();
+        } catch (const Platform::TSqlError& e) {
+            FInsert->Reset();
+            // Another version of a row kept already (its key taken).
+            if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT)
+                throw;
+            continue;
+        }
+        FInsert->Reset();
+        FWritten.insert(rowId);
+        ++FReport.FromPages[FTable];
+        FHooks.RowDone();
+    }
+    FPageRows.clear();
 }
 
 void TTableCopy::ReadRowIds()

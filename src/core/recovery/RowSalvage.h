@@ -13,15 +13,19 @@
 //   as the column allows (NULL; '' or 0 where it is NOT NULL); each such
 //   value is named in the report (RepairReport.h).
 // - Rows that cannot be reached in the table at all (a page of the table's
-//   own tree damaged) are taken from the indexes the same way, as far as
-//   they hold them; one whose key no index holds is left out and counted,
-//   and a table where rows may be missing that no index lists is named.
+//   own tree damaged) are taken whole from the leaf pages that still hold
+//   them (PageScan.h), wherever the pages above them are; else from the
+//   indexes the same way, as far as they hold them; one whose key no index
+//   holds is left out and counted, and a table where rows may be missing
+//   that no index lists is named. A row the table reaches is kept as the
+//   table holds it, whatever version of it a page outside the tree holds.
 // Each index of a table is read whole at most twice, whatever the number of
 // rows taken from it (once for the rows it lists, once for their values):
 // the time of a rebuild grows with the rows, not with their square. Each
 // read of an index whole is reported (TCopyHooks::IndexRead).
 //
 // Internal to the repair. No widget; the thread of its connections.
+#include "core/recovery/PageScan.h"
 #include "core/recovery/RepairReport.h"
 #include "core/recovery/RepairValue.h"
 #include "platform/SqlCipher.h"
@@ -48,6 +52,9 @@ struct TCopyHooks {
     std::function<void()> Poll;
     // An index is read whole.
     std::function<void(const QString& index)> IndexRead;
+    // The rows of the table on leaf pages its tree does not reach, asked
+    // once, when a page of the tree does not read (nothing: none).
+    std::function<std::map<qint64, TPageRow>()> PageRows;
 };
 
 // Copies one table's rows, each under its rowid: a row that reads whole as
@@ -70,6 +77,9 @@ public:
     bool NamedElsewhere() const { return FUserRecords && FNameColumn < 0; }
     // The rows whose kind (of a task) did not read.
     const QSet<qint64>& KindGiven() const { return FKindGiven; }
+    // The rows of the table on leaf pages its tree does not reach, by rowid
+    // (TPageScan::TakeRows), taken where the table does not give them.
+    void SetPageRows(std::map<qint64, TPageRow> rows) { FPageRows = std::move(rows); }
 
     void Copy();
 
@@ -130,6 +140,10 @@ private:
 
     void Lost(const TPending& row);
 
+    // The rows found on leaf pages outside the tree that the table did not
+    // give: whole ones written, the others kept aside with what read.
+    void TakePageRows();
+
     // The rowids the table's indexes list (read once, when first needed):
     // complete when an index read whole (every row is in each).
     void ReadRowIds();
@@ -163,6 +177,12 @@ private:
     std::unique_ptr<Platform::TSqlStatement> FSeek;
     std::vector<std::unique_ptr<Platform::TSqlStatement>> FColumnReads;
     std::map<qint64, TPending> FPending;
+    std::map<qint64, TPageRow> FPageRows;
+    // The rows the table gave (their rowids).
+    QSet<qint64> FWritten;
+    // By column: what a row older than the column holds there (its
+    // default).
+    std::vector<TValue> FDefaults;
     QSet<qint64> FKindGiven;
     bool FRowIdsRead = false;
     bool FKnownComplete = false;

@@ -91,6 +91,11 @@ const TResStringRec sdxRepairLeftOutMore{"sdxRepairLeftOutMore", "... %s in all"
 const TResStringRec sdxRepairRowsLost{"sdxRepairRowsLost", "In the table \"%s\", %s records could not be read at all and are left out."};
 const TResStringRec sdxRepairRowsUncounted{"sdxRepairRowsUncounted", "In the table \"%s\", some records could not be read at all and are left out."};
 const TResStringRec sdxRepairNothingLeftOut{"sdxRepairNothingLeftOut", "Every record in it read whole; nothing was left out."};
+const TResStringRec sdxRepairKeptRecords{"sdxRepairKeptRecords", "It holds %s now."};
+const TResStringRec sdxRepairKeptCount{"sdxRepairKeptCount", "%s %s records"};
+const TResStringRec sdxRepairKeptFromPages{"sdxRepairKeptFromPages", " %s of them were read whole from pages of the file that the damage had cut off from their table."};
+const TResStringRec sdxRepairSchemaRebuilt{"sdxRepairSchemaRebuilt", "The first page of the file, which lists its tables, could not be read: the tables were made as the program's own empty database of that name has them, and the records were read from the file's other pages."};
+const TResStringRec sdxRepairRowsUnmatched{"sdxRepairRowsUnmatched", "%s records were found on pages that could not be told to which table they belong, and are left out."};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
 const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
 const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
@@ -308,6 +313,11 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairRowsLost,
     &sdxRepairRowsUncounted,
     &sdxRepairNothingLeftOut,
+    &sdxRepairKeptRecords,
+    &sdxRepairKeptCount,
+    &sdxRepairKeptFromPages,
+    &sdxRepairSchemaRebuilt,
+    &sdxRepairRowsUnmatched,
     &sdxRepairKept,
     &sdxRepairListKept,
     &sdxRepairListHead,
@@ -517,6 +527,11 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairRowsLost, "表“%s”中有%s条记录完全无法读出，没有保留。"},
     {&sdxRepairRowsUncounted, "表“%s”中有些记录完全无法读出，没有保留。"},
     {&sdxRepairNothingLeftOut, "其中的记录都完整读出，没有遗漏。"},
+    {&sdxRepairKeptRecords, "现在其中有%s。"},
+    {&sdxRepairKeptCount, "%s个%s"},
+    {&sdxRepairKeptFromPages, "其中%s个所在的页已因损坏与所属的表断开，已从这些页中完整读回。"},
+    {&sdxRepairSchemaRebuilt, "文件的第一页（记着其中有哪些表）已无法读出：各表按程序自带的同名空数据库重建，记录从文件的其余各页读回。"},
+    {&sdxRepairRowsUnmatched, "另有%s条记录所在的页无法判断属于哪个表，没有保留。"},
     {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
     {&sdxRepairListKept, "读不出的内容全部列在“%s”中。"},
     {&sdxRepairListHead, "Daymark：修复数据库“%s”时读不出的全部内容（%s）"},

@@ -1,0 +1,440 @@
+#include "core/recovery/PageScan.h"
+
+#include "platform/SqlCipherPages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <set>
+
+namespace Repair {
+
+namespace {
+
+// The kinds of b-tree pages by their first byte.
+constexpr unsigned char TableInterior = 0x05;
+constexpr unsigned char TableLeaf = 0x0D;
+
+// Pages between two calls of the poll.
+constexpr qint64 PagesPerPoll = 256;
+
+quint32 Big32(const QByteArray& page, qsizetype at)
+{
+    if (at < 0 || at + 4 > page.size())
+        return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(page.constData()) + at;
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+int Big16(const QByteArray& page, qsizetype at)
+{
+    if (at < 0 || at + 2 > page.size())
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(page.constData()) + at;
+    return (int(p[0]) << 8) | int(p[1]);
+}
+
+// SQLite's variable-length integer at at; its length in length. nullopt
+// past the end.
+std::optional<qint64> Varint(const unsigned char* data, qsizetype size, qsizetype at, int& length)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at + i >= size)
+            return std::nullopt;
+        const unsigned char byte = data[at + i];
+        if (i == 8) {
+            value = (value << 8) | byte;
+            length = 9;
+            return qint64(value);
+        }
+        value = (value << 7) | (byte & 0x7F);
+        if (!(byte & 0x80)) {
+            length = i + 1;
+            return qint64(value);
+        }
+    }
+    return std::nullopt;
+}
+
+// The b-tree header's place on the page.
+int HeaderAt(qint64 number)
+{
+    return number == 1 ? 100 : 0;
+}
+
+// The cell offsets of a b-tree page of its kind; empty when they do not fit
+// the page (not a b-tree page, whatever its first byte).
+std::vector<int> Cells(const QByteArray& page, qint64 number, bool interior)
+{
+    const int at = HeaderAt(number);
+    const int count = Big16(page, at + 3);
+    const int pointers = at + (interior ? 12 : 8);
+    if (count < 0 || pointers + 2 * count > page.size())
+        return {};
+    std::vector<int> cells;
+    cells.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const int cell = Big16(page, pointers + 2 * i);
+        if (cell < pointers + 2 * count || cell >= page.size())
+            return {};
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+// The value of serial type type at data (size bytes left); nullopt where it
+// does not fit.
+std::optional<TValue> Decode(qint64 type, const unsigned char* data, qint64 size, qint64& used)
+{
+    TValue v;
+    const auto integer = [&](int bytes) -> std::optional<TValue> {
+        if (size < bytes)
+            return std::nullopt;
+        qint64 value = (data[0] & 0x80) ? -1 : 0;
+        for (int i = 0; i < bytes; ++i)
+            value = qint64((quint64(value) << 8) | data[i]);
+        used = bytes;
+        return IntegerValue(value);
+    };
+    used = 0;
+    switch (type) {
+    case 0: return v;
+    case 1: return integer(1);
+    case 2: return integer(2);
+    case 3: return integer(3);
+    case 4: return integer(4);
+    case 5: return integer(6);
+    case 6: return integer(8);
+    case 7: {
+        if (size < 8)
+            return std::nullopt;
+        quint64 bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = (bits << 8) | data[i];
+        double real = 0;
+        static_assert(sizeof real == sizeof bits);
+        std::memcpy(&real, &bits, sizeof real);
+        v.Type = Platform::TSqlStatement::SqlFloat;
+        v.Real = real;
+        used = 8;
+        return v;
+    }
+    case 8: return IntegerValue(0);
+    case 9: return IntegerValue(1);
+    case 10:
+    case 11: return std::nullopt;
+    default: break;
+    }
+    const qint64 bytes = (type - (type % 2 == 0 ? 12 : 13)) / 2;
+    if (bytes > size)
+        return std::nullopt;
+    v.Type = type % 2 == 0 ? Platform::TSqlStatement::SqlBlob : Platform::TSqlStatement::SqlText;
+    v.Bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(bytes));
+    used = bytes;
+    return v;
+}
+
+// The values of a record, as far as its bytes hold them (whole false when
+// they end before the header says).
+std::vector<TValue> Record(const QByteArray& payload, bool& whole)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(payload.constData());
+    const qsizetype size = payload.size();
+    std::vector<TValue> values;
+    int length = 0;
+    const std::optional<qint64> header = Varint(data, size, 0, length);
+    if (!header || *header < length || *header > size) {
+        whole = false;
+        return values;
+    }
+    std::vector<qint64> types;
+    for (qsizetype at = length; at < *header;) {
+        const std::optional<qint64> type = Varint(data, *header, at, length);
+        if (!type) {
+            whole = false;
+            return values;
+        }
+        types.push_back(*type);
+        at += length;
+    }
+    qsizetype at = *header;
+    for (const qint64 type : types) {
+        qint64 used = 0;
+        const std::optional<TValue> value = Decode(type, data + at, size - at, used);
+        if (!value) {
+            whole = false;
+            return values;
+        }
+        values.push_back(*value);
+        at += used;
+    }
+    return values;
+}
+
+// SQLite's rules of type affinity, by the declared type.
+enum class TAffinity { Integer, Text, Blob, Real, Numeric };
+
+TAffinity AffinityOf(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    const auto has = [&type](const char* word) { return type.contains(QLatin1String(word)); };
+    if (has("INT"))
+        return TAffinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return TAffinity::Text;
+    if (type.isEmpty() || has("BLOB"))
+        return TAffinity::Blob;
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return TAffinity::Real;
+    return TAffinity::Numeric;
+}
+
+// Whether a column of the affinity can hold the value as stored.
+bool Holds(TAffinity affinity, const TValue& value)
+{
+    switch (value.Type) {
+    case Platform::TSqlStatement::SqlNull: return true;
+    case Platform::TSqlStatement::SqlInteger:
+    case Platform::TSqlStatement::SqlFloat: return affinity != TAffinity::Text;
+    case Platform::TSqlStatement::SqlText: return affinity == TAffinity::Text || affinity == TAffinity::Blob;
+    default: return true;
+    }
+}
+
+struct TShape {
+    QString Name;
+    std::vector<TAffinity> Affinities;
+    int RowIdColumn = -1;
+};
+
+// Whether the record fits the table.
+bool Fits(const TShape& shape, const std::vector<TValue>& values, bool whole)
+{
+    if (values.size() > shape.Affinities.size() || (whole && values.empty()))
+        return false;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (int(i) == shape.RowIdColumn) {
+            if (values[i].Type != Platform::TSqlStatement::SqlNull)
+                return false;
+            continue;
+        }
+        if (!Holds(shape.Affinities[i], values[i]))
+            return false;
+    }
+    return true;
+}
+
+// A record of the schema's own table.
+bool SchemaRow(const std::vector<TValue>& values)
+{
+    if (values.size() != 5 || values[0].Type != Platform::TSqlStatement::SqlText)
+        return false;
+    const QByteArray& kind = values[0].Bytes;
+    return kind == "table" || kind == "index" || kind == "view" || kind == "trigger";
+}
+
+} // namespace
+
+TPageScan::TPageScan(const QString& file, const QByteArray& key)
+    : FPages(std::make_unique<Platform::TCipherPages>(file, key))
+{
+}
+
+TPageScan::~TPageScan() = default;
+
+qint64 TPageScan::PageCount() const
+{
+    return FPages->PageCount();
+}
+
+bool TPageScan::OtherPagesRead() const
+{
+    for (qint64 number = 2; number <= FPages->PageCount(); ++number)
+        if (FPages->Page(number))
+            return true;
+    return false;
+}
+
+void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()>& poll)
+{
+    FRows.clear();
+    FDamaged = 0;
+    FUnmatched = 0;
+    if (!FPages->IsOpen())
+        return;
+    const qint64 count = FPages->PageCount();
+    const int usable = FPages->UsableSize();
+    // Each page's kind (0: does not decrypt), and the children of the
+    // interior pages of tables.
+    std::vector<unsigned char> kinds(size_t(count + 1), 0);
+    std::map<qint64, std::vector<qint64>> children;
+    std::set<qint64> free;
+    for (qint64 number = 1; number <= count; ++number) {
+        if (number % PagesPerPoll == 0 && poll)
+            poll();
+        const std::optional<QByteArray> page = FPages->Page(number);
+        if (!page) {
+            ++FDamaged;
+            continue;
+        }
+        FReads = true;
+        if (number == 1) {
+            FFirstPage = true;
+            // The free list: its trunk pages, each with the pages it lists.
+            qint64 trunk = Big32(*page, 32);
+            for (qint64 steps = 0; trunk > 1 && trunk <= count && steps < count && !free.count(trunk); ++steps) {
+                free.insert(trunk);
+                const std::optional<QByteArray> listed = FPages->Page(trunk);
+                if (!listed)
+                    break;
+                const qint64 leaves = Big32(*listed, 4);
+                for (qint64 i = 0; i < leaves && 8 + 4 * i + 4 <= listed->size(); ++i)
+                    free.insert(Big32(*listed, 8 + 4 * i));
+                trunk = Big32(*listed, 0);
+            }
+        }
+        const unsigned char kind = static_cast<unsigned char>(page->at(HeaderAt(number)));
+        kinds[size_t(number)] = kind == TableInterior || kind == TableLeaf ? kind : 1;
+        if (kind == TableInterior) {
+            std::vector<qint64>& below = children[number];
+            for (const int cell : Cells(*page, number, true))
+                below.push_back(Big32(*page, cell));
+            below.push_back(Big32(*page, HeaderAt(number) + 8));
+        }
+    }
+    if (!FReads)
+        return;
+
+    // The leaves the tables reach from their roots (the schema's own table
+    // from the first page): read by SQLite, not here.
+    std::set<qint64> reached;
+    std::set<qint64> listed;
+    for (const auto& [page, below] : children)
+        if (!free.count(page))
+            listed.insert(below.begin(), below.end());
+    std::vector<qint64> roots{1};
+    for (const TScanTable& table : tables)
+        if (table.Root > 0)
+            roots.push_back(table.Root);
+    for (const qint64 root : roots) {
+        std::vector<qint64> todo{root};
+        while (!todo.empty()) {
+            const qint64 page = todo.back();
+            todo.pop_back();
+            if (page < 1 || page > count || !reached.insert(page).second)
+                continue;
+            if (const auto found = children.find(page); found != children.end() && kinds[size_t(page)] == TableInterior)
+                todo.insert(todo.end(), found->second.begin(), found->second.end());
+        }
+    }
+
+    std::vector<TShape> shapes;
+    for (const TScanTable& table : tables) {
+        TShape shape{table.Name, {}, table.RowIdColumn};
+        for (const TColumn& column : table.Columns)
+            shape.Affinities.push_back(AffinityOf(column.Type));
+        shapes.push_back(shape);
+    }
+    // The rows of each leaf no root reaches, matched to a table by their
+    // records; a row already taken from a page the tree lists is kept.
+    std::map<QString, std::map<qint64, bool>> fromListed;
+    for (qint64 number = 1; number <= count; ++number) {
+        if (number % PagesPerPoll == 0 && poll)
+            poll();
+        if (kinds[size_t(number)] != TableLeaf || reached.count(number) || free.count(number))
+            continue;
+        const std::optional<QByteArray> page = FPages->Page(number);
+        if (!page)
+            continue;
+        const auto* data = reinterpret_cast<const unsigned char*>(page->constData());
+        std::vector<TPageRow> rows;
+        for (const int cell : Cells(*page, number, false)) {
+            int length = 0;
+            const std::optional<qint64> size = Varint(data, page->size(), cell, length);
+            if (!size || *size < 0)
+                continue;
+            int rowIdLength = 0;
+            const std::optional<qint64> rowId = Varint(data, page->size(), cell + length, rowIdLength);
+            if (!rowId)
+                continue;
+            const qsizetype start = cell + length + rowIdLength;
+            // The part of the payload on the page, the rest on overflow pages.
+            const qint64 maxLocal = usable - 35;
+            const qint64 minLocal = (qint64(usable - 12) * 32 / 255) - 23;
+            qint64 local = *size;
+            if (*size > maxLocal) {
+                const qint64 k = minLocal + ((*size - minLocal) % (usable - 4));
+                local = k <= maxLocal ? k : minLocal;
+            }
+            if (start + local > page->size())
+                continue;
+            QByteArray payload(page->constData() + start, qsizetype(local));
+            bool whole = true;
+            if (local < *size) {
+                qint64 next = Big32(*page, start + local);
+                qint64 steps = 0;
+                while (payload.size() < *size) {
+                    const std::optional<QByteArray> overflow =
+                        next >= 1 && next <= count && ++steps <= count ? FPages->Page(next) : std::nullopt;
+                    if (!overflow) {
+                        whole = false;
+                        break;
+                    }
+                    payload.append(overflow->constData() + 4,
+                                   qsizetype(std::min<qint64>(overflow->size() - 4, *size - payload.size())));
+                    next = Big32(*overflow, 0);
+                }
+            }
+            TPageRow row;
+            row.RowId = *rowId;
+            row.Values = Record(payload, row.Whole);
+            row.Whole = row.Whole && whole;
+            rows.push_back(std::move(row));
+        }
+        if (rows.empty())
+            continue;
+        if (std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return SchemaRow(r.Values); }))
+            continue;
+        // The table every record fits; the one whose columns its records fill
+        // first (a table of more columns fits them too).
+        const TShape* match = nullptr;
+        bool twice = false;
+        for (const TShape& shape : shapes) {
+            if (!std::all_of(rows.begin(), rows.end(), [&](const TPageRow& r) { return Fits(shape, r.Values, r.Whole); }))
+                continue;
+            if (!match || shape.Affinities.size() < match->Affinities.size()) {
+                match = &shape;
+                twice = false;
+            } else if (shape.Affinities.size() == match->Affinities.size()) {
+                twice = true;
+            }
+        }
+        if (!match || twice) {
+            FUnmatched += qint64(rows.size());
+            continue;
+        }
+        std::map<qint64, TPageRow>& taken = FRows[match->Name];
+        std::map<qint64, bool>& fromList = fromListed[match->Name];
+        const bool onList = listed.count(number) != 0;
+        for (TPageRow& row : rows) {
+            const auto found = taken.find(row.RowId);
+            if (found != taken.end() && (fromList[row.RowId] || !onList))
+                continue;
+            fromList[row.RowId] = onList;
+            taken[row.RowId] = std::move(row);
+        }
+    }
+}
+
+std::map<qint64, TPageRow> TPageScan::TakeRows(const QString& table)
+{
+    std::map<qint64, TPageRow> rows;
+    if (const auto found = FRows.find(table); found != FRows.end()) {
+        rows = std::move(found->second);
+        FRows.erase(found);
+    }
+    return rows;
+}
+
+} // namespace Repair
