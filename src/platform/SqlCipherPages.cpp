@@ -11,14 +11,14 @@ namespace Platform {
 
 namespace {
 
-constexpr int SaltBytes = 16;
-constexpr int KeyBytes = 16;
-constexpr int IvBytes = 16;
-constexpr int HmacBytes = 20;
+constexpr int PageSaltBytes = 16;
+constexpr int PageKeyBytes = 16;
+constexpr int PageIvBytes = 16;
+constexpr int PageHmacBytes = 20;
 // SQLCipher 3's rounds for the page key, and for the HMAC key from it.
-constexpr int KdfIterations = 64000;
-constexpr int FastKdfIterations = 2;
-constexpr unsigned char HmacSaltMask = 0x3a;
+constexpr int PageKdfIterations = 64000;
+constexpr int PageFastKdfIterations = 2;
+constexpr unsigned char PageHmacSaltMask = 0x3a;
 
 } // namespace
 
@@ -28,21 +28,21 @@ TCipherPages::TCipherPages(const QString& fileName, const QByteArray& key, int p
     if (!FFile->IsOpen() || pageSize <= Reserve)
         return;
     const qint64 size = FFile->Size();
-    QByteArray salt(SaltBytes, '\0');
-    if (size < pageSize || !FFile->Read(0, salt.data(), SaltBytes))
+    QByteArray salt(PageSaltBytes, '\0');
+    if (size < pageSize || !FFile->Read(0, salt.data(), PageSaltBytes))
         return;
     // A raw key is used as it is; a pass phrase is derived over the salt.
-    if (key.startsWith("x'") && key.endsWith('\'') && key.size() == KeyBytes * 2 + 3)
-        FKey = QByteArray::fromHex(key.mid(2, KeyBytes * 2));
+    if (key.startsWith("x'") && key.endsWith('\'') && key.size() == PageKeyBytes * 2 + 3)
+        FKey = QByteArray::fromHex(key.mid(2, PageKeyBytes * 2));
     else
-        FKey = Pbkdf2HmacSha1(key, salt, KdfIterations, KeyBytes);
-    if (FKey.size() != KeyBytes)
+        FKey = Pbkdf2HmacSha1(key, salt, PageKdfIterations, PageKeyBytes);
+    if (FKey.size() != PageKeyBytes)
         return;
     QByteArray hmacSalt = salt;
     for (char& c : hmacSalt)
-        c = char(static_cast<unsigned char>(c) ^ HmacSaltMask);
-    FHmacKey = Pbkdf2HmacSha1(FKey, hmacSalt, FastKdfIterations, KeyBytes);
-    if (FHmacKey.size() != KeyBytes)
+        c = char(static_cast<unsigned char>(c) ^ PageHmacSaltMask);
+    FHmacKey = Pbkdf2HmacSha1(FKey, hmacSalt, PageFastKdfIterations, PageKeyBytes);
+    if (FHmacKey.size() != PageKeyBytes)
         return;
     FPages = size / pageSize;
 }
@@ -57,15 +57,15 @@ std::optional<QByteArray> TCipherPages::Page(qint64 number) const
     if (!FFile->Read((number - 1) * FPageSize, raw.data(), FPageSize))
         return std::nullopt;
     // The first page's salt is not encrypted.
-    const int offset = number == 1 ? SaltBytes : 0;
+    const int offset = number == 1 ? PageSaltBytes : 0;
     const int size = FPageSize - offset - Reserve;
     const auto* in = reinterpret_cast<const unsigned char*>(raw.constData()) + offset;
     const unsigned char* iv = in + size;
-    const unsigned char* mac = iv + IvBytes;
+    const unsigned char* mac = iv + PageIvBytes;
 
     // The HMAC over the encrypted bytes, the IV and the page's number
     // (little-endian).
-    QByteArray signedBytes(reinterpret_cast<const char*>(in), size + IvBytes);
+    QByteArray signedBytes(reinterpret_cast<const char*>(in), size + PageIvBytes);
     const quint32 pageNumber = quint32(number);
     for (int i = 0; i < 4; ++i)
         signedBytes.append(char((pageNumber >> (8 * i)) & 0xFF));
@@ -74,7 +74,7 @@ std::optional<QByteArray> TCipherPages::Page(qint64 number) const
     if (!HMAC(EVP_sha1(), FHmacKey.constData(), FHmacKey.size(),
               reinterpret_cast<const unsigned char*>(signedBytes.constData()), size_t(signedBytes.size()), computed,
               &computedSize)
-        || computedSize < unsigned(HmacBytes) || CRYPTO_memcmp(computed, mac, HmacBytes) != 0)
+        || computedSize < unsigned(PageHmacBytes) || CRYPTO_memcmp(computed, mac, PageHmacBytes) != 0)
         return std::nullopt;
 
     QByteArray page(FPageSize - Reserve, '\0');
@@ -93,7 +93,7 @@ std::optional<QByteArray> TCipherPages::Page(qint64 number) const
     if (!ok || written + finished != size)
         return std::nullopt;
     if (number == 1)
-        page.replace(0, SaltBytes, QByteArray("SQLite format 3", SaltBytes));
+        page.replace(0, PageSaltBytes, QByteArray("SQLite format 3", PageSaltBytes));
     return page;
 }
 

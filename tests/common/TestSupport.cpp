@@ -188,18 +188,6 @@ void DamagePage(const QString& file, qint64 page, int pageSize)
     ASSERT_EQ(f.write(bytes), 16);
 }
 
-void DamageSalt(const QString& file)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
-    QByteArray bytes = f.read(16);
-    ASSERT_EQ(bytes.size(), 16) << file.toStdString();
-    for (char& b : bytes)
-        b = char(~b);
-    ASSERT_TRUE(f.seek(0));
-    ASSERT_EQ(f.write(bytes), 16);
-}
-
 QByteArray RunProcess(const QString& program, const QStringList& args,
                       const QByteArray& input, int* exitCode, QByteArray* errorOutput)
 {

@@ -40,10 +40,6 @@ void CopyFile(const QString& from, const QString& to);
 // rest of the file, the header among it, stays as it was. Fails the calling
 // test when the file is shorter.
 void DamagePage(const QString& file, qint64 page, int pageSize = 1024);
-// Damages the start of an encrypted database file, its salt (the first 16
-// bytes, inverted), from which the key of every page is made: no page of
-// it decrypts any more. Done twice, the file is as it was.
-void DamageSalt(const QString& file);
 
 // Runs a command with an argument list and standard input; returns its
 // standard output, sets exitCode.

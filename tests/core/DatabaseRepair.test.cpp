@@ -95,6 +95,21 @@ private:
     QString FAppDir;
 };
 
+// Damages the start of an encrypted database file, its salt (the first 16
+// bytes, inverted), from which the key of every page is made: no page of
+// it decrypts any more. Done twice, the file is as it was.
+void DamageSalt(const QString& AFile)
+{
+    QFile f(AFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << AFile.toStdString();
+    QByteArray bytes = f.read(16);
+    ASSERT_EQ(bytes.size(), 16) << AFile.toStdString();
+    for (char& b : bytes)
+        b = char(~b);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), 16);
+}
+
 QString Describe(const QList<TRepairLeftOut>& AValues)
 {
     QStringList lines;
@@ -368,7 +383,7 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
 
     // The file's salt: no page decrypts.
     {
-        TestSupport::DamageSalt(knowledge);
+        DamageSalt(knowledge);
         EXPECT_FALSE(TDatabaseRepair::PagesRead(knowledge));
         const QByteArray damaged = FileHash(knowledge);
         try {
@@ -380,7 +395,7 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
         EXPECT_EQ(FileHash(knowledge), damaged);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
         EXPECT_EQ(DamageRecord::Entries().size(), 1);
-        TestSupport::DamageSalt(knowledge);
+        DamageSalt(knowledge);
         ASSERT_EQ(Integrity(knowledge), QStringLiteral("ok"));
     }
 

@@ -60,6 +60,22 @@ using namespace ProgramFixture;
 
 namespace {
 
+// Damages the start of an encrypted database file, its salt (the first 16
+// bytes, inverted), from which the key of every page is made: no page of
+// it decrypts any more.
+void DamageSalt(const QString& AFile)
+{
+    QFile f(AFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << AFile.toStdString();
+    QByteArray bytes = f.read(16);
+    ASSERT_EQ(bytes.size(), 16) << AFile.toStdString();
+    for (char& b : bytes)
+        b = char(~b);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), 16);
+}
+
+
 const QString Cloud = QStringLiteral("云同步帐户");
 const QString Local = QStringLiteral("本地帐户");
 
@@ -1150,7 +1166,7 @@ TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
             ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
             ini.UpdateFile();
         }
-        TestSupport::DamageSalt(file);
+        DamageSalt(file);
         const QByteArray damaged = FileHash(file);
         const QByteArray taskBefore = FileHash(task);
 
@@ -1295,7 +1311,7 @@ TEST_F(DamagedDatabase, AFirstPageDamagedOfTheConfigurationOrTheTransferTemplate
             ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
             ini.UpdateFile();
         }
-        TestSupport::DamageSalt(file);
+        DamageSalt(file);
         const QByteArray damaged = FileHash(file);
         QMap<QString, QByteArray> others = DatabaseHashes(Home());
         others.remove(QLatin1String(c.File));
@@ -1395,7 +1411,7 @@ TEST_F(DamagedDatabase, ASettingAsideThatAReadOnlyFolderRefusesChangesNothingAnd
     }
     const QString config = Path(QStringLiteral("Config"));
     const QString file = Path(QStringLiteral("Config/Config.db"));
-    TestSupport::DamageSalt(file);
+    DamageSalt(file);
     Boxes.Boxes = {};
     EXPECT_EQ(Start(), 1);
     const QByteArray damaged = FileHash(file);
@@ -1494,7 +1510,7 @@ TEST_F(DamagedDatabase, TheOptionListsComeBackFromTheServerAfterTheConfiguration
         synchronise(AMain);
     });
     const QString file = Path(QStringLiteral("Config/Config.db"));
-    TestSupport::DamageSalt(file);
+    DamageSalt(file);
     Boxes.Boxes = {};
     ASSERT_EQ(Start(), 1);
 

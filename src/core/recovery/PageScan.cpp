@@ -9,7 +9,9 @@
 
 namespace Repair {
 
-namespace {
+// The reading of b-tree pages and records (named apart from the helpers of
+// the repair's other units, which a unity build puts beside them).
+namespace PageFormat {
 
 // The kinds of b-tree pages by their first byte.
 constexpr unsigned char TableInterior = 0x05;
@@ -234,7 +236,7 @@ bool SchemaRow(const std::vector<TValue>& values)
     return kind == "table" || kind == "index" || kind == "view" || kind == "trigger";
 }
 
-} // namespace
+} // namespace PageFormat
 
 TPageScan::TPageScan(const QString& file, const QByteArray& key)
     : FPages(std::make_unique<Platform::TCipherPages>(file, key))
@@ -271,7 +273,7 @@ void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()
     std::map<qint64, std::vector<qint64>> children;
     std::set<qint64> free;
     for (qint64 number = 1; number <= count; ++number) {
-        if (number % PagesPerPoll == 0 && poll)
+        if (number % PageFormat::PagesPerPoll == 0 && poll)
             poll();
         const std::optional<QByteArray> page = FPages->Page(number);
         if (!page) {
@@ -282,29 +284,63 @@ void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()
         if (number == 1) {
             FFirstPage = true;
             // The free list: its trunk pages, each with the pages it lists.
-            qint64 trunk = Big32(*page, 32);
+            qint64 trunk = PageFormat::Big32(*page, 32);
             for (qint64 steps = 0; trunk > 1 && trunk <= count && steps < count && !free.count(trunk); ++steps) {
                 free.insert(trunk);
                 const std::optional<QByteArray> listed = FPages->Page(trunk);
                 if (!listed)
                     break;
-                const qint64 leaves = Big32(*listed, 4);
+                const qint64 leaves = PageFormat::Big32(*listed, 4);
                 for (qint64 i = 0; i < leaves && 8 + 4 * i + 4 <= listed->size(); ++i)
-                    free.insert(Big32(*listed, 8 + 4 * i));
-                trunk = Big32(*listed, 0);
+                    free.insert(PageFormat::Big32(*listed, 8 + 4 * i));
+                trunk = PageFormat::Big32(*listed, 0);
             }
         }
-        const unsigned char kind = static_cast<unsigned char>(page->at(HeaderAt(number)));
-        kinds[size_t(number)] = kind == TableInterior || kind == TableLeaf ? kind : 1;
-        if (kind == TableInterior) {
+        const unsigned char kind = static_cast<unsigned char>(page->at(PageFormat::HeaderAt(number)));
+        kinds[size_t(number)] = kind == PageFormat::TableInterior || kind == PageFormat::TableLeaf ? kind : 1;
+        if (kind == PageFormat::TableInterior) {
             std::vector<qint64>& below = children[number];
-            for (const int cell : Cells(*page, number, true))
-                below.push_back(Big32(*page, cell));
-            below.push_back(Big32(*page, HeaderAt(number) + 8));
+            for (const int cell : PageFormat::Cells(*page, number, true))
+                below.push_back(PageFormat::Big32(*page, cell));
+            below.push_back(PageFormat::Big32(*page, PageFormat::HeaderAt(number) + 8));
         }
     }
     if (!FReads)
         return;
+    if (!FFirstPage) {
+        // Without the first page the free list is not known: its trunk
+        // pages are told by their form (the next trunk, a count, and as many
+        // numbers of pages of the file), and what they list is stale, but
+        // for a page that a page of a table's tree still lists.
+        const qint64 most = usable / 4 - 2;
+        for (qint64 number = 2; number <= count; ++number) {
+            if (kinds[size_t(number)] != 1)
+                continue;
+            const std::optional<QByteArray> page = FPages->Page(number);
+            if (!page)
+                continue;
+            const qint64 next = PageFormat::Big32(*page, 0);
+            const qint64 listed = PageFormat::Big32(*page, 4);
+            if (next > count || next == 1 || listed < 1 || listed > most)
+                continue;
+            std::set<qint64> pages;
+            for (qint64 i = 0; i < listed; ++i) {
+                const qint64 entry = PageFormat::Big32(*page, 8 + 4 * i);
+                if (entry < 2 || entry > count || !pages.insert(entry).second) {
+                    pages.clear();
+                    break;
+                }
+            }
+            if (pages.empty())
+                continue;
+            free.insert(number);
+            free.insert(pages.begin(), pages.end());
+        }
+        for (const auto& [page, below] : children)
+            if (!free.count(page))
+                for (const qint64 child : below)
+                    free.erase(child);
+    }
 
     // The leaves the tables reach from their roots (the schema's own table
     // from the first page): read by SQLite, not here.
@@ -324,38 +360,38 @@ void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()
             todo.pop_back();
             if (page < 1 || page > count || !reached.insert(page).second)
                 continue;
-            if (const auto found = children.find(page); found != children.end() && kinds[size_t(page)] == TableInterior)
+            if (const auto found = children.find(page); found != children.end() && kinds[size_t(page)] == PageFormat::TableInterior)
                 todo.insert(todo.end(), found->second.begin(), found->second.end());
         }
     }
 
-    std::vector<TShape> shapes;
+    std::vector<PageFormat::TShape> shapes;
     for (const TScanTable& table : tables) {
-        TShape shape{table.Name, {}, table.RowIdColumn};
+        PageFormat::TShape shape{table.Name, {}, table.RowIdColumn};
         for (const TColumn& column : table.Columns)
-            shape.Affinities.push_back(AffinityOf(column.Type));
+            shape.Affinities.push_back(PageFormat::AffinityOf(column.Type));
         shapes.push_back(shape);
     }
     // The rows of each leaf no root reaches, matched to a table by their
     // records; a row already taken from a page the tree lists is kept.
     std::map<QString, std::map<qint64, bool>> fromListed;
     for (qint64 number = 1; number <= count; ++number) {
-        if (number % PagesPerPoll == 0 && poll)
+        if (number % PageFormat::PagesPerPoll == 0 && poll)
             poll();
-        if (kinds[size_t(number)] != TableLeaf || reached.count(number) || free.count(number))
+        if (kinds[size_t(number)] != PageFormat::TableLeaf || reached.count(number) || free.count(number))
             continue;
         const std::optional<QByteArray> page = FPages->Page(number);
         if (!page)
             continue;
         const auto* data = reinterpret_cast<const unsigned char*>(page->constData());
         std::vector<TPageRow> rows;
-        for (const int cell : Cells(*page, number, false)) {
+        for (const int cell : PageFormat::Cells(*page, number, false)) {
             int length = 0;
-            const std::optional<qint64> size = Varint(data, page->size(), cell, length);
+            const std::optional<qint64> size = PageFormat::Varint(data, page->size(), cell, length);
             if (!size || *size < 0)
                 continue;
             int rowIdLength = 0;
-            const std::optional<qint64> rowId = Varint(data, page->size(), cell + length, rowIdLength);
+            const std::optional<qint64> rowId = PageFormat::Varint(data, page->size(), cell + length, rowIdLength);
             if (!rowId)
                 continue;
             const qsizetype start = cell + length + rowIdLength;
@@ -372,7 +408,7 @@ void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()
             QByteArray payload(page->constData() + start, qsizetype(local));
             bool whole = true;
             if (local < *size) {
-                qint64 next = Big32(*page, start + local);
+                qint64 next = PageFormat::Big32(*page, start + local);
                 qint64 steps = 0;
                 while (payload.size() < *size) {
                     const std::optional<QByteArray> overflow =
@@ -383,25 +419,25 @@ void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()
                     }
                     payload.append(overflow->constData() + 4,
                                    qsizetype(std::min<qint64>(overflow->size() - 4, *size - payload.size())));
-                    next = Big32(*overflow, 0);
+                    next = PageFormat::Big32(*overflow, 0);
                 }
             }
             TPageRow row;
             row.RowId = *rowId;
-            row.Values = Record(payload, row.Whole);
+            row.Values = PageFormat::Record(payload, row.Whole);
             row.Whole = row.Whole && whole;
             rows.push_back(std::move(row));
         }
         if (rows.empty())
             continue;
-        if (std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return SchemaRow(r.Values); }))
+        if (std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return PageFormat::SchemaRow(r.Values); }))
             continue;
         // The table every record fits; the one whose columns its records fill
         // first (a table of more columns fits them too).
-        const TShape* match = nullptr;
+        const PageFormat::TShape* match = nullptr;
         bool twice = false;
-        for (const TShape& shape : shapes) {
-            if (!std::all_of(rows.begin(), rows.end(), [&](const TPageRow& r) { return Fits(shape, r.Values, r.Whole); }))
+        for (const PageFormat::TShape& shape : shapes) {
+            if (!std::all_of(rows.begin(), rows.end(), [&](const TPageRow& r) { return PageFormat::Fits(shape, r.Values, r.Whole); }))
                 continue;
             if (!match || shape.Affinities.size() < match->Affinities.size()) {
                 match = &shape;

@@ -19,6 +19,16 @@
 #include <limits>
 #include <memory>
 
+// The texts of what a repair kept (in the language tables beside the
+// others; declared here, their one user).
+namespace LanguageCtr_DataMgr {
+extern const TResStringRec sdxRepairKeptRecords;
+extern const TResStringRec sdxRepairKeptCount;
+extern const TResStringRec sdxRepairKeptFromPages;
+extern const TResStringRec sdxRepairSchemaRebuilt;
+extern const TResStringRec sdxRepairRowsUnmatched;
+} // namespace LanguageCtr_DataMgr
+
 namespace Repair {
 
 namespace {

@@ -91,11 +91,11 @@ const TResStringRec sdxRepairLeftOutMore{"sdxRepairLeftOutMore", "... %s in all"
 const TResStringRec sdxRepairRowsLost{"sdxRepairRowsLost", "In the table \"%s\", %s records could not be read at all and are left out."};
 const TResStringRec sdxRepairRowsUncounted{"sdxRepairRowsUncounted", "In the table \"%s\", some records could not be read at all and are left out."};
 const TResStringRec sdxRepairNothingLeftOut{"sdxRepairNothingLeftOut", "Every record in it read whole; nothing was left out."};
-const TResStringRec sdxRepairKeptRecords{"sdxRepairKeptRecords", "It holds %s now."};
-const TResStringRec sdxRepairKeptCount{"sdxRepairKeptCount", "%s %s records"};
-const TResStringRec sdxRepairKeptFromPages{"sdxRepairKeptFromPages", " %s of them were read whole from pages of the file that the damage had cut off from their table."};
-const TResStringRec sdxRepairSchemaRebuilt{"sdxRepairSchemaRebuilt", "The first page of the file, which lists its tables, could not be read: the tables were made as the program's own empty database of that name has them, and the records were read from the file's other pages."};
-const TResStringRec sdxRepairRowsUnmatched{"sdxRepairRowsUnmatched", "%s records were found on pages that could not be told to which table they belong, and are left out."};
+extern const TResStringRec sdxRepairKeptRecords{"sdxRepairKeptRecords", "It holds %s now."};
+extern const TResStringRec sdxRepairKeptCount{"sdxRepairKeptCount", "%s %s records"};
+extern const TResStringRec sdxRepairKeptFromPages{"sdxRepairKeptFromPages", " %s of them were read whole from pages of the file that the damage had cut off from their table."};
+extern const TResStringRec sdxRepairSchemaRebuilt{"sdxRepairSchemaRebuilt", "The first page of the file, which lists its tables, could not be read: the tables were made as the program's own empty database of that name has them, and the records were read from the file's other pages."};
+extern const TResStringRec sdxRepairRowsUnmatched{"sdxRepairRowsUnmatched", "%s records were found on pages that could not be told to which table they belong, and are left out."};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
 const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
 const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
