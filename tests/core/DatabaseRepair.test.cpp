@@ -673,3 +673,44 @@ TEST_F(DatabaseRepairTest, RowsWholeOnTheirPagesAreKeptWhateverPageAboveThemIsDa
         TestSupport::DamagePage(file, c.Page);
     }
 }
+
+// Rows deleted before the damage stay deleted: the leaves they emptied are
+// on the free list, stale, and are not read, whether the first page tells
+// the free list or it is lost with that page (its trunk pages are then told
+// by their form). A third of 300 tasks deleted, then the task table's first
+// page or the file's first page damaged: the rebuilt file holds exactly the
+// tasks that were left, each as stored.
+TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
+{
+    const QString file = LocalFile(Home, "Task.db");
+    MakeLocalTasks(file, 300);
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("DELETE FROM Task WHERE rowid BETWEEN 101 AND 200;"));
+        Platform::TSqlStatement free(db, QStringLiteral("PRAGMA freelist_count"));
+        ASSERT_TRUE(free.Step());
+        ASSERT_GE(free.ColumnInt64(0), 10);
+    }
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(file, sound);
+    const struct {
+        const char* Name;
+        qint64 Page;
+    } cases[] = {
+        {"the task table's first page", RootPage(file, QStringLiteral("Task"))},
+        {"the file's first page", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSupport::DamagePage(file, c.Page);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        TRepairReport report;
+        ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
+        EXPECT_EQ(Dump(rebuilt), Dump(sound));
+        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), 200);
+        EXPECT_TRUE(report.Complete());
+        QFile::remove(rebuilt);
+        TestSupport::DamagePage(file, c.Page);
+    }
+}
