@@ -437,15 +437,25 @@ QString TRepairReport::Text() const
         paragraphs << LoadResString(sdxRepairSchemaRebuilt);
     // What the file holds now, by kind, and what of it came from pages its
     // table no longer reached.
-    QStringList kept;
+    // A record is counted by the table that names it (a task's summary or a
+    // contact's phone is no record of its own); kinds of two such tables
+    // (the attachments) are summed.
+    QList<std::pair<QString, qint64>> counts;
     qint64 fromPages = 0;
     for (auto it = Kept.cbegin(); it != Kept.cend(); ++it) {
         const QString kind = KindText(it.key());
-        if (kind.isEmpty() || it.value() == 0)
+        if (kind.isEmpty() || it.value() == 0 || Repair::NameColumn(it.key()).isEmpty())
             continue;
-        kept << FormatResString(sdxRepairKeptCount, {QString::number(it.value()), kind});
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == kind; });
+        if (found == counts.end())
+            counts.append({kind, it.value()});
+        else
+            found->second += it.value();
         fromPages += FromPages.value(it.key());
     }
+    QStringList kept;
+    for (const auto& [kind, count] : counts)
+        kept << FormatResString(sdxRepairKeptCount, {QString::number(count), kind});
     // Told where the tables' own trees did not give every row (the count
     // then says what came back).
     if (!kept.isEmpty() && (SchemaRebuilt || fromPages > 0)) {

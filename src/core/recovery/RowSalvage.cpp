@@ -409,6 +409,15 @@ std::optional<qint64> TTableCopy::Skip(qint64 from)
     for (auto it = std::lower_bound(FKnown.begin(), FKnown.end(), from); it != FKnown.end(); ++it) {
         if (++looked % EntriesPerReport == 0)
             FHooks.Poll();
+        // A row on a leaf that the tree does not reach is taken from there
+        // (TakePageRows); the tree is not asked for it.
+        if (FPageRows.count(*it) != 0) {
+            const std::optional<qint64> after = After(*it);
+            if (!after)
+                return std::nullopt;
+            from = *after;
+            continue;
+        }
         const TSeek found = Seek(*it);
         if (found.Kind == TSeek::Row)
             return found.RowId;
