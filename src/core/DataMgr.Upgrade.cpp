@@ -111,6 +111,55 @@ const TColumnIndex DreamCacheIndex = {
 const TColumnIndex TaskSiblingIndex = {"Task", "IX_Task_OrderIndex_ParentID", "OrderIndex, ParentID"};
 const TColumnIndex TaskPreRemindIndex = {"Task", "IX_Task_PreRemind", "PreRemindMinute, StartDT"};
 
+// Dates that earlier synchronisations sent up as NULL when they were 0 or
+// negative: the start and end times of a recurring template (a time of
+// day on the empty date), a date on or before 1970. The server's copies of
+// such rows lack them; this installation still holds them.
+struct TResentDates {
+    const char* Table;
+    const char* Columns;
+};
+const TResentDates TaskResentDates[] = {
+    {"Task", "StartDT, ScheduleDT, EndDT, RemindDT"},
+    {"TaskCirculate", "CirculateStartDate, CirculateEndDate, LastCirculateDate"},
+    {"Remind", "Time_RemindDT, RemindStartDate, RemindEndDate"},
+};
+const TResentDates KnowledgeResentDates[] = {{"Diary", "DiaryDT"}};
+// The database's level (PRAGMA user_version) from which on its rows that
+// hold such a date have been marked to go up once more.
+constexpr int DatesResentLevel = 1;
+
+// Marks every row that holds such a date as changed here, once per
+// database (the level records it): the next synchronisation sends them up
+// and the server's copies, and every other installation's, get them back.
+// A table or column of an older shape is passed over.
+template <size_t N>
+void ResendEmptiedDates(TDMSQLite& db, const TResentDates (&dates)[N])
+{
+    qint64 level = 0;
+    db.SQLStream(QStringLiteral("PRAGMA user_version"), {},
+                 [&level](Platform::TSqlStatement& st) { level = st.ColumnInt64(0); });
+    if (level >= DatesResentLevel)
+        return;
+    const QStringList tables = db.TableNames();
+    TSQLiteQuery probe;
+    for (const TResentDates& d : dates) {
+        if (!HasTable(tables, QLatin1String(d.Table)))
+            continue;
+        Probe(db, probe, QLatin1String(d.Table));
+        if (!HasColumn(probe, QStringLiteral("ClientModify")))
+            continue;
+        QStringList held;
+        for (const QString& c : QString::fromLatin1(d.Columns).split(QStringLiteral(", ")))
+            if (HasColumn(probe, c))
+                held << QStringLiteral("(%1 IS NOT NULL AND %1 <= 0)").arg(c);
+        if (!held.isEmpty())
+            db.SQLExce(QStringLiteral("UPDATE %1 SET ClientModify = 1 WHERE IFNULL(ClientModify, 0) <> 1 AND (%2)")
+                           .arg(QLatin1String(d.Table), held.join(QStringLiteral(" OR "))));
+    }
+    db.SQLExce(QStringLiteral("PRAGMA user_version = %1").arg(DatesResentLevel));
+}
+
 // Creates each index whose table exists with every column of the index; a
 // table of an older shape keeps working without it.
 void CreateIndexes(TDMSQLite& db, const QStringList& tables, std::initializer_list<TColumnIndex> indexes)
@@ -296,12 +345,16 @@ void UpgradeTaskSteps(TDMSQLite& db, bool movedFolder)
     // pre-start minutes exist since step 3). On a large table this is the
     // one long step of an upgrade; a kill during it rolls it back whole.
     CreateIndexes(db, tables, {TaskSiblingIndex, TaskPreRemindIndex});
+
+    // 17. Dates the server lacks go up once more.
+    ResendEmptiedDates(db, TaskResentDates);
 }
 
 // The knowledge database: the knowledge tree's and the diary's caches.
 void UpgradeKnowledgeSteps(TDMSQLite& db)
 {
     CreateIndexes(db, db.TableNames(), {KnowledgeCacheIndex, DiaryCacheIndex});
+    ResendEmptiedDates(db, KnowledgeResentDates);
 }
 
 // The attachment database: its rows are looked up by their owner (every

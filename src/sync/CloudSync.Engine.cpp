@@ -141,7 +141,14 @@ std::uint64_t Fingerprint(const TRow& row, const std::vector<int>& cells)
     return h;
 }
 
-enum class TRule { Plain, ClearDate, ZeroWhenNull, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
+enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
+
+// A column the download leaves as this installation holds it in a row it
+// already has.
+bool KeepsLocal(TRule rule)
+{
+    return rule == TRule::NeverWritten || rule == TRule::Cleared;
+}
 
 // The columns of one table as both files declare them, with each one's
 // rule.
@@ -172,10 +179,6 @@ TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QString
             rule = TRule::UpdateDT;
         else if (is(QStringLiteral("ClientModify")))
             rule = TRule::ClientModify;
-        else if (in(t.ClearedDates))
-            rule = TRule::ClearDate;
-        else if (in(t.ZeroWhenNull))
-            rule = TRule::ZeroWhenNull;
         else if (!t.ParentColumn.isEmpty() && is(t.ParentColumn) &&
                  std::none_of(t.NeverWritten.begin(), t.NeverWritten.end(),
                               [&](const auto& p) { return is(p.first); }))
@@ -212,29 +215,15 @@ bool IsRootText(const QByteArray& bytes)
 
 // The copy rule on a row read in the layout's order. isNew: the row is
 // appended (NeverWritten columns take their value).
-TRow Apply(const TCloudSyncTable& t, const TLayout& l, const TRow& in, qint64 now, bool isNew)
+TRow Apply(const TCloudSyncTable& /*table*/, const TLayout& l, const TRow& in, qint64 now, bool isNew)
 {
     TRow out = in;
     for (size_t i = 0; i < out.size(); ++i) {
         TCell& c = out[i];
         switch (l.Rules[i]) {
-        case TRule::ClearDate:
-            if ((c.Type == TSqlStatement::SqlInteger && c.I <= 0) || (c.Type == TSqlStatement::SqlFloat && c.D <= 0))
-                c = TCell();
-            break;
-        case TRule::ZeroWhenNull:
-            if (c.Type == TSqlStatement::SqlNull)
-                c = IntCell(0);
-            break;
         case TRule::Parent:
-            if (c.Type == TSqlStatement::SqlNull) {
-                if (t.NullParentAsEmpty) {
-                    c.Type = TSqlStatement::SqlText;
-                    c.B.clear();
-                }
-            } else if (c.Type == TSqlStatement::SqlText && IsRootText(c.B)) {
+            if (c.Type == TSqlStatement::SqlText && IsRootText(c.B))
                 c = TCell();
-            }
             break;
         case TRule::Cleared: c = TCell(); break;
         case TRule::FileName:
@@ -349,7 +338,7 @@ public:
     {
         QStringList sets;
         for (int i = 0; i < layout.Columns.size(); ++i)
-            if (layout.Rules[size_t(i)] != TRule::NeverWritten) {
+            if (!KeepsLocal(layout.Rules[size_t(i)])) {
                 sets << layout.Columns[i] + QStringLiteral(" = ?");
                 FWrittenCells.push_back(i);
             }
@@ -548,7 +537,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                 const bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
                 bool differs = false;
                 for (int i : l.Compared)
-                    if (l.Rules[size_t(i)] != TRule::NeverWritten && !(mine[size_t(i)] == theirs[size_t(i)]))
+                    if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == theirs[size_t(i)]))
                         differs = true;
                 if (changedHere && differs) {
                     conflicts.push_back(r.Cells);
@@ -667,7 +656,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
     for (auto it = ARepaired.Rows.cbegin(); it != ARepaired.Rows.cend(); ++it) {
         std::vector<int>& cells = emptied[it.key()];
         for (int i = 0; i < l.Columns.size(); ++i)
-            if (it.value().contains(l.Columns[i], Qt::CaseInsensitive) && l.Rules[size_t(i)] != TRule::NeverWritten &&
+            if (it.value().contains(l.Columns[i], Qt::CaseInsensitive) && !KeepsLocal(l.Rules[size_t(i)]) &&
                 i != l.Modify && l.Rules[size_t(i)] != TRule::UpdateDT)
                 cells.push_back(i);
     }
@@ -728,7 +717,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             }
             bool differs = false;
             for (int i : l.Compared)
-                if (l.Rules[size_t(i)] != TRule::NeverWritten && !(out[size_t(i)] == found->Cells[size_t(i)]))
+                if (!KeepsLocal(l.Rules[size_t(i)]) && !(out[size_t(i)] == found->Cells[size_t(i)]))
                     differs = true;
             if (!differs)
                 continue;

@@ -29,12 +29,9 @@ std::vector<TCloudSyncTable> BuildTables()
     using D = TCloudSyncDatabase;
     std::vector<TCloudSyncTable> t;
     TCloudSyncTable task = Make("Task", D::CloudTask, "TaskID", sgTask, 4, 4, 56);
-    task.ClearedDates = {"StartDT", "ScheduleDT", "EndDT", "RemindDT"};
-    task.ZeroWhenNull = {"CreateDT"};
     task.ParentColumn = QStringLiteral("ParentID");
     t.push_back(task);
     TCloudSyncTable circulate = Make("TaskCirculate", D::CloudTask, "TaskID", sgTask, 8, 8, 60);
-    circulate.ClearedDates = {"CirculateStartDate", "CirculateEndDate", "LastCirculateDate"};
     // The generator's marks of the weeks done on this installation.
     circulate.ClearedColumns = {"Week_CreateMonday",   "Week_CreateTuesday", "Week_CreateWednesday",
                                 "Week_CreateThursday", "Week_CreateFriday",  "Week_CreateSaturday",
@@ -56,22 +53,16 @@ std::vector<TCloudSyncTable> BuildTables()
     t.push_back(Make("ContactCompany", D::CloudTask, "ContactID", sgContact, 52, 52, 16));
     t.push_back(Make("ContactInternet", D::CloudTask, "ContactID", sgContact, 56, 56, 20));
     t.push_back(Make("ContactMK66", D::CloudTask, "ContactID", sgContact, 56, 60, 36));
-    TCloudSyncTable diary = Make("Diary", D::CloudKnowledge, "DiaryID", sgDiary, 60, 64, 40);
-    diary.ClearedDates = {"DiaryDT"};
-    t.push_back(diary);
+    t.push_back(Make("Diary", D::CloudKnowledge, "DiaryID", sgDiary, 60, 64, 40));
     TCloudSyncTable dream = Make("Dream", D::CloudTask, "DreamID", sgDream, 64, 68, 44);
     dream.FileNameColumns = {"PictureFile"};
     dream.NeverWritten = {{QStringLiteral("ParentID"), QString(QLatin1String(""))},
                           {QStringLiteral("OrderIndex"), qlonglong(0)}};
     t.push_back(dream);
     TCloudSyncTable knowledge = Make("Knowledge", D::CloudKnowledge, "KnowledgeID", sgKnowledge, 68, 72, 48);
-    knowledge.ZeroWhenNull = {"CreateDT"};
     knowledge.ParentColumn = QStringLiteral("ParentID");
-    knowledge.NullParentAsEmpty = true;
     t.push_back(knowledge);
-    TCloudSyncTable remind = Make("Remind", D::CloudTask, "RemindID", sgRemind, 72, 76, 52);
-    remind.ClearedDates = {"Time_RemindDT", "RemindStartDate", "RemindEndDate"};
-    t.push_back(remind);
+    t.push_back(Make("Remind", D::CloudTask, "RemindID", sgRemind, 72, 76, 52));
     t.push_back(Make("Attachment", D::CloudAttachment, "AttachmentID", sgAttachment, 76, 80, 72));
     t.push_back(Make("HTMLAttachment", D::CloudAttachment, "HTMLAttachmentID", sgNone, 80, 84, 76));
     for (const auto& [name, merge, upload, reset] :

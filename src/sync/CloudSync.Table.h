@@ -8,13 +8,15 @@
 //
 // Copy rule, applied to every row copied by the synchronisation (into the
 // upload file and out of a downloaded file alike), so that a row that has
-// been through it is unchanged by a second pass:
-// - columns listed in ClearedDates hold NULL when their value is a number
-//   at or below 0 (no date);
-// - ZeroWhenNull columns hold 0 instead of NULL;
-// - the parent column: an account root ID (any letter case) becomes NULL;
-//   with NullParentAsEmpty a NULL parent becomes the empty text;
-// - ClearedColumns (bookkeeping of this installation) are written as NULL;
+// been through it is unchanged by a second pass. It changes only values
+// that mean "none" or belong to this installation alone; every other value
+// goes up and comes down as it is stored (a time of day on the empty date
+// and a birthday before 1970 are negative seconds, NULL alone is no date):
+// - the parent column: an account root ID (any letter case) becomes NULL,
+//   as every save stores a top-level row;
+// - ClearedColumns (bookkeeping of this installation) go up as NULL and are
+//   never written into a row this installation holds (a new row takes
+//   NULL, as the table class starts one);
 // - FileNameColumns keep the file-name part of a path ("/" or "\");
 // - NeverWritten columns keep the local value of an existing row and take
 //   the given value in a new one;
@@ -57,10 +59,7 @@ struct TCloudSyncTable {
     int UploadStep = 0;         // ... in the making of the upload file
     int ResetStep = 0;          // ... in the reset of ClientModify
     // Copy rule (see the header note).
-    QStringList ClearedDates;
-    QStringList ZeroWhenNull;
     QString ParentColumn;
-    bool NullParentAsEmpty = false;
     QStringList ClearedColumns;
     QStringList FileNameColumns;
     QList<QPair<QString, QVariant>> NeverWritten;

@@ -45,8 +45,7 @@ TEditColumn EditColumn(Platform::TSqlDatabase& db, const TCloudSyncTable& t)
 {
     const auto free = [&](const QString& c) {
         return c != t.KeyColumn && c != t.RowKeyColumn && c != t.ParentColumn && c != "ParentID" &&
-               !t.FileNameColumns.contains(c) && !t.ClearedDates.contains(c) && !t.ClearedColumns.contains(c) &&
-               !t.ZeroWhenNull.contains(c) && c != "OrderIndex" &&
+               !t.FileNameColumns.contains(c) && !t.ClearedColumns.contains(c) && c != "OrderIndex" &&
                !QStringList{"DeleteFlag", "CreateDT", "UpdateDT", "ClientModify"}.contains(c);
     };
     for (const TColumn& c : Columns(db, t.Table))
@@ -66,12 +65,6 @@ TRowValues ConformingRow(Platform::TSqlDatabase& db, const TCloudSyncTable& t, c
     for (auto it = row.begin(); it != row.end(); ++it) {
         const QString& c = it.key();
         QVariant& v = it.value();
-        if (t.ClearedDates.contains(c) && !v.isNull() && v.toLongLong() <= 0)
-            v = qlonglong(86400 + random() % 1000000);
-        if (t.ZeroWhenNull.contains(c) && v.isNull())
-            v = qlonglong(0);
-        if (c == t.ParentColumn && t.NullParentAsEmpty && v.isNull())
-            v = QString("");
         if (t.ClearedColumns.contains(c))
             v = QVariant();
         if (t.FileNameColumns.contains(c) && !v.isNull())

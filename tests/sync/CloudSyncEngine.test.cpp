@@ -51,7 +51,7 @@ protected:
 // Columns a copy rule may change: left out of the plain comparison.
 QStringList RuledColumns(const TCloudSyncTable& t)
 {
-    QStringList c = t.ClearedDates + t.ZeroWhenNull + t.ClearedColumns + t.FileNameColumns;
+    QStringList c = t.ClearedColumns + t.FileNameColumns;
     if (!t.ParentColumn.isEmpty())
         c << t.ParentColumn;
     for (const auto& [name, value] : t.NeverWritten)
@@ -218,19 +218,23 @@ TEST_F(CloudSyncEngineTest, CopyRulesOfTheOwnerTables)
     };
     const QString root = CloudRootID.toLower();
     const TCase cases[] = {
-        {"Task", "StartDT", qlonglong(0), "null"},
-        {"Task", "EndDT", qlonglong(-5), "null"},
+        // Times of day on the empty date, dates on or before 1970 and no
+        // date travel as they are stored.
+        {"Task", "StartDT", qlonglong(-2209129200), "i:-2209129200"},
+        {"Task", "EndDT", qlonglong(0), "i:0"},
         {"Task", "StartDT", qlonglong(86400), "i:86400"},
-        {"Task", "CreateDT", QVariant(), "i:0"},
+        {"Task", "RemindDT", QVariant(), "null"},
+        {"Task", "CreateDT", QVariant(), "null"},
         {"Task", "ParentID", root, "null"},
         {"Task", "ParentID", QString("P"), "t:P"},
         {"ContactCategory", "ParentID", LocalRootID, "null"},
-        {"Knowledge", "ParentID", QVariant(), "t:"},
+        {"Knowledge", "ParentID", QVariant(), "null"},
+        {"Knowledge", "ParentID", QString(""), "t:"},
         {"Knowledge", "ParentID", CloudRootID, "null"},
-        {"Diary", "DiaryDT", qlonglong(-1), "null"},
-        {"Remind", "RemindEndDate", qlonglong(0), "null"},
-        {"Remind", "Time_RemindDT", qlonglong(-86400), "null"},
-        {"TaskCirculate", "CirculateStartDate", qlonglong(0), "null"},
+        {"Diary", "DiaryDT", qlonglong(-1), "i:-1"},
+        {"Remind", "RemindEndDate", qlonglong(0), "i:0"},
+        {"Remind", "Time_RemindDT", qlonglong(-2209111200), "i:-2209111200"},
+        {"TaskCirculate", "CirculateStartDate", qlonglong(0), "i:0"},
         {"TaskCirculate", "Week_CreateMonday", qlonglong(1), "null"},
         {"Dream", "PictureFile", QString("C:\\pics\\梦.png"), "t:梦.png"},
         {"Dream", "PictureFile", QString("/home/a/b.jpg"), "t:b.jpg"},
@@ -270,6 +274,29 @@ TEST_F(CloudSyncEngineTest, DreamMergeNeverWritesParentOrOrderOfAnExistingRow)
     EXPECT_TRUE(rows["D"].contains("ParentID=t:P"));
     EXPECT_TRUE(rows["D"].contains("OrderIndex=i:4"));
     EXPECT_TRUE(rows["D"].contains("Subject=t:s"));
+}
+
+// The weekly marks say which items this installation made this week: the
+// download keeps them in a rule it holds and starts a new rule without.
+TEST_F(CloudSyncEngineTest, TheMergeKeepsTheWeeklyMarksOfARuleHeldHere)
+{
+    TDMSQLite& local = Open("local.db");
+    TDMSQLite& file = Open("file.db");
+    const TCloudSyncTable& rule = CloudSyncTable("TaskCirculate");
+    StampWrite(local.SQLiteConnection(), rule,
+               {{"TaskID", "R"}, {"Month_Day", qlonglong(1)}, {"Week_CreateMonday", qlonglong(1)},
+                {"Week_CreateTuesday", qlonglong(0)}});
+    local.SQLExce(QStringLiteral("UPDATE TaskCirculate SET ClientModify = 0"));
+    StampWrite(file.SQLiteConnection(), rule, {{"TaskID", "R"}, {"Month_Day", qlonglong(9)}});
+    StampWrite(file.SQLiteConnection(), rule,
+               {{"TaskID", "N"}, {"Month_Day", qlonglong(3)}, {"Week_CreateMonday", qlonglong(1)}});
+    EXPECT_EQ(TCloudSyncEngine(rule, FContext).SaveDownloadData(file, local).Written, 2);
+    const auto rows = Snapshot(local.SQLiteConnection(), "TaskCirculate", "TaskID");
+    EXPECT_TRUE(rows["R"].contains("Month_Day=i:9"));
+    EXPECT_TRUE(rows["R"].contains("Week_CreateMonday=i:1"));
+    EXPECT_TRUE(rows["R"].contains("Week_CreateTuesday=i:0"));
+    EXPECT_TRUE(rows["N"].contains("Month_Day=i:3"));
+    EXPECT_TRUE(rows["N"].contains("Week_CreateMonday=null"));
 }
 
 TEST_F(CloudSyncEngineTest, ARowChangedAfterTheUploadFileWasMadeStaysMarked)
