@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -371,17 +372,30 @@ QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMom
                                    const QString& AUnstoredFile) const
 {
     QString text = DamagedDatabaseText(AError, AMoment) + QStringLiteral("\n\n") + OfferFor(AError.FileName()).Text;
-    if (!AUnstoredFile.isEmpty())
-        text += QStringLiteral("\n\n") + FormatText(LanguageCtr_DataMgr::sdxDamagedUnstoredKept, AUnstoredFile);
+    if (const QString tail = DamageTail(AError, AUnstoredFile); !tail.isEmpty())
+        text += QStringLiteral("\n\n") + tail;
     return text;
+}
+
+QString TDamageRestore::DamageTail(const Platform::TSqlError& AError, const QString& AUnstoredFile)
+{
+    QStringList tails;
+    if (!AUnstoredFile.isEmpty())
+        tails << FormatText(LanguageCtr_DataMgr::sdxDamagedUnstoredKept, AUnstoredFile);
+    // The damage recorded, the next start offers 继续 (a repair, or the
+    // file set aside): the way on without a backup.
+    const QString damaged = Clean(AError.FileName());
+    const QList<TDamageEntry> recorded = DamageRecord::Entries();
+    if (std::any_of(recorded.begin(), recorded.end(), [&](const TDamageEntry& e) { return Clean(e.File) == damaged; }))
+        tails << LoadResString(LanguageCtr_DataMgr::sdxDamagedContinueNextStart);
+    return tails.join(QStringLiteral("\n\n"));
 }
 
 bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment,
                                       const QString& AUnstoredFile)
 {
-    const QString tail =
-        AUnstoredFile.isEmpty() ? QString() : FormatText(LanguageCtr_DataMgr::sdxDamagedUnstoredKept, AUnstoredFile);
-    return Offer(DamagedDatabaseText(AError, AMoment), tail, AError.FileName(), false) == TAnswer::Restored;
+    return Offer(DamagedDatabaseText(AError, AMoment), DamageTail(AError, AUnstoredFile), AError.FileName(), false)
+           == TAnswer::Restored;
 }
 
 bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
@@ -546,6 +560,12 @@ void TDamageRestore::Repair(const QStringList& AFiles, const std::function<bool(
             if (progress.StopAsked())
                 throw TRepairStopped();
         });
+        // Past its last report the repair goes on to its commit, which
+        // nothing stops: the button says so.
+        repair.SetStepHook([&progress](const QString& AStep) {
+            if (AStep == QLatin1String("rebuilt"))
+                progress.EndStop(LoadResString(LanguageCtr_DataMgr::sdxRepairCannotStop));
+        });
         try {
             reports << RepairedCloudRows::Repair(repair, file, Platform::Clock().Now());
             const TRepairReport& report = reports.last();
@@ -647,7 +667,7 @@ TDamageRestore::TAnswer TDamageRestore::Offer(const QString& AHead, const QStrin
 
 bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile)
 {
-    const QString keep = TDateMgrBackupRestore::KeepFolderName(AFolder, Platform::Clock().Now());
+    const QString keep = TDateMgrBackupRestore::KeepFolderName(AFolder, Platform::Clock().Now(), RestoreCommit::TKind::Restore);
     TRestoreResult result = rrSuccess;
     QString reason;
     TBackupRefusal refusal;

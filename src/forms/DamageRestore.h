@@ -5,7 +5,7 @@
 //
 // - The box of a damaged database (OfferAfterDamage) says what the start or
 //   the end says ("...已损坏，程序无法启动！" / "...程序将退出！") and what can
-//   be done: for a database of an account (Data/Cloud, Data/Local) it names
+//   be done (the damage recorded, that the next start offers 继续): for a database of an account (Data/Cloud, Data/Local) it names
 //   the newest automatic backup of that account that passes the check a
 //   restore makes, and its time, as far as the verdicts kept on the
 //   backups tell (BackupVerdicts.h; the newer ones that did not pass are
@@ -101,6 +101,9 @@ public:
 private:
     enum class TAnswer { Restored, Continue, Exit };
     struct TOffer;
+    // What the box says after the offer: where what could not be stored
+    // went, and, the damage recorded, that the next start offers 继续.
+    static QString DamageTail(const Platform::TSqlError& AError, const QString& AUnstoredFile);
     // What the box offers, from the verdicts kept on the account's
     // automatic backups: nothing is checked.
     TOffer OfferFor(const QString& AFile) const;

@@ -72,6 +72,16 @@ void TOperationProgress::AllowStop(const QString& AText)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TOperationProgress::EndStop(const QString& AText)
+{
+    if (!FForm->FStop)
+        return;
+    FForm->FStop->setEnabled(false);
+    FForm->FStop->setText(AText);
+    // Shown now: what follows runs without the event loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool TOperationProgress::StopAsked() const
 {
     return FForm->FStopAsked;

@@ -11,8 +11,9 @@
 // after a commit). An operation that can be stopped (the repair of a
 // damaged database) gets a stop button (AllowStop): once it is pressed
 // StopAsked is true, and the operation's progress hook stops it at its next
-// report; meanwhile the hook lets the window take its clicks. Main thread
-// only.
+// report; meanwhile the hook lets the window take its clicks. Once the
+// operation can no longer stop (a repair's commit), EndStop greys the
+// button out and says so. Main thread only.
 #include "core/recovery/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 
@@ -33,6 +34,9 @@ public:
     TDateMgrBackupRestore::TProgress Hook();
     // Shows the stop button with the text.
     void AllowStop(const QString& AText);
+    // The operation can no longer stop: the stop button is disabled and
+    // shows the text.
+    void EndStop(const QString& AText);
     // Whether the stop button was pressed.
     bool StopAsked() const;
     // The window (tests look at it).

@@ -380,28 +380,33 @@ bool TProgramMain::IsDamage(const std::exception_ptr& AError)
 
 void TProgramMain::ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const
 {
-    QString damagedFile;
+    // The next start tells it, with the repair on offer: a run that ends on
+    // it (the reading of a record that met it has recorded that already),
+    // and a start that it stops, which would stop every later start too.
+    // Recorded first: what is told says so.
+    if (AMoment == TDamageMoment::End) {
+        DamageRecord::AddFirstDamage();
+    } else {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
+                DamageRecord::AddFile(damage->FileName(), TDamageMet::Start);
+        } catch (...) {
+        }
+    }
     try {
         std::rethrow_exception(AError);
     } catch (const std::exception& e) {
         TStartUpFailure failure = ConnectFailure(e, AMoment);
-        if (const Platform::TSqlError* damage = DamagedDatabaseError(e)) {
+        if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
             failure.Text =
                 TDamageRestore(GeneralOptions().AutoBakDirectory(), Shipped()).DamageText(*damage, AMoment, FUnstoredFile);
-            damagedFile = damage->FileName();
-        }
         // The box, with its offer, comes once nothing holds the databases.
         ReportStartUpFailure(failure, {});
     } catch (...) {
         ReportStartUpFailure(ConnectFailure(std::runtime_error("Unknown error"), AMoment), {});
     }
-    // The next start tells it, with the repair on offer: a run that ends on
-    // it (the reading of a record that met it has recorded that already),
-    // and a start that it stops, which would stop every later start too.
-    if (AMoment == TDamageMoment::End)
-        DamageRecord::AddFirstDamage();
-    else if (!damagedFile.isEmpty())
-        DamageRecord::AddFile(damagedFile, TDamageMet::Start);
 }
 
 QString TProgramMain::Shipped() const

@@ -1034,8 +1034,9 @@ TEST_F(BackupRestoreTest, ARestoreIntoAClosedAccountKeepsTheReplacedFiles)
     EXPECT_EQ(FolderEntries(folder), entries);
     EXPECT_TRUE(DamageRecord::Contains(TRecordKind::Knowledge, false, QStringLiteral("DOC")));
 
-    const QString keep = TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
-    EXPECT_EQ(keep, QStringLiteral("Damaged_2026_12_14_09_05_07"));
+    const QString keep =
+        TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)), RestoreCommit::TKind::Restore);
+    EXPECT_EQ(keep, QStringLiteral("Replaced_2026_12_14_09_05_07"));
     TDateMgrBackupRestore operation;
     ASSERT_EQ(operation.RestoreClosedAccount(false, folder, a, keep), rrSuccess) << operation.FailureReason().toStdString();
     EXPECT_EQ(Marks(Home, false), (QStringList{QStringLiteral("A:20"), QStringLiteral("A"), QStringLiteral("A:50000")}));
@@ -1045,7 +1046,8 @@ TEST_F(BackupRestoreTest, ARestoreIntoAClosedAccountKeepsTheReplacedFiles)
     EXPECT_TRUE(Leftovers(Home, false).isEmpty());
     EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, false, QStringLiteral("DOC")));
     // The name of the next restore's folder is a new one.
-    EXPECT_EQ(TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))),
+    EXPECT_EQ(TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)),
+                                                    RestoreCommit::TKind::Restore),
               keep + QStringLiteral("_2"));
     Center.Connect();
     TSQLiteGlobalConfig config(Center.GetDMSQLite(false));

@@ -333,9 +333,11 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     EXPECT_EQ(Dump(knowledge, skip), Dump(sound, skip));
     EXPECT_EQ(QFileInfo(knowledge).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_TRUE(report.Text().endsWith(QStringLiteral("已损坏的原文件保存为“%1”。").arg(kept))) << report.Text().toStdString();
-    // Everything left out is listed in a text file beside the kept one.
+    // Everything left out is listed in a text file beside the kept one,
+    // which the box names.
     const QString list = QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt");
     EXPECT_EQ(report.ListFile, list);
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("读不出的内容全部列在“%1”中。").arg(list))) << report.Text().toStdString();
     QFile listed(list);
     ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
     const QString listText = QString::fromUtf8(listed.readAll());

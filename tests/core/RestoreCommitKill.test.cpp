@@ -195,6 +195,7 @@ TEST(RestoreCommitKill, KilledAtAnyMomentTheFilesAreAllOldOrAllNewAndTheReportIs
                     EXPECT_TRUE(told.first().contains(
                         FormatText(LanguageCtr_DataMgr::sdxRepairLeftOutMore, QString::number(LargeCount))))
                         << told.first().left(2000).toStdString();
+                    EXPECT_TRUE(told.first().contains(FormatText(LanguageCtr_DataMgr::sdxRepairListKept, keptList)));
                     EXPECT_LT(told.first().size(), 20000);
                 }
             } else {

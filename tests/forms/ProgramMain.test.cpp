@@ -357,7 +357,8 @@ TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAr
     EXPECT_EQ(Boxes().Asked.at(0).Text,
               QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n没有找到本地帐户的备份（“%2”中没有自动备份），已损坏的文件原样保留在"
                              "“%1”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%3”"
-                             "中新建的文件夹里保留，然后用还原的数据启动程序。")
+                             "中新建的文件夹里保留，然后用还原的数据启动程序。\n\n不用备份也可以：再次启动程序时会提示这个数据库，"
+                             "点“继续”即修复它（无法修复的则放到一边），然后照常启动。")
                   .arg(broken, Path(QStringLiteral("AutoBakDirectory/本地帐户")), Path(QStringLiteral("Data/Local"))));
     EXPECT_EQ(FileHash(broken), before);
     EXPECT_TRUE(HiddenOptionsSaved());

@@ -45,6 +45,9 @@ namespace {
 
 const QString Cloud = QStringLiteral("云同步帐户");
 const QString Local = QStringLiteral("本地帐户");
+// What the first box of damage met ends with: the next start offers 继续.
+const QString NextStart =
+    QStringLiteral("\n\n不用备份也可以：再次启动程序时会提示这个数据库，点“继续”即修复它（无法修复的则放到一边），然后照常启动。");
 
 QByteArray FileHash(const QString& APath)
 {
@@ -761,7 +764,8 @@ TEST_F(DamagedBackups, AFullProgramFolderDuringTheDamageBoxsCheckRecordsNoVerdic
     const QString offer = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n本地帐户最新的备份是2026-12-13 09:00:00的自动备份“%2”。"
                                          "点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到"
                                          "“%3”中新建的文件夹里保留，然后用还原的数据启动程序。")
-                              .arg(task, backup, Path(QStringLiteral("Data/Local")));
+                              .arg(task, backup, Path(QStringLiteral("Data/Local"))) +
+                          NextStart;
     Boxes.Boxes = {};
     Dialogs = {};
     Boxes.Boxes.PushAnswer(idYes);
@@ -839,12 +843,14 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
     const QString unchecked =
         head + QStringLiteral("本地帐户最新的备份是2026-12-13 14:00:00的自动备份“%1”。点“还原数据…”可以用它或您另选的备份文件还原这个"
                               "帐户：先检查备份，再把帐户现在的数据文件移到“%2”中新建的文件夹里保留，然后用还原的数据启动程序。")
-                   .arg(failing.last(), Path(QStringLiteral("Data/Local")));
+                   .arg(failing.last(), Path(QStringLiteral("Data/Local"))) +
+        NextStart;
     const QString checked =
         head + QStringLiteral("本地帐户最新的可以还原的备份是2026-12-13 09:00:00的自动备份“%1”（比它新的5个自动备份经检查无法还原）。"
                               "点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%2”中"
                               "新建的文件夹里保留，然后用还原的数据启动程序。")
-                   .arg(good, Path(QStringLiteral("Data/Local")));
+                   .arg(good, Path(QStringLiteral("Data/Local"))) +
+        NextStart;
     Boxes.Boxes = {};
     Boxes.Boxes.PushAnswer(idYes);
     Dialogs.PushAnswer({});
@@ -888,13 +894,14 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
               head + QStringLiteral("本地帐户最新的还没有检查过的备份是2026-12-13 09:00:00的自动备份“%1”（比它新的5个自动备份经检查"
                                     "无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的"
                                     "数据文件移到“%2”中新建的文件夹里保留，然后用还原的数据启动程序。")
-                         .arg(good, Path(QStringLiteral("Data/Local"))));
+                             .arg(good, Path(QStringLiteral("Data/Local"))) +
+                  NextStart);
     EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text, checked);
     LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedRestoreOfferUncheckedOlder.png"));
 }
 
 // 还原数据 keeps the account's replaced files, byte for byte, in a new
-// folder "Damaged_<time>" beside them, which the success box names.
+// folder "Replaced_<time>" beside them, which the success box names.
 // 选择还原账户 proposes the account the backup was made of (the backup names
 // it; a backup of an earlier version by the name 备份数据 proposes for it);
 // restoring it into the other account is asked first, and 否 leaves
@@ -922,11 +929,11 @@ TEST_F(DamagedBackups, ARestoreKeepsTheReplacedFilesAndProposesTheBackupsAccount
         QList<int> Answers;
         QString Kept; // empty: nothing restored
     } cases[] = {
-        {"into its own account", made, false, {}, QStringLiteral("Data/Local/Damaged_2026_12_14_10_00_00")},
+        {"into its own account", made, false, {}, QStringLiteral("Data/Local/Replaced_2026_12_14_10_00_00")},
         {"into the other one, declined", made, true, {idNo}, QString()},
-        {"into the other one, agreed", made, true, {idYes}, QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00")},
+        {"into the other one, agreed", made, true, {idYes}, QStringLiteral("Data/Cloud/Replaced_2026_12_14_10_00_00")},
         {"of an earlier version, into the account its name says", older, false, {},
-         QStringLiteral("Data/Local/Damaged_2026_12_14_10_00_00_2")},
+         QStringLiteral("Data/Local/Replaced_2026_12_14_10_00_00_2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

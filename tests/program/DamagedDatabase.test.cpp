@@ -79,6 +79,10 @@ void DamageSalt(const QString& AFile)
 const QString Cloud = QStringLiteral("云同步帐户");
 const QString Local = QStringLiteral("本地帐户");
 
+// What the first box of damage met ends with: the next start offers 继续.
+const QString NextStart =
+    QStringLiteral("\n\n不用备份也可以：再次启动程序时会提示这个数据库，点“继续”即修复它（无法修复的则放到一边），然后照常启动。");
+
 // What the damage box says after its first sentence when the home holds no
 // automatic backup.
 QString NoBackupOffer(const QString& AHome, const QString& AFile)
@@ -352,7 +356,8 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
         EXPECT_EQ(End, TProgramEnd::Failure);
         EXPECT_FALSE(Shown) << "no main window";
         EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
-        const QString text = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file);
+        const QString text =
+            QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file) + NextStart;
         ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Caption, QStringLiteral("错误"));
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Icon, TMsgIcon::Error);
@@ -423,7 +428,7 @@ TEST_F(DamagedDatabase, AWorkspacesFirstLoadEndsTheProgramOnADamagedPage)
         EXPECT_FALSE(opened) << "no half-loaded workspace";
         EXPECT_EQ(End, TProgramEnd::Failure);
         const QString text =
-            QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
+            QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file) + NextStart;
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
                   QStringList{StderrLine(text)});
@@ -631,6 +636,7 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
         const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/Unsaved_2026_12_14_10_00_00.txt");
         if (c.SaveOther)
             text += QStringLiteral("\n\n您在已损坏的数据库中输入的内容无法存入，已写入“%1”。").arg(kept);
+        text += NextStart;
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
                   QStringList{StderrLine(text)});
@@ -691,7 +697,7 @@ TEST_F(DamagedDatabase, AMovedFolderIsWrittenOnlyOnceTheStartHasReadIt)
         EXPECT_FALSE(Shown);
         EXPECT_EQ(Boxes.Boxes.Texts(),
                   QStringList{QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) +
-                              NoBackupOffer(Home(), file)});
+                              NoBackupOffer(Home(), file) + NextStart});
         EXPECT_EQ(DatabaseHashes(Home()), before);
     }
 
@@ -778,7 +784,7 @@ TEST_F(DamagedDatabase, TheBoxRestoresTheDamagedAccountAndTheProgramStartsOnTheR
                                          "备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%2”中新建的文件夹里保留，"
                                          "然后用还原的数据启动程序。")
                               .arg(backup, Path(QStringLiteral("Data/Cloud")));
-    const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00"));
+    const QString kept = Path(QStringLiteral("Data/Cloud/Replaced_2026_12_14_10_00_00"));
     const struct {
         const char* Name;
         QString File;
@@ -838,7 +844,7 @@ TEST_F(DamagedDatabase, TheBoxRestoresTheDamagedAccountAndTheProgramStartsOnTheR
         ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
         const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
         EXPECT_EQ(box.Caption, QStringLiteral("错误"));
-        EXPECT_EQ(box.Text, c.Head + QStringLiteral("\n\n") + offer);
+        EXPECT_EQ(box.Text, c.Head + QStringLiteral("\n\n") + offer + NextStart);
         EXPECT_EQ(box.Buttons, QList<int>({idYes, idNo}));
         EXPECT_EQ(box.ButtonTexts.value(idYes), QStringLiteral("还原数据…"));
         ASSERT_EQ(Dialogs.Asked.size(), 1);
@@ -874,7 +880,8 @@ TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
         notes.write("not a backup");
     }
-    const QString box = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file);
+    const QString box =
+        QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file) + NextStart;
     const QString invalid = QStringLiteral("非法的数据备份文件：“%1”\n这个文件不是本程序的数据备份文件。").arg(notABackup);
     const struct {
         const char* Name;
@@ -926,7 +933,8 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     Exec(file, KnowledgeRow, {{"k", "DOC1"}, {"s", QStringLiteral("另一篇")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 2}});
     TestSupport::DamagePage(file, AddLargeRow(file, KnowledgeRow,
                                               {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", LongBody}, {"o", 1}}));
-    const QString ending = QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
+    const QString ending =
+        QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file) + NextStart;
     const QString notice = QStringLiteral("上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，程序因此退出。\n\n").arg(file) +
                            NoBackupOffer(Home(), file) +
                            QStringLiteral("\n\n点“继续”修复这个数据库：程序用其中所有能完整读出的记录重建它，读不出的内容留空"
@@ -938,10 +946,11 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
                                .arg(file, scratch);
     const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
     const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
-                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。\n\n"
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n读不出的内容全部列在“%3”中。"
+                                            "\n\n已损坏的原文件保存为“%2”。\n\n"
                                             "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时"
                                             "会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。")
-                                 .arg(file, kept);
+                                 .arg(file, kept, QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt"));
     // What the next synchronisation fetches back.
     const QString record = Path(QStringLiteral("Data/Cloud/Repaired.json"));
     const auto openDamaged = [&](TFmDaymarkMain&) {
@@ -1574,7 +1583,7 @@ TEST_F(DamagedDatabase, WhatTheDamagedDatabaseRefusedIsKeptAsText)
     const QString said = captured.Take();
     const QString kept = Path(QStringLiteral("Data/Cloud/Unsaved_2026_12_14_10_00_00.txt"));
     const QString text = QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file) +
-                         QStringLiteral("\n\n您在已损坏的数据库中输入的内容无法存入，已写入“%1”。").arg(kept);
+                         QStringLiteral("\n\n您在已损坏的数据库中输入的内容无法存入，已写入“%1”。").arg(kept) + NextStart;
     EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
     EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")), QStringList{StderrLine(text)});
     LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedUnstoredKept.png"));
@@ -1656,8 +1665,9 @@ TEST_F(DamagedDatabase, ASignalDuringTheRepairLeavesItsReportForTheNextStart)
     const QByteArray ended = FileHash(file);
     const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
     const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
-                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。\n\n")
-                                     .arg(file, kept) +
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n读不出的内容全部列在“%3”中。"
+                                            "\n\n已损坏的原文件保存为“%2”。\n\n")
+                                     .arg(file, kept, QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt")) +
                                  LoadResString(LanguageCtr_DataMgr::sdxRepairCloudFetch);
 
     // "继续" (the notice's default); the signal comes once the repair's

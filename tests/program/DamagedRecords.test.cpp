@@ -768,8 +768,10 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
                               : QString();
                       EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text,
                                 QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
-                                               "以下内容无法读出，修复后为空：\n%2\n\n已损坏的原文件保存为“%3”。")
-                                        .arg(file, c.LeftOut, kept) +
+                                               "以下内容无法读出，修复后为空：\n%2\n\n读不出的内容全部列在“%4”中。"
+                                               "\n\n已损坏的原文件保存为“%3”。")
+                                        .arg(file, c.LeftOut, kept,
+                                             QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt")) +
                                     cloud);
                       EXPECT_EQ(FileHash(kept), before);
                       EXPECT_NE(FileHash(file), before);
@@ -891,7 +893,7 @@ TEST_F(DamagedRecords, AfterContinueTheAccountIsBackedUpAndTheDamagedDocumentDel
         << LogTail();
     EXPECT_EQ(backedUp, QStringList{QStringLiteral("数据备份成功")});
     ASSERT_EQ(restored.size(), 1);
-    EXPECT_TRUE(restored.first().startsWith(QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1/Damaged_")
+    EXPECT_TRUE(restored.first().startsWith(QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1/Replaced_")
                                                 .arg(Path(QStringLiteral("Data/Cloud")))))
         << restored.first().toStdString();
     QStringList subTree{QStringLiteral("K7-3")};

@@ -125,6 +125,7 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
     const QString whole = QStringLiteral("现在其中有264个任务。其中264个所在的页已因损坏与所属的表断开，已从这些页中完整读回。\n\n"
                                          "其中的记录都完整读出，没有遗漏。");
     const QString stopped = QStringLiteral("数据库“%1”的修复已停止：它原样保留，没有改动；下次启动时会再次提示。").arg(file);
+    const QString listed = QStringLiteral("\n\n读不出的内容全部列在“%1/Repair_report.txt”中。").arg(QFileInfo(kept).absolutePath());
 
     const struct {
         const char* Name;
@@ -137,8 +138,9 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
         {"the leaf of the project 搬家", leaf,
          done + QString::number(leafRows.size()) + summed +
              QStringLiteral("\n\n原来在同一个项目或文件夹中的10项现在在帐户的最上层：%1。那个项目或文件夹的主题和类型没有读出，"
-                            "它现在是“收集”中没有主题的一项。\n\n已损坏的原文件保存为“%2”。")
-                 .arg(moved.join(QStringLiteral("、")), kept),
+                            "它现在是“收集”中没有主题的一项。")
+                 .arg(moved.join(QStringLiteral("、"))) +
+             listed + QStringLiteral("\n\n已损坏的原文件保存为“%1”。").arg(kept),
          "RepairedTaskLeaf.png", false},
         // The pages above every task: each task is whole on its leaf.
         {"the first page of the task table", DamagedRows::RootPage(file, QStringLiteral("Task")),
@@ -186,9 +188,20 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
             SetAppDir(before);
         }
 
+        // The stop button, watched while the repair runs: once the repair
+        // can no longer stop (its commit), it is greyed out and says so.
+        QTimer watch;
+        QList<std::pair<bool, QString>> buttons;
+        QObject::connect(&watch, &QTimer::timeout, [&buttons] {
+            for (TFmSingleProgress* window : Windows<TFmSingleProgress>())
+                if (auto* button = window->findChild<QPushButton*>(QStringLiteral("btnStop")))
+                    buttons.append({button->isEnabled(), button->text()});
+        });
+        watch.start(0);
         Boxes.Boxes = {};
         TMessageBoxRequest told;
         EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                      watch.stop();
                       ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join(QLatin1Char('\n')).toStdString();
                       told = Boxes.Boxes.Asked.at(1);
                       const QList<TTaskRow> rows = TaskRows(file);
@@ -247,6 +260,10 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                   }),
                   0)
             << Boxes.Boxes.Texts().join(QLatin1Char('\n')).toStdString();
+        watch.stop();
+        ASSERT_FALSE(buttons.isEmpty());
+        EXPECT_EQ(buttons.first(), std::pair(true, QStringLiteral("停止修复")));
+        EXPECT_EQ(buttons.last(), std::pair(false, QStringLiteral("正在完成，无法停止")));
         EXPECT_EQ(told.Text, c.Told);
         EXPECT_EQ(told.Icon, TMsgIcon::Information);
         EXPECT_TRUE(told.Scrolls);

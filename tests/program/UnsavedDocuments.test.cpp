@@ -373,7 +373,7 @@ TEST_F(UnsavedDocuments, ARestoreAsksAboutTheDocumentFirst)
     // in its success box.
     int restores = 0;
     const auto restored = [&] {
-        const QString kept = Home() + QStringLiteral("/Data/Local/Damaged_2026_12_14_10_00_00") +
+        const QString kept = Home() + QStringLiteral("/Data/Local/Replaced_2026_12_14_10_00_00") +
                              (++restores > 1 ? QStringLiteral("_%1").arg(restores) : QString());
         return QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1”中。").arg(kept);
     };

@@ -565,7 +565,7 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     if (liveTask.isEmpty())
         throw TBackupFileError(QStringLiteral("The databases of the account are not connected"));
     const QString liveFolder = QFileInfo(liveTask).absolutePath();
-    FKeepName = KeepFolderName(liveFolder, Platform::Clock().Now());
+    FKeepName = KeepFolderName(liveFolder, Platform::Clock().Now(), RestoreCommit::TKind::Restore);
     struct TForgetKeep {
         QString& Name;
         ~TForgetKeep() { Name.clear(); }

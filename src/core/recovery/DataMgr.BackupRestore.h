@@ -36,7 +36,7 @@
 // Then the account's three databases (only they) are closed and their live
 // files are replaced through the commit of RestoreCommit.h, which
 // keeps the replaced files, byte for byte, in a new folder
-// "Damaged_YYYY_MM_DD_HH_NN_SS" beside them (KeptFolder); a rename that
+// "Replaced_YYYY_MM_DD_HH_NN_SS" beside them (KeptFolder); a rename that
 // fails puts the old files back and the result is rrCopyFileFailure with
 // all three files as they were. The account as a whole is made all old or
 // all restored again by FinishInterruptedRestore, which the start-up must

@@ -28,7 +28,7 @@
 // marker "Repair.commit", the report and the list of everything left out
 // beside it): the damaged file is kept, byte for byte, in a new folder
 // "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, with the list
-// ("Repair_report.txt"), the damage record's entries
+// ("Repair_report.txt", which the box names), the damage record's entries
 // of the file go (DamageRecord::Forget), and the report stays beside the
 // kept file until its box was seen (Seen): a start tells every
 // report not seen yet (UnseenReports), so that a run that ended before the

@@ -555,6 +555,8 @@ QString TRepairReport::Text() const
         paragraphs << lost.join(QLatin1Char('\n'));
     if (Complete())
         paragraphs << LoadResString(sdxRepairNothingLeftOut);
+    else if (!ListFile.isEmpty())
+        paragraphs << FormatText(sdxRepairListKept, ListFile);
     if (!KeptFile.isEmpty())
         paragraphs << FormatText(sdxRepairKept, KeptFile);
     return paragraphs.join(QStringLiteral("\n\n"));

@@ -15,7 +15,7 @@
 //
 // The box tells a summary of bounded length (Text: a dozen records by name,
 // the rest counted); everything, record by record, is in a text file
-// beside the kept damaged file (List, ListName).
+// beside the kept damaged file (List, ListName) that the box names.
 //
 // The report as the commit keeps it (RestoreCommit.h: beside its marker,
 // then beside the kept file until it was seen) is a JSON object: the
@@ -104,7 +104,7 @@ struct TRepairReport {
     // much of it came from pages outside its table; the values that did not read, by
     // record, and the records of which only a little read, summed up by
     // kind (and where they are now); the records that lost their place;
-    // the records not kept; where the damaged file is
+    // the records not kept; where the full list and the damaged file are
     // kept. A dozen records named at most in each part, so that the box
     // stays readable however much was left out.
     QString Text() const;
