@@ -27,9 +27,11 @@
 #include "forms/GeneralDialogOptions.h"
 #include "forms/HotKeys.h"
 #include "forms/IconPainter.h"
+#include "forms/ListView.h"
 #include "forms/MessageBoxes.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
+#include "forms/TypedText.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
@@ -914,6 +916,8 @@ void TFmDaymarkMain::WaitToExit()
 bool TFmDaymarkMain::CloseQuery()
 {
     SaveNavOrder();
+    if (!FEndUnasked && !EndListTyping())
+        return false;
     if (FEndUnasked)
         StoreUnasked(FEndForced);
     else if (!SettleDocuments(TSettleDocument::Ask))
@@ -922,6 +926,23 @@ bool TFmDaymarkMain::CloseQuery()
         if (!center->CloseEditForm())
             return false;
         FreeEditFormMgrCenter();
+    }
+    return true;
+}
+
+bool TFmDaymarkMain::EndListTyping()
+{
+    // A refusal of a list cell whose edit the close itself ended (the
+    // close question took the focus) would be dropped with the window:
+    // told now, and the program stays.
+    if (!TTypedText::TellWaitingIn(this))
+        return false;
+    // A cell still edited reads what is typed as Enter would.
+    for (TListView* view : findChildren<TListView*>()) {
+        if (!view->Editing() || !view->isVisible())
+            continue;
+        if (auto* delegate = qobject_cast<TListDelegate*>(view->itemDelegate()); delegate && !delegate->EndTyping())
+            return false;
     }
     return true;
 }

@@ -342,6 +342,10 @@ signals:
 protected:
     void ApplyLanguage() override;
     bool CloseQuery() override;
+    // Tells a refused value of a list cell before the window closes for
+    // good (one told by the close itself, or one still typed); false when
+    // one was told, the program staying.
+    bool EndListTyping();
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

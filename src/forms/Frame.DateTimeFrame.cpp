@@ -185,13 +185,13 @@ void TDateEdit::mousePressEvent(QMouseEvent* event)
     QDateEdit::mousePressEvent(event);
 }
 
-TDateEdit::TRead TDateEdit::Read(const QString& AText) const
+TDateEdit::TRead TDateEdit::ReadText(const QString& AText, const QDate& AFirst, const QDate& ALast, bool ARequired)
 {
     TRead read;
     const QString shown = ShownText(AText);
     const QString trimmed = TFamDateTime::PlainWidth(AText).trimmed();
     if (trimmed.isEmpty()) {
-        if (FRequired)
+        if (ARequired)
             read.Refusal = LoadResString(LanguageCtr_Form::sdxFormEmptyDate);
         else
             read.Kind = TRead::Empty;
@@ -228,12 +228,11 @@ TDateEdit::TRead TDateEdit::Read(const QString& AText) const
         }
         read.Time = QTime(hour, minute);
     }
-    if (date < FirstDate()) {
-        read.Refusal =
-            FormatTexts(LanguageCtr_Form::sdxFormDateBeforeFirst, {shown, FirstDate().toString(Qt::ISODate)});
+    if (date < AFirst) {
+        read.Refusal = FormatTexts(LanguageCtr_Form::sdxFormDateBeforeFirst, {shown, AFirst.toString(Qt::ISODate)});
         return read;
     }
-    if (date > maximumDate()) {
+    if (date > ALast) {
         read.Refusal = FormatText(LanguageCtr_Form::sdxFormInvalidDate, shown);
         return read;
     }

@@ -108,6 +108,19 @@ public:
     // wrong; empty for a text the box reads.
     QString RefusalText(const QString& AText) const;
 
+    // What a typed text holds, read as the box reads it: a date from
+    // AFirst to ALast with its time of day if one follows, or the emptied
+    // text (refused when ARequired); any other text is Wrong, with the
+    // message naming the part that is wrong. The list cells that edit
+    // dates read what is typed with it too.
+    struct TRead {
+        enum { Empty, Whole, Wrong } Kind = Wrong; // Whole: a date
+        QDate Date;
+        QTime Time;        // invalid: no time after the date
+        QString Refusal;   // Wrong: the message
+    };
+    static TRead ReadText(const QString& AText, const QDate& AFirst, const QDate& ALast, bool ARequired);
+
 signals:
     // A typed date came with a time of day.
     void TimeTyped(const QTime& time);
@@ -128,13 +141,7 @@ protected:
 
 private:
     // What a typed text holds.
-    struct TRead {
-        enum { Empty, Whole, Wrong } Kind = Wrong; // Whole: a date
-        QDate Date;
-        QTime Time;        // invalid: no time after the date
-        QString Refusal;   // Wrong: the message
-    };
-    TRead Read(const QString& AText) const;
+    TRead Read(const QString& AText) const { return ReadText(AText, FirstDate(), maximumDate(), FRequired); }
     // The calendar pop-up is made when the editor is first clicked or typed
     // in, not with the editor: while none exists, setting a date does not
     // redraw a month of a calendar nobody opened.

@@ -144,6 +144,10 @@ public:
     // Whether the cell opens an editor beyond what the model's flags say
     // (a delegate may refuse some cells of some rows); true here.
     virtual bool CanEdit(const QModelIndex& index) const;
+    // Reads what is typed into the open editor as Enter would, before the
+    // list's window closes for good: false when it is refused (told, the
+    // editor staying open on it). True here: nothing is read.
+    virtual bool EndTyping() { return true; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,9 +15,51 @@ namespace {
 // holds the user.
 constexpr int ModalPollMs = 50;
 
+// Every typed text alive, for TellWaitingIn.
+QList<TTypedText*>& TypedTextsAlive()
+{
+    static QList<TTypedText*> alive;
+    return alive;
+}
+
+// The pages holding AWidget brought in sight: a click on another tab page
+// may have ended the typing.
+void ShowPagesHolding(QWidget* AWidget)
+{
+    for (QWidget *child = AWidget, *parent = AWidget->parentWidget(); parent && !child->isWindow();
+         child = parent, parent = parent->parentWidget()) {
+        auto* pages = qobject_cast<QStackedWidget*>(parent);
+        if (!pages || pages->currentWidget() == child || pages->indexOf(child) < 0)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(pages->parentWidget()); tabs && tabs->indexOf(child) >= 0)
+            tabs->setCurrentWidget(child);
+        else
+            pages->setCurrentWidget(child);
+    }
+}
+
 } // namespace
 
-TTypedText::TTypedText(QWidget* AOwner, TBox ABox) : FOwner(AOwner), FBox(std::move(ABox)) {}
+TTypedText::TTypedText(QWidget* AOwner, TBox ABox) : FOwner(AOwner), FBox(std::move(ABox))
+{
+    TypedTextsAlive().append(this);
+}
+
+TTypedText::~TTypedText()
+{
+    TypedTextsAlive().removeOne(this);
+}
+
+bool TTypedText::TellWaitingIn(const QWidget* AWindow)
+{
+    for (TTypedText* typed : std::as_const(TypedTextsAlive())) {
+        if (typed->FWaiting.isNull() || !typed->FOwner || typed->FOwner->window() != AWindow)
+            continue;
+        typed->TellNow(typed->FWaiting);
+        return false;
+    }
+    return true;
+}
 
 void TTypedText::Edited()
 {
@@ -72,6 +116,9 @@ void TTypedText::TellNow(QString AMessage)
     ++FSerial;
     FWaiting = QString();
     const QPointer<TTypedText> alive(this);
+    // The box told of in sight, its text to be kept there.
+    if (FState == TState::Refused && FBox.Keep && FOwner->window()->isVisible())
+        ShowPagesHolding(FOwner);
     FTelling = true;
     InfoBox(FOwner->window(), AMessage);
     if (!alive)

@@ -56,6 +56,12 @@ public:
     // AOwner: the widget whose window the messages belong to; a message
     // waits no longer than it lives.
     TTypedText(QWidget* AOwner, TBox ABox);
+    ~TTypedText() override;
+
+    // Tells now the first message still waiting whose owner lies in
+    // AWindow (a window about to close for good, which would drop it);
+    // false when one was told.
+    static bool TellWaitingIn(const QWidget* AWindow);
 
     // The user typed or pasted into the box.
     void Edited();

@@ -8,10 +8,12 @@
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
+#include "forms/DateCell.h"
 #include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -224,8 +226,66 @@ bool ContactColumnPickList(const QString& field, QStringList& items)
 // ---------------------------------------------------------------------------
 
 TContactColumnDelegate::TContactColumnDelegate(TListView* view, TMemDataModel* dataModel)
-    : TListDelegate(view), FView(view), FDataModel(dataModel)
+    : TListDelegate(view),
+      FView(view),
+      FDataModel(dataModel),
+      FTyped(view, {
+                       .Text = [this] { return FDateEditor ? FDateEditor->text() : QString(); },
+                       .Read =
+                           [](const QString& AText) {
+                               return DateCell::Read(AText).Kind != TDateEdit::TRead::Wrong;
+                           },
+                       .Refusal = [](const QString& AText) { return DateCell::Read(AText).Refusal; },
+                       .Refused = {},
+                       .Keep =
+                           [this] {
+                               if (!FDateEditor || !FDateEditor->isVisible())
+                                   return;
+                               FDateEditor->setFocus();
+                               FDateEditor->selectAll();
+                           },
+                   })
 {
+}
+
+bool TContactColumnDelegate::IsDateCell(const QModelIndex& index) const
+{
+    const TMemField* field = FDataModel ? FDataModel->FieldOfColumn(index.column()) : nullptr;
+    return field && (field->DataType() == ftDateTime || field->DataType() == ftDate);
+}
+
+bool TContactColumnDelegate::EndTyping()
+{
+    if (FDateEditor && FDateEditor->isVisible() && !FTyped.End(false))
+        return false;
+    EndEdit();
+    return true;
+}
+
+bool TContactColumnDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (object == FDateEditor && FDateEditor) {
+        // The message took the focus: the edit goes on after it.
+        if (FTyped.Telling() && event->type() == QEvent::FocusOut)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                if (!FTyped.End(false))
+                    return true;
+                break;
+            default: break;
+            }
+        }
+    }
+    return TListDelegate::eventFilter(object, event);
 }
 
 QString TContactColumnDelegate::FieldOf(const QModelIndex& index) const
@@ -240,7 +300,14 @@ QWidget* TContactColumnDelegate::createEditor(QWidget* parent, const QStyleOptio
     const QString field = FieldOf(index);
     const auto choices = ContactColumnChoices(field);
     QStringList items;
-    if (!choices.empty()) {
+    if (IsDateCell(index)) {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        FDateEditor = line;
+        FTyped.Shown();
+        connect(line, &QLineEdit::textEdited, this, [this] { FTyped.Edited(); });
+        FEditor = line;
+    } else if (!choices.empty()) {
         auto* combo = new QComboBox(parent);
         for (const auto& [value, text] : choices)
             combo->addItem(text, value);
@@ -261,6 +328,12 @@ QWidget* TContactColumnDelegate::createEditor(QWidget* parent, const QStyleOptio
 
 void TContactColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (editor == FDateEditor && FDateEditor) {
+        // The cell's value replaces what was typed.
+        FTyped.Shown();
+        FDateEditor->setText(DateCell::Text(index.data(Qt::EditRole)));
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const QVariant value = index.data(Qt::EditRole);
         if (combo->isEditable()) {
@@ -277,6 +350,16 @@ void TContactColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& i
 
 void TContactColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (editor == FDateEditor && FDateEditor) {
+        // A text not read yet is refused once the edit has closed; one
+        // refused already was told.
+        if (!FTyped.End(true))
+            return;
+        if (const std::optional<QVariant> value =
+                DateCell::Value(DateCell::Read(FDateEditor->text()), index.data(Qt::EditRole)))
+            model->setData(index, *value, Qt::EditRole);
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         if (combo->isEditable()) {
             if (combo->currentText() != index.data(Qt::EditRole).toString())

@@ -15,11 +15,19 @@
 //   take their captions from the contact options (ApplyContactOptionCaptions)
 //   when the frame applies its texts; a blank option caption keeps the
 //   default.
+// - The date columns (生日, 纪念日: every date-time field) edit their date
+//   as text (DateCell): a whole date is stored, an emptied cell holds no
+//   date, any other text is refused as every typed box refuses its text
+//   (TTypedText): Enter, Tab, Up or Down tells it in the date box's words
+//   and the editor stays open on it, selected (Esc leaves the cell as it
+//   was); an edit ended otherwise tells it once it has closed.
 // Main thread only.
 #include "forms/ListView.h"
+#include "forms/TypedText.h"
 
 #include "core/ListPresenter.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 
@@ -57,13 +65,21 @@ public:
     // Stores and closes an open editor, as Enter in it would; false when
     // none is open.
     bool EndEdit();
+    bool EndTyping() override;
+    // Whether the cell holds a date.
+    bool IsDateCell(const QModelIndex& index) const;
 
 protected:
     // The star pictures at their own width.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // The keys that would end a date cell's edit read its text first.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     TListView* FView;
     TMemDataModel* FDataModel;
     mutable QPointer<QWidget> FEditor;
+    mutable QPointer<QLineEdit> FDateEditor;
+    // The date cell's text: read, refused and told.
+    mutable TTypedText FTyped;
 };

@@ -1131,6 +1131,24 @@ bool TDataMgrTaskBase::GetSubject(bool cloudAccount, const QString& taskID, QStr
 
 // ---------------------------------------------------------------- before post
 
+namespace {
+
+// What a tick of a row's check box filled in (the values before it and
+// the ones it wrote), until the tick is taken back: every list's model of
+// the row hears of it, so the record is the program's, by row.
+struct TTickFill {
+    QVariant Status, Percent, Start, End;            // before the tick
+    QVariant FilledStart, FilledEnd, FilledPercent;  // what it wrote
+};
+
+std::map<std::pair<bool, QString>, TTickFill>& TickFills()
+{
+    static std::map<std::pair<bool, QString>, TTickFill> fills;
+    return fills;
+}
+
+} // namespace
+
 void TDataMgrTaskBase::DoBeforePost()
 {
     const QDateTime now = WallClock(Platform::Clock().Now());
@@ -1146,20 +1164,50 @@ void TDataMgrTaskBase::DoBeforePost()
     };
     // An appended row's values before the edit are NULL: false and 0.
     const bool completed = FCompleted->AsBoolean();
+    const std::pair<bool, QString> row{FCloudAccount && FCloudAccount->AsBoolean(), FTaskID->AsString()};
+    bool givenBack = false;
     if (completed != FCompleted->OldValue().toBool()) {
         if (completed) {
+            TTickFill fill{FStatus->Value(), FCompletedPercent->Value(), FStartDT->Value(), FEndDT->Value(), {}, {}, {}};
             fillIfEmpty(FStartDT);
             fillIfEmpty(FEndDT);
             FCompletedPercent->SetAsInteger(100);
             FStatus->SetAsInteger(tstCompleted);
+            fill.FilledStart = FStartDT->Value();
+            fill.FilledEnd = FEndDT->Value();
+            fill.FilledPercent = FCompletedPercent->Value();
+            TickFills()[row] = std::move(fill);
         } else if (FStatus->AsInteger() == tstCompleted) {
-            fillIfEmpty(FStartDT);
-            keepOpenPercent();
-            FStatus->SetAsInteger(tstDoing);
+            const auto fill = TickFills().find(row);
+            if (fill != TickFills().end()) {
+                // The tick taken back gives back what it filled, each value
+                // the user has not changed since.
+                const TTickFill& f = fill->second;
+                const auto giveBack = [](TMemField* AField, const QVariant& AFilled, const QVariant& ABefore) {
+                    if (AField->Value() == AFilled)
+                        AField->SetValue(ABefore);
+                };
+                giveBack(FStartDT, f.FilledStart, f.Start);
+                giveBack(FEndDT, f.FilledEnd, f.End);
+                giveBack(FCompletedPercent, f.FilledPercent, f.Percent);
+                FStatus->SetValue(f.Status);
+                if (FStatus->AsInteger() == tstCompleted || FStatus->IsNull())
+                    FStatus->SetAsInteger(tstNoBegin);
+                TickFills().erase(fill);
+                givenBack = true;
+            } else {
+                fillIfEmpty(FStartDT);
+                keepOpenPercent();
+                FStatus->SetAsInteger(tstDoing);
+            }
         }
+    } else if (FStatus->AsInteger() != tstCompleted) {
+        // Completed no longer by the tick: a later untick has nothing to
+        // give back.
+        TickFills().erase(row);
     }
     const int status = FStatus->AsInteger();
-    if (status != FStatus->OldValue().toInt()) {
+    if (!givenBack && status != FStatus->OldValue().toInt()) {
         if (status == tstDoing) {
             fillIfEmpty(FStartDT);
             keepOpenPercent();

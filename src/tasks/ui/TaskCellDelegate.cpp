@@ -2,6 +2,7 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "forms/DateCell.h"
 #include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/TaskEditForm.h"
@@ -31,8 +32,15 @@ TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
       // A refusal told once the edit closed has no editor to go back to.
       FTyped(view, {
                        .Text = [this] { return FTypedEditor ? FTypedEditor->text() : QString(); },
-                       .Read = [this](const QString& AText) { return ReadTyped(FTypedField, AText).has_value(); },
-                       .Refusal = [this](const QString& AText) { return RefusalOf(FTypedField, AText); },
+                       .Read =
+                           [this](const QString& AText) {
+                               return FTypedDate ? DateCell::Read(AText).Kind != TDateEdit::TRead::Wrong
+                                                 : ReadTyped(FTypedField, AText).has_value();
+                           },
+                       .Refusal =
+                           [this](const QString& AText) {
+                               return FTypedDate ? DateCell::Read(AText).Refusal : RefusalOf(FTypedField, AText);
+                           },
                        .Refused = {},
                        .Keep =
                            [this] {
@@ -105,6 +113,12 @@ bool TTaskCellDelegate::CanEdit(const QModelIndex& index) const
     return !FView->IsGroupRow(index) && (!FCellEditable || FCellEditable(index, FieldOf(index)));
 }
 
+bool TTaskCellDelegate::IsDateCell(const QModelIndex& index) const
+{
+    const TMemField* field = FDataModel ? FDataModel->FieldOfColumn(index.column()) : nullptr;
+    return field && (field->DataType() == ftDateTime || field->DataType() == ftDate);
+}
+
 QString TTaskCellDelegate::FieldOf(const QModelIndex& index) const
 {
     const TMemField* field = FDataModel ? FDataModel->FieldOfColumn(index.column()) : nullptr;
@@ -117,12 +131,14 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     const QString field = FieldOf(index);
     if (!CanEdit(index))
         return nullptr;
-    if (IsTypedField(field)) {
+    const bool date = IsDateCell(index);
+    if (date || IsTypedField(field)) {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
         FEditor = line;
         FTypedEditor = line;
         FTypedField = field;
+        FTypedDate = date;
         FTyped.Shown();
         // As wide as what is typed into it, however narrow the column.
         connect(line, &QLineEdit::textChanged, this, [this, line] { FitEditor(line); });
@@ -184,7 +200,9 @@ void TTaskCellDelegate::FitEditor(QWidget* AEditor) const
         // duration as the program writes it, and what is typed, with the
         // caret's room; a rate: what is typed.
         QStringList texts{line->text()};
-        if (IsMinutesField(FTypedField)) {
+        if (FTypedDate && line == FTypedEditor)
+            texts << QStringLiteral("2026-12-22 23:59");
+        else if (IsMinutesField(FTypedField)) {
             texts << TTaskEditForm::MinutesDisplay(2700);
             const bool preRemind = FTypedField == QLatin1String("PreRemindMinute");
             for (const TMinutePreset& preset :
@@ -237,6 +255,15 @@ bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
     return TListDelegate::eventFilter(object, event);
 }
 
+bool TTaskCellDelegate::EndTyping()
+{
+    if (FTypedEditor && FTypedEditor->isVisible() && !FTyped.End(false))
+        return false;
+    // What it reads is stored now, as Enter stores it.
+    EndEdit();
+    return true;
+}
+
 bool TTaskCellDelegate::EndTypedText(QObject* AEditor)
 {
     return AEditor != FTypedEditor || !FTypedEditor || FTyped.End(false);
@@ -244,6 +271,12 @@ bool TTaskCellDelegate::EndTypedText(QObject* AEditor)
 
 void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (editor == FTypedEditor && FTypedDate) {
+        // The date as the list shows it, its time of day unless midnight.
+        FTyped.Shown();
+        FTypedEditor->setText(DateCell::Text(index.data(Qt::EditRole)));
+        return;
+    }
     if (IsTypedField(FieldOf(index))) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             // The cell's value replaces what was typed.
@@ -277,6 +310,16 @@ void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     const QString field = FieldOf(index);
+    if (editor == FTypedEditor && FTypedDate) {
+        // A text not read yet is refused once the edit has closed; one
+        // refused already was told.
+        if (!FTyped.End(true))
+            return;
+        if (const std::optional<QVariant> value =
+                DateCell::Value(DateCell::Read(FTypedEditor->text()), index.data(Qt::EditRole)))
+            model->setData(index, *value, Qt::EditRole);
+        return;
+    }
     if (IsTypedField(field)) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             // A text not read yet is refused once the edit has closed, not

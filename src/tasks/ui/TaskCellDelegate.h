@@ -24,6 +24,11 @@
 //   it has closed (and once no other window holds the user), the cell
 //   keeping its value; a text already refused and told closes with the
 //   edit, untold again. Emptying the cell writes 0 unless it held none.
+// - The date cells (every date-time field: 开始时间, 预计完成时间, 完成时间…)
+//   are typed cells too: they show the date as the list does and read what
+//   is typed or pasted as the date box does (DateCell: "2026-12-22",
+//   "2026/12/22 9:30"), telling its refusal in its words. A date alone
+//   keeps the time of day the cell held; an emptied cell holds no date.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
 // - A cell the list refuses (SetCellEditable) opens no editor.
@@ -77,12 +82,16 @@ public:
     // Whether the field is a typed cell (minutes or the completion rate).
     static bool IsTypedField(const QString& fieldName);
 
+    // Whether the cell holds a date (a date-time field of the model).
+    bool IsDateCell(const QModelIndex& index) const;
+
     // False when no editor of the view's current cell is open.
     bool EndEdit();
     QWidget* Editor() const { return FEditor; }
     // The field of a view column; empty out of range.
     QString FieldOf(const QModelIndex& index) const;
     bool CanEdit(const QModelIndex& index) const override;
+    bool EndTyping() override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -115,6 +124,7 @@ private:
     mutable QPointer<QWidget> FEditor;
     mutable QPointer<QLineEdit> FTypedEditor;
     mutable QString FTypedField;
+    mutable bool FTypedDate = false; // the typed cell holds a date
     // The typed cell's text: read, refused and told.
     mutable TTypedText FTyped;
 };

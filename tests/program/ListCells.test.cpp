@@ -1,0 +1,421 @@
+// The cells of a task list as a person uses them.
+// - A date typed or pasted into a date cell (开始时间) of 收集 and of a
+//   project's 任务分解 is read as the date box reads it: a whole date
+//   ("2026-12-22 9:30", "2026/12/22") is stored, an emptied cell holds no
+//   date, and any other text ("2026-12-22 25:00", "hello") is told once in
+//   the date box's words and writes nothing, whether the typing ends with
+//   Tab, Enter or a click on another row; Enter makes no new row.
+// - ✓ ticked and unticked in 下步行动 gives back the status, rate and dates
+//   the tick filled, byte for byte.
+// - 文件 → 退出, or the close button and 退出程序, with "abc" in a 完成率
+//   cell: the refusal is told and the program stays.
+// - A refused date told because of a click on another tab page of the
+//   task editor brings the date's page back, the text selected.
+#include "ProgramFixture.h"
+
+#include "core/SQLite.Base.h"
+#include "forms/Form.CloseDialog.h"
+#include "forms/Frame.DateTimeFrame.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.NextActionView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <vector>
+
+namespace {
+
+using namespace ProgramFixture;
+
+constexpr qint64 SeedStamp = 1700000000;
+
+const QString NoDate = QStringLiteral(
+    "“%1”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”（年月日之间用“-”“/”或“.”隔开），日期保持不变");
+const QString NoTimeAfterDate = QStringLiteral(
+    "“%1”中日期后的“%2”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），日期保持不变");
+const QString NoRate = QStringLiteral("“%1”不是完成率：请写0到100之间的整数，原来的值保持不变");
+
+class ListCells : public TProgramTest {
+protected:
+    // A row as it comes from a synchronisation: 未开始, 0 %, no dates.
+    static void Seed(const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent, int AOrder)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ParentID, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                           "VALUES (:k, :s, :g, 2, 1, 0, 0, :o, :p, 0, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("g"), AKind},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("p"), AParent},
+             {QStringLiteral("c"), SeedStamp}});
+    }
+    // Every row of the Task table with every column, as text.
+    static QStringList WholeTable()
+    {
+        TSQLiteQuery q;
+        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(q, QStringLiteral("SELECT * FROM Task ORDER BY rowid"));
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << q.FieldNames().at(i) + QLatin1Char('=') +
+                             (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // What the tick fills and its untick gives back.
+    static QString TickedValues(const QString& AKey)
+    {
+        QStringList values;
+        for (const char* column : {"Status", "CompletedPercent", "StartDT", "ScheduleDT", "EndDT"})
+            values << Stored(QStringLiteral("Task"), AKey, QLatin1String(column));
+        return values.join(QLatin1Char('|'));
+    }
+    static QString Seconds(const QDateTime& AAt) { return QString::number(AAt.toSecsSinceEpoch()); }
+    static void Shot(QWidget* AWindow, const QString& AName)
+    {
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(AWindow, AName + QStringLiteral(".png")));
+        }
+    }
+    // 收集 with the rows I1 and I2, and a project's 任务分解 with T and T2.
+    void SeedLists()
+    {
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("T"), QStringLiteral("买瓷砖"), gtdTask, QStringLiteral("P"), 1);
+        Seed(QStringLiteral("T2"), QStringLiteral("买水泥"), gtdTask, QStringLiteral("P"), 2);
+        Seed(QStringLiteral("I1"), QStringLiteral("量房"), gtdInbox, QVariant(), 1);
+        Seed(QStringLiteral("I2"), QStringLiteral("找师傅"), gtdInbox, QVariant(), 2);
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+    }
+    TFamTaskTreeList* InboxList()
+    {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        EXPECT_NE(inbox, nullptr);
+        if (!inbox)
+            return nullptr;
+        ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+        Click(inbox->brbRefresh);
+        return inbox->FFamInbox;
+    }
+    TFamTaskTreeList* WorkBreakdown()
+    {
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        EXPECT_NE(projects, nullptr);
+        if (!projects)
+            return nullptr;
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        return projects->FFamProjectWBS;
+    }
+    // The cell of a row opened as the user does: the other row,
+    // then the cell, F2; its editor.
+    static QLineEdit* OpenCell(TFamTaskTreeList* AList, const QString& AKey, const QString& AOther,
+                               const QString& AField)
+    {
+        TListView* view = AList->lstGrid;
+        ClickIndex(view, AList->IndexOfTask(true, AOther));
+        ClickIndex(view, AList->IndexOfTask(true, AKey, AField));
+        QTest::keyClick(view, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(AList->CellEditor());
+    }
+};
+
+// {2026-12-22 9:30, 2026-12-22 08:00, 2026-12-22, 2026/12/22, 2026-12-22
+// 25:00, hello pasted, emptied} × {Tab, Enter, a click on another row} ×
+// {收集, 任务分解}.
+TEST_F(ListCells, ADateTypedIntoADateCellIsStoredOrToldNeverDropped)
+{
+    enum class TEnd { Tab, Enter, Click };
+    struct TCase {
+        const char* Text;
+        bool Pasted;
+        QTime Time;        // the time of day stored; invalid: the one held
+        const QString* Message; // null: read
+        const char* Wrong; // the part named as no time
+    };
+    const QString none;
+    const std::vector<TCase> cases = {
+        {"2026-12-22 9:30", false, QTime(9, 30), nullptr, nullptr},
+        {"2026-12-22 08:00", false, QTime(8, 0), nullptr, nullptr},
+        {"2026-12-22", false, QTime(), nullptr, nullptr},
+        {"2026/12/22", false, QTime(), nullptr, nullptr},
+        {"2026-12-22 25:00", false, QTime(), &NoTimeAfterDate, "25:00"},
+        {"hello", true, QTime(), &NoDate, nullptr},
+        {"", false, QTime(), nullptr, nullptr},
+    };
+    const TShortDoubleClick shortDoubleClick;
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        SeedLists();
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        const auto runList = [&](const char* AName, TFamTaskTreeList* AList, const QString& AKey,
+                                 const QString& AOther) {
+            ASSERT_NE(AList, nullptr);
+            TListView* view = AList->lstGrid;
+            view->horizontalScrollBar()->setValue(0);
+            for (const TEnd end : {TEnd::Tab, TEnd::Enter, TEnd::Click}) {
+                for (const TCase& c : cases) {
+                    const QString text = QString::fromUtf8(c.Text);
+                    SCOPED_TRACE(std::string(AName) + " " +
+                                 (end == TEnd::Tab ? "Tab" : end == TEnd::Enter ? "Enter" : "click") + " '" + c.Text +
+                                 "'");
+                    const QStringList before = WholeTable();
+                    const QString held = Stored(QStringLiteral("Task"), AKey, QStringLiteral("StartDT"));
+                    QLineEdit* line = OpenCell(AList, AKey, AOther, QStringLiteral("StartDT"));
+                    ASSERT_NE(line, nullptr) << "a date cell edits its text";
+                    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                    if (c.Pasted) {
+                        QGuiApplication::clipboard()->setText(text);
+                        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+                    } else if (text.isEmpty()) {
+                        QTest::keyClick(line, Qt::Key_Delete);
+                    } else {
+                        TypeText(line, text);
+                    }
+                    ASSERT_EQ(line->text(), text);
+                    const qsizetype asked = Boxes.Boxes.Asked.size();
+                    const bool shot = c.Message && c.Pasted && end == TEnd::Tab && QLatin1String(AName) == "inbox";
+                    if (shot)
+                        Boxes.Boxes.BeforeAnswer = [&](QMessageBox&) { Shot(Main, QStringLiteral("Inbox-date-cell-refused-box")); };
+                    switch (end) {
+                    case TEnd::Tab: QTest::keyClick(line, Qt::Key_Tab); break;
+                    case TEnd::Enter: QTest::keyClick(line, Qt::Key_Return); break;
+                    case TEnd::Click: ClickIndex(view, AList->IndexOfTask(true, AOther)); break;
+                    }
+                    QCoreApplication::processEvents();
+                    if (c.Message && end == TEnd::Click)
+                        WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+                    QTest::qWait(60);
+                    Boxes.Boxes.BeforeAnswer = nullptr;
+                    if (c.Message) {
+                        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                        EXPECT_EQ(Boxes.Boxes.Texts().last(),
+                                  c.Wrong ? c.Message->arg(text, QLatin1String(c.Wrong)) : c.Message->arg(text));
+                        if (end != TEnd::Click) {
+                            ASSERT_EQ(AList->CellEditor(), line) << "the editor stays open on the text";
+                            EXPECT_EQ(line->text(), text);
+                            EXPECT_EQ(line->selectedText(), text);
+                            EXPECT_EQ(line->window()->focusWidget(), line);
+                            if (shot)
+                                Shot(Main, QStringLiteral("Inbox-date-cell-refused"));
+                            QTest::keyClick(line, Qt::Key_Escape);
+                        }
+                        EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+                        QCoreApplication::processEvents();
+                        EXPECT_EQ(WholeTable(), before) << "nothing written, no row made";
+                        continue;
+                    }
+                    EXPECT_EQ(Boxes.Boxes.Asked.size(), asked) << "nothing told";
+                    // Tab went on to the next cell.
+                    if (QWidget* next = AList->CellEditor(); next && end == TEnd::Tab) {
+                        EXPECT_NE(next, line);
+                        QTest::keyClick(next, Qt::Key_Escape);
+                    }
+                    EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(WholeTable().size(), before.size()) << "no new row";
+                    QString wanted = QStringLiteral("<null>");
+                    if (!text.isEmpty()) {
+                        const QTime heldTime = held == QStringLiteral("<null>")
+                                                   ? QTime(0, 0)
+                                                   : QDateTime::fromSecsSinceEpoch(held.toLongLong(), Qt::UTC).time();
+                        wanted = Seconds(QDateTime(QDate(2026, 12, 22), c.Time.isValid() ? c.Time : heldTime, Qt::UTC));
+                    }
+                    EXPECT_EQ(Stored(QStringLiteral("Task"), AKey, QStringLiteral("StartDT")), wanted);
+                }
+            }
+        };
+        runList("inbox", InboxList(), QStringLiteral("I1"), QStringLiteral("I2"));
+        runList("work-breakdown", WorkBreakdown(), QStringLiteral("T"), QStringLiteral("T2"));
+    });
+}
+
+// ✓ ticked, then unticked, on a 未开始 row of 下步行动 with no dates: the
+// row is as it was (status, rate, dates byte for byte).
+TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
+{
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain&) {
+        Seed(QStringLiteral("N1"), QStringLiteral("买灯泡"), gtdTask, QVariant(), 1);
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(workspace, nullptr);
+        workspace->SetPage(TFmNextAction::pgNextAction);
+        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        Click(workspace->brbRefresh);
+        TListView* view = workspace->FFamNextAction->gtvTable;
+        // The ✓ cell of the row (ASubject: its subject cell instead), in
+        // its group.
+        const auto tickCell = [view](bool ASubject = false) {
+            const QAbstractItemModel* model = view->model();
+            QList<QModelIndex> parents{QModelIndex()};
+            for (int r = 0; r < model->rowCount(); ++r)
+                parents << model->index(r, 0);
+            for (const QModelIndex& parent : parents) {
+                view->expand(parent);
+                for (int r = 0; r < model->rowCount(parent); ++r) {
+                    bool mine = false;
+                    QModelIndex check;
+                    for (int c = 0; c < model->columnCount(parent); ++c) {
+                        const QModelIndex cell = model->index(r, c, parent);
+                        if (cell.data().toString() == QStringLiteral("买灯泡")) {
+                            mine = true;
+                            if (ASubject)
+                                return cell;
+                        }
+                        if (cell.data(Qt::CheckStateRole).isValid() && !view->isColumnHidden(c))
+                            check = cell;
+                    }
+                    if (mine)
+                        return check;
+                }
+            }
+            return QModelIndex();
+        };
+        const auto tick = [&] {
+            const QModelIndex cell = tickCell();
+            ASSERT_TRUE(cell.isValid());
+            view->scrollTo(cell);
+            QCoreApplication::processEvents();
+            // The check box as the style places it in the cell.
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(cell);
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+            QCoreApplication::processEvents();
+        };
+        const QString before = TickedValues(QStringLiteral("N1"));
+        const QString now = Seconds(QDateTime(QDate(2026, 12, 14), QTime(11, 30), Qt::UTC));
+        ASSERT_EQ(before, QStringLiteral("1|0|<null>|<null>|<null>"));
+        tick();
+        ASSERT_EQ(TickedValues(QStringLiteral("N1")), QStringLiteral("5|100|%1|<null>|%1").arg(now));
+        tick();
+        EXPECT_EQ(TickedValues(QStringLiteral("N1")), before) << "the untick gives back what the tick filled";
+    });
+}
+
+// "abc" typed into a 完成率 cell of 收集, then 文件 → 退出, or the close
+// button and 退出程序: the refusal is told before the program ends, and the
+// program stays; "30" typed the same way is stored.
+TEST_F(ListCells, QuittingWithARefusedCellTellsIt)
+{
+    enum class TWay { Menu, CloseButton };
+    const TShortDoubleClick shortDoubleClick;
+    Boxes.Boxes.ShowModal = true;
+    for (const TWay way : {TWay::Menu, TWay::CloseButton}) {
+        for (const char* typed : {"abc", "30"}) {
+            SCOPED_TRACE(std::string(way == TWay::Menu ? "文件 → 退出 " : "close button ") + typed);
+            const bool refused = QLatin1String(typed) == "abc";
+            RunProgram([&](TFmDaymarkMain& AMain) {
+                if (Stored(QStringLiteral("Task"), QStringLiteral("I1"), QStringLiteral("TaskID")) == "<none>")
+                    SeedLists();
+                TFamTaskTreeList* list = InboxList();
+                ASSERT_NE(list, nullptr);
+                QLineEdit* line = OpenCell(list, QStringLiteral("I1"), QStringLiteral("I2"),
+                                           QStringLiteral("CompletedPercent"));
+                ASSERT_NE(line, nullptr);
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                TypeText(line, QLatin1String(typed));
+                QApplication::setActiveWindow(&AMain);
+                QCoreApplication::processEvents();
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                if (way == TWay::Menu) {
+                    QTest::mouseClick(AMain.mnuMain, Qt::LeftButton, {},
+                                      AMain.mnuMain->actionGeometry(AMain.bsiFile->menuAction()).center());
+                    ASSERT_TRUE(WaitFor([&AMain] { return AMain.bsiFile->isVisible(); }));
+                    QTest::mouseClick(AMain.bsiFile, Qt::LeftButton, {},
+                                      AMain.bsiFile->actionGeometry(AMain.brbExit).center());
+                } else {
+                    OnModal<TFmCloseDialog>([](TFmCloseDialog* ADialog) {
+                        QTest::mouseClick(ADialog->rbExit, Qt::LeftButton);
+                        QTest::mouseClick(ADialog->btnOK, Qt::LeftButton);
+                    });
+                    AMain.close();
+                }
+                QCoreApplication::processEvents();
+                QTest::qWait(100);
+                if (!refused) {
+                    EXPECT_FALSE(AMain.isVisible()) << "the program ended";
+                    EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+                    return;
+                }
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told before the program ends";
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), NoRate.arg(QStringLiteral("abc")));
+                EXPECT_TRUE(AMain.isVisible()) << "the user may go back";
+                EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("I1"), QStringLiteral("CompletedPercent")),
+                          QStringLiteral("0"));
+                if (QWidget* editor = list->CellEditor())
+                    QTest::keyClick(editor, Qt::Key_Escape);
+            });
+            if (!refused) {
+                // Read at the next start; then back to 0 for the next way.
+                RunProgram([&](TFmDaymarkMain&) {
+                    EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("I1"), QStringLiteral("CompletedPercent")),
+                              QStringLiteral("30"));
+                    DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                        QStringLiteral("UPDATE Task SET CompletedPercent = 0 WHERE TaskID = 'I1'"));
+                });
+            }
+        }
+    }
+}
+
+// A date refused because of a click on another tab page of the task
+// editor: the date's page comes back, the text selected in its box.
+TEST_F(ListCells, ARefusalToldByAClickOnAnotherPageShowsItsPage)
+{
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain&) {
+        PressHotKey(4);
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        ASSERT_NE(editor, nullptr);
+        editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        QCoreApplication::processEvents();
+        TDateEdit* box = editor->fdtStartDT->deDate;
+        TypeIntoDate(box, QStringLiteral("2026-02-30"));
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        QTabBar* tabs = editor->pgcClient->tabBar();
+        const int other = editor->pgcClient->indexOf(editor->tsProperty) == 0 ? 1 : 0;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+        QTest::qWait(60);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+        EXPECT_TRUE(Boxes.Boxes.Texts().last().contains(QStringLiteral("2026-02-30")));
+        EXPECT_EQ(editor->pgcClient->currentWidget(), editor->tsProperty) << "the date's page in sight";
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("2026-02-30"));
+        EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), QStringLiteral("2026-02-30"));
+        EXPECT_EQ(FocusedIn(editor), box);
+        Shot(editor, QStringLiteral("TaskEdit-date-refused-by-a-tab-click"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        Boxes.Boxes.PushAnswer(idNo);
+        editor->close();
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+    });
+}
+
+} // namespace
