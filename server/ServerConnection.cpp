@@ -701,7 +701,7 @@ bool TServerConnection::ReadUploadID(const TIncomingDataParser& AParser, QString
 
 void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
 {
-    QString session, tag, uploadID;
+    QString session, tag, uploadID, uploadTag;
     bool full = false;
     if (!AParser.GetValue(QStringLiteral("SessionID"), session) || !AParser.GetValue(QStringLiteral("DeviceTag"), tag)
         || !AParser.CheckKeyWord(QStringLiteral("FullSync")))
@@ -709,6 +709,13 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full)
         || !ReadUploadID(AParser, uploadID))
         return Fail(ProtocolError::ParameterError);
+    // The tag an earlier upload was sent under, when not this session's.
+    if (AParser.CheckKeyWord(QLatin1String(UploadTagKey))) {
+        AParser.GetValue(QLatin1String(UploadTagKey), uploadTag);
+        if (!IsDeviceTag(uploadTag) || uploadID.isEmpty())
+            return Fail(ProtocolError::ParameterError);
+    }
+    FSettlingTag = uploadTag;
     FDownloadSession = false;
     FJob.reset();
     if (!FCore.AdmitDeviceTag(FAccountID, tag))
@@ -727,7 +734,7 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     // resets its rows' marks when the upload was merged, and merges what
     // the others made of them since.
     IAccountData* data = FAccount || FCore.Store().HasAccountData(FAccountID) ? Account().get() : nullptr;
-    switch (FCore.SettleUpload(FAccountID, tag, uploadID, data, &FSettling)) {
+    switch (FCore.SettleUpload(FAccountID, uploadTag.isEmpty() ? tag : uploadTag, uploadID, data, &FSettling)) {
     case TServerCore::TUploadFate::Merged: return AnswerDownloadSession(1);
     case TServerCore::TUploadFate::NotMerged: return AnswerDownloadSession(0);
     case TServerCore::TUploadFate::Committing: return; // answered by Poll once the merge has ended
@@ -737,8 +744,11 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
 void TServerConnection::AnswerDownloadSession(int AUploaded)
 {
     QList<QPair<QString, QString>> values{{QStringLiteral("SessionID"), FDownloadSessionID}};
-    if (AUploaded >= 0)
+    if (AUploaded >= 0) {
         values.append({QLatin1String(UploadedKey), QString::number(AUploaded)});
+        if (!FSettlingTag.isEmpty())
+            values.append({QLatin1String(UploadTagKey), FSettlingTag});
+    }
     Reply(0, values);
 }
 

@@ -27,7 +27,8 @@
 // protocol; any other text is answered with an empty one (a reply never
 // carries what a peer wrote).
 //
-// A download "Session" that asks about the device's last upload (UploadIDKey)
+// A download "Session" that asks about the device's last upload (UploadIDKey,
+// under the tag UploadTagKey names when it gives one of the same account)
 // is answered whether it was merged (TServerCore::SettleUpload), once the
 // merge of it that is committing, if any, has ended. An "Eof" that names its
 // upload passes the id to the merge.
@@ -220,6 +221,9 @@ private:
     // The merge of the upload the download session asked about, committing:
     // the session is answered once it has ended.
     std::shared_ptr<TServerJob> FSettling;
+    // The tag of that upload when the session named another one
+    // (UploadTagKey): repeated in the answer.
+    QString FSettlingTag;
 
     // Upload side.
     QString FUploadSessionID;

@@ -203,8 +203,9 @@ TClientSyncDownloadSocket::TClientSyncDownloadSocket()
 
 bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QString& ADeviceTag,
                                              QString& ANewSessionID, bool AFullSync, const QString& AUploadID,
-                                             TUploadAnswer* AUploaded)
+                                             TUploadAnswer* AUploaded, const QString& AUploadTag)
 {
+    const bool otherTag = !AUploadID.isEmpty() && !AUploadTag.isEmpty() && AUploadTag != ADeviceTag;
     QString session;
     TUploadAnswer uploaded = TUploadAnswer::Unknown;
     const bool ok = Run(
@@ -215,14 +216,19 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
             a.AddValue(QStringLiteral("FullSync"), AFullSync);
             if (!AUploadID.isEmpty())
                 a.AddValue(QLatin1String(UploadIDKey), AUploadID);
+            if (otherTag)
+                a.AddValue(QLatin1String(UploadTagKey), AUploadTag);
         },
         [&](const TIncomingDataParser& p) {
             if (!p.GetValue(QStringLiteral("SessionID"), session))
                 return false;
             // Only an answer to a question, and only 0 or 1: anything else
-            // tells nothing.
-            QString answer;
-            if (!AUploadID.isEmpty() && p.GetValue(QLatin1String(UploadedKey), answer)) {
+            // tells nothing. About an upload under another tag, only an
+            // answer that names that tag.
+            QString answer, tag;
+            const bool aboutIt = !otherTag || (p.GetValue(QLatin1String(UploadTagKey), tag) &&
+                                               tag.compare(AUploadTag, Qt::CaseInsensitive) == 0);
+            if (!AUploadID.isEmpty() && aboutIt && p.GetValue(QLatin1String(UploadedKey), answer)) {
                 if (answer == QLatin1String("1"))
                     uploaded = TUploadAnswer::Merged;
                 else if (answer == QLatin1String("0"))

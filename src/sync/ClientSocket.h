@@ -100,9 +100,11 @@ class TClientSyncDownloadSocket : public TClientBaseSocket {
 public:
     TClientSyncDownloadSocket();
     // AUploadID: an earlier upload of the device to ask about (none when
-    // empty); AUploaded receives the answer.
+    // empty), sent under AUploadTag (empty: ADeviceTag); AUploaded receives
+    // the answer.
     bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool AFullSync,
-                      const QString& AUploadID = {}, TUploadAnswer* AUploaded = nullptr);
+                      const QString& AUploadID = {}, TUploadAnswer* AUploaded = nullptr,
+                      const QString& AUploadTag = {});
     bool DoCmdProgress(int& AProgress);
     // AReplace, when given, receives the reply's "Replace": true when the
     // change file holds every row of the account and the device's copy is

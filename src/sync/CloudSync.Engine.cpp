@@ -3,6 +3,7 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
+#include "sync/CloudSync.LocalChanges.h"
 
 #include <QHashFunctions>
 #include <QSet>
@@ -89,56 +90,6 @@ QByteArray KeyText(const TCell& c)
     case TSqlStatement::SqlNull: return {};
     default: return c.B;
     }
-}
-
-// A 64-bit hash of bytes that is the same in every process (Qt's hashes of
-// bytes take a seed drawn anew in each process, and a fingerprint may be
-// kept for the next run: CloudSync.UploadMark.h): MurmurHash64A, chained
-// through its seed.
-std::uint64_t StableHash(const void* data, size_t size, std::uint64_t seed)
-{
-    constexpr std::uint64_t m = 0xc6a4a7935bd1e995ull;
-    constexpr int r = 47;
-    std::uint64_t h = seed ^ (std::uint64_t(size) * m);
-    const auto* p = static_cast<const unsigned char*>(data);
-    const unsigned char* const whole = p + (size & ~size_t(7));
-    for (; p != whole; p += 8) {
-        std::uint64_t k = 0;
-        std::memcpy(&k, p, 8);
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h ^= k;
-        h *= m;
-    }
-    const size_t rest = size & 7;
-    if (rest > 0) {
-        for (size_t i = rest; i-- > 0;)
-            h ^= std::uint64_t(p[i]) << (8 * i);
-        h *= m;
-    }
-    h ^= h >> r;
-    h *= m;
-    h ^= h >> r;
-    return h;
-}
-
-// A hash of the cells, chained cell by cell (no copy of the values).
-std::uint64_t Fingerprint(const TRow& row, const std::vector<int>& cells)
-{
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i : cells) {
-        const TCell& c = row[size_t(i)];
-        const qint64 type = c.Type;
-        h = StableHash(&type, sizeof type, h);
-        switch (c.Type) {
-        case TSqlStatement::SqlInteger: h = StableHash(&c.I, sizeof c.I, h); break;
-        case TSqlStatement::SqlFloat: h = StableHash(&c.D, sizeof c.D, h); break;
-        case TSqlStatement::SqlNull: break;
-        default: h = StableHash(c.B.constData(), size_t(c.B.size()), h); break;
-        }
-    }
-    return h;
 }
 
 enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
@@ -434,11 +385,16 @@ QStringList TCloudSyncEngine::TableColumns(TDMSQLite& ADb, const QString& ATable
 }
 
 int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
-                                     TCloudSyncFingerprints* AFingerprints)
+                                     TCloudSyncUploadedRows* AUploaded)
 {
     const TLayout l = MakeLayout(FTable, TableColumns(ALocal, FTable.Table), TableColumns(AUpload, FTable.Table));
     if (l.Columns.isEmpty())
         throw Platform::TSqlError(1, QStringLiteral("no such table: %1").arg(FTable.Table));
+    // The marked rows' change numbers are read with their values, by the
+    // same statement: the number noted is that of the values sent.
+    const bool noted = AUploaded && l.RowKey >= 0 && l.Modify >= 0;
+    if (noted)
+        AUploaded->Generation = EnsureCloudLocalChanges(ALocal, FTable.Table).Generation;
     const QString where = AFullSync ? QString() : QStringLiteral(" AND ClientModify = 1");
     // Progress goes by the position of the scan in the table's rowids:
     // counting the changed rows first would read every row (ClientModify is
@@ -455,27 +411,30 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
     const auto scanned = [&](qint64 rowId) {
         return qint64(1000.0 * (double(rowId) - double(firstRowId) + 1) / (double(lastRowId) - double(firstRowId) + 1));
     };
-    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
-                                        QStringLiteral(" FROM ") + FTable.Table + QStringLiteral(" WHERE rowid > ?") +
-                                        where + QStringLiteral(" ORDER BY rowid LIMIT ") +
-                                        QString::number(FContext.ChunkRows));
+    TSqlStatement read = ALocal.Prepare(
+        QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
+        (noted ? QStringLiteral(", ") + CloudLocalChangeNumberSql(FTable.Table) : QString()) + QStringLiteral(" FROM ") +
+        FTable.Table + QStringLiteral(" WHERE rowid > ?") + where + QStringLiteral(" ORDER BY rowid LIMIT ") +
+        QString::number(FContext.ChunkRows));
     TSqlStatement insert = AUpload.Prepare(InsertSql(FTable.Table, l.Columns, false));
-    if (AFingerprints)
-        AFingerprints->Columns = l.Columns;
     qint64 after = std::numeric_limits<qint64>::min();
     int copied = 0;
     for (;;) {
-        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
+        std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()) + (noted ? 1 : 0));
         if (rows.empty())
             break;
         TDMSQLiteTransaction transaction(AUpload);
-        for (const TReadRow& r : rows) {
+        for (TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
-            // Only rows marked now can be reset after the upload.
-            if (AFingerprints && l.RowKey >= 0 && l.Modify >= 0 && IsMarked(r.Cells[size_t(l.Modify)]))
-                AFingerprints->Rows.push_back(
-                    {r.RowId, KeyText(r.Cells[size_t(l.RowKey)]), Fingerprint(r.Cells, l.Compared)});
+            if (noted) {
+                const TCell number = r.Cells.back();
+                r.Cells.pop_back();
+                // Only rows marked now can be reset after the upload.
+                if (IsMarked(r.Cells[size_t(l.Modify)]))
+                    AUploaded->Rows.push_back({r.RowId, KeyText(r.Cells[size_t(l.RowKey)]),
+                                               number.Type == TSqlStatement::SqlInteger ? number.I : 0});
+            }
             const TRow out = Apply(FTable, l, r.Cells, FContext.Now, true);
             for (size_t i = 0; i < out.size(); ++i)
                 BindCell(insert, int(i) + 1, out[i]);
@@ -540,9 +499,15 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                     if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == theirs[size_t(i)]))
                         differs = true;
                 if (changedHere && differs) {
-                    conflicts.push_back(r.Cells);
-                    ++count.Conflicts;
-                    continue;
+                    if (!FContext.InDoubt || !FContext.InDoubt(found->RowId)) {
+                        conflicts.push_back(r.Cells);
+                        ++count.Conflicts;
+                        continue;
+                    }
+                    // Sent before in an upload whose fate is not known: the
+                    // server's row may be a newer edit made over it.
+                    conflicts.push_back(found->Cells);
+                    ++count.Doubted;
                 }
                 local.Update(*found, theirs);
                 TellRemovedForGood(FContext, l, theirs);
@@ -555,8 +520,8 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             if (FContext.Observe)
                 FContext.Observe("merge-row", count.Written);
         }
-        // The server's rows kept out are safe in the conflict file before
-        // the chunk that kept them out commits.
+        // The rows kept out (the server's, or local ones in doubt) are safe
+        // in the conflict file before the chunk that kept them out commits.
         if (!conflicts.empty() && FContext.ConflictFile) {
             if (!conflictDb) {
                 conflictDb = &FContext.ConflictFile();
@@ -732,15 +697,25 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
     return written;
 }
 
-int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded)
+int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,
+                                        std::vector<qint64>* ADoubted)
 {
-    const TLayout l = MakeLayout(FTable, AUploaded.Columns, TableColumns(ALocal, FTable.Table));
-    if (l.Columns.size() != AUploaded.Columns.size() || l.RowKey < 0 || AUploaded.Rows.empty())
+    const QStringList columns = TableColumns(ALocal, FTable.Table);
+    const TLayout l = MakeLayout(FTable, columns, columns);
+    if (l.RowKey < 0 || l.Modify < 0 || AUploaded.Rows.empty())
         return 0;
+    // Numbers made anew, or of another generation, tell nothing about the
+    // changes since the upload.
+    const TCloudLocalChanges numbers = EnsureCloudLocalChanges(ALocal, FTable.Table);
+    const bool comparable = !numbers.MadeNow && numbers.Generation == AUploaded.Generation;
     // Each uploaded row by its rowid (the table's own b-tree): a run that
     // sent a few rows reads a few rows, not the whole table.
-    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
-                                        FTable.Table + QStringLiteral(" WHERE rowid = ? AND ClientModify = 1"));
+    const QString select = QStringLiteral("SELECT rowid, ") + Joined(l.Columns) + QStringLiteral(", ") +
+                           CloudLocalChangeNumberSql(FTable.Table) + QStringLiteral(" FROM ") + FTable.Table;
+    TSqlStatement read = ALocal.Prepare(select + QStringLiteral(" WHERE rowid = ?"));
+    // A row no longer at its rowid (a repair's rebuild, say) by its key.
+    TSqlStatement byKey =
+        ALocal.Prepare(select + QStringLiteral(" WHERE ") + l.Columns[l.RowKey] + QStringLiteral(" = ? LIMIT 1"));
     TSqlStatement reset = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
                                          QStringLiteral(" SET ClientModify = 0, UpdateDT = ? WHERE rowid = ?"));
     const size_t chunk = size_t(std::max(1, FContext.ChunkRows));
@@ -756,18 +731,39 @@ int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFinge
             if (FContext.CheckStop)
                 FContext.CheckStop();
             const TCloudSyncUploadedRow& sent = AUploaded.Rows[n];
+            qint64 rowId = 0, number = 0;
+            const auto fetch = [&](TSqlStatement& st) {
+                const bool found = st.Step();
+                if (found) {
+                    rowId = st.ColumnInt64(0);
+                    for (int i = 0; i < l.Columns.size(); ++i)
+                        cells[size_t(i)] = ReadCell(st, i + 1);
+                    const int at = int(l.Columns.size()) + 1;
+                    number = st.ColumnType(at) == TSqlStatement::SqlInteger ? st.ColumnInt64(at) : 0;
+                }
+                st.Reset();
+                return found && KeyText(cells[size_t(l.RowKey)]) == sent.Key;
+            };
             read.BindInt64(1, sent.RowId);
-            const bool found = read.Step();
-            if (found)
-                for (int i = 0; i < l.Columns.size(); ++i)
-                    cells[size_t(i)] = ReadCell(read, i);
-            read.Reset();
-            // Another row at that rowid, or the row changed since.
-            if (!found || KeyText(cells[size_t(l.RowKey)]) != sent.Key ||
-                Fingerprint(cells, l.Compared) != sent.Fingerprint)
+            bool found = fetch(read);
+            if (!found) {
+                byKey.BindTextBytes(1, sent.Key);
+                found = fetch(byKey);
+            }
+            // Gone, or reset since.
+            if (!found || !IsMarked(cells[size_t(l.Modify)]))
+                continue;
+            // Numbers lost or made anew: not told.
+            if (!comparable || number < sent.Change) {
+                if (ADoubted)
+                    ADoubted->push_back(rowId);
+                continue;
+            }
+            // Changed here since.
+            if (number != sent.Change)
                 continue;
             reset.BindInt64(1, FContext.Now);
-            reset.BindInt64(2, sent.RowId);
+            reset.BindInt64(2, rowId);
             reset.Execute();
             reset.Reset();
             TellRemovedForGood(FContext, l, cells);

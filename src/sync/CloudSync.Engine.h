@@ -5,7 +5,8 @@
 // - Columns: those both files declare; a column the other side lacks is
 //   neither read nor written (a new local row leaves it to its default).
 // - LoadUploadData copies the rows to send (changed ones, or all) into the
-//   upload file and notes a fingerprint of each row as it was read.
+//   upload file and notes the local change number of each marked row as it
+//   was read (CloudSync.LocalChanges.h).
 // - SaveDownloadData merges a downloaded table: local rows are found by
 //   their key through one statement per chunk over a key list (the whole
 //   table for the configuration tables) and a hash, never by a scan per
@@ -13,11 +14,18 @@
 //   been uploaded (ClientModify 1) and differs from it in a column other
 //   than UpdateDT and ClientModify: that local row is kept (it goes up in
 //   the same run) and the server's row is written to the conflict file.
+//   A marked row that the context holds in doubt (InDoubt: it went up in
+//   an upload whose fate is not known, so the server's row may be a newer
+//   edit made over it) is the other way round: the server's row is taken
+//   and the local one is written to the conflict file.
 // - ClearClientModify ends the upload: a row still marked is reset only
-//   when it is unchanged since the upload file was made (same key at the
-//   same rowid, same fingerprint); a row changed in between stays marked,
-//   and so does one written anew under another rowid. It reads only the
-//   uploaded rows, each by its rowid, never the rest of the table.
+//   when the installation did not change it since the upload file was made
+//   (same key at the same rowid, same local change number); a row changed
+//   in between stays marked, and so does one written anew under another
+//   rowid. A row whose changes since cannot be told (its numbers lost or
+//   made anew) is neither: it is left marked and named as in doubt. It
+//   reads only the uploaded rows, each by its rowid, never the rest of the
+//   table.
 // - Writes run in transactions of at most ChunkRows rows per database, so
 //   a stop or a kill loses one chunk, which a later run repeats: every
 //   step is idempotent. Inside a caller's transaction a chunk is a
@@ -50,17 +58,17 @@
 class TDMSQLite;
 
 // The uploaded rows that were marked as changed, in the order of their
-// rowids: where each was stored, its own key and a hash of the columns
-// copied apart from UpdateDT and ClientModify, as they were read (the same
-// hash in every process, so that a later run may use them:
-// CloudSync.UploadMark.h).
+// rowids: where each was stored, its own key and its local change number
+// as it was read (0: none), with the generation of the numbers
+// (CloudSync.LocalChanges.h); kept for a later run in the upload mark
+// (CloudSync.UploadMark.h).
 struct TCloudSyncUploadedRow {
     qint64 RowId = 0;
     QByteArray Key;
-    std::uint64_t Fingerprint = 0;
+    qint64 Change = 0;
 };
-struct TCloudSyncFingerprints {
-    QStringList Columns;
+struct TCloudSyncUploadedRows {
+    qint64 Generation = 0;
     std::vector<TCloudSyncUploadedRow> Rows;
 };
 
@@ -78,6 +86,10 @@ struct TCloudSyncContext {
     std::function<void(const char* point, qint64 n)> Observe;
     // The conflict file, opened on first use.
     std::function<TDMSQLite&()> ConflictFile;
+    // A marked local row (by its rowid) that went up in an upload whose
+    // fate is not known: the merge keeps the server's differing row over it
+    // and the local row in the conflict file. Unset: none.
+    std::function<bool(qint64 rowId)> InDoubt;
     // A row the merge wrote, or the reset cleared, that may now be due for
     // the purge (removed for good): its own key, or null when the table
     // lacks its own key column.
@@ -98,6 +110,7 @@ struct TCloudSyncMergeCount {
     int Rows = 0;      // rows in the downloaded table
     int Written = 0;   // rows written locally
     int Conflicts = 0; // local changes kept over the server's row
+    int Doubted = 0;   // rows in doubt: the server's taken, the local one kept apart
 };
 
 class TCloudSyncEngine {
@@ -106,7 +119,7 @@ public:
 
     // Returns the number of rows copied.
     int LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
-                       TCloudSyncFingerprints* AFingerprints = nullptr);
+                       TCloudSyncUploadedRows* AUploaded = nullptr);
     TCloudSyncMergeCount SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal);
     // Returns the number of rows written.
     int FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired);
@@ -116,8 +129,10 @@ public:
     // (removed for good, told to RemovedForGood); a table without
     // DeleteFlag is left as it is. Returns the number of rows so marked.
     int MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALocal);
-    // Returns the number of rows reset.
-    int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded);
+    // Returns the number of rows reset; ADoubted receives the rowids of
+    // the rows whose changes since cannot be told.
+    int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,
+                          std::vector<qint64>* ADoubted = nullptr);
 
     // The columns a file declares for the table (empty when it has none).
     static QStringList TableColumns(TDMSQLite& ADb, const QString& ATable);

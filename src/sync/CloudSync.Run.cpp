@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 #include <QThread>
 
@@ -131,6 +132,9 @@ QString TCloudSyncResult::CompletedText() const
     if (Conflicts > 0)
         text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncConflicts,
                                                    {QString::number(Conflicts), QDir::toNativeSeparators(ConflictFile)});
+    if (KeptApart > 0)
+        text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncKeptApart,
+                                                   {QString::number(KeptApart), QDir::toNativeSeparators(ConflictFile)});
     if (!RepairGone.isEmpty())
         text += QStringLiteral("\n\n") + RepairGone;
     return text;
@@ -301,6 +305,10 @@ private:
                 SetSubProgress(int(from + (to - from) * std::min(done, total) / total));
         };
         c.ConflictFile = [this]() -> TDMSQLite& { return ConflictFile(); };
+        if (FAllInDoubt || FInDoubt.contains(table))
+            c.InDoubt = [this, table](qint64 rowId) {
+                return FAllInDoubt || FInDoubt.value(table).contains(rowId);
+            };
         return c;
     }
 
@@ -316,7 +324,9 @@ private:
     // The server's rows for what a repair left empty (RepairedCloudRows.h).
     void FetchRepairedRows();
     // Acts on the server's answer about the upload of the mark a run before
-    // left (CloudSync.UploadMark.h), then removes the mark.
+    // left (CloudSync.UploadMark.h; AMark null: one that does not read),
+    // then removes the mark, or leaves it to the end of the merge when rows
+    // are in doubt.
     void SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer);
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
@@ -346,6 +356,13 @@ private:
         return FormatResString(LanguageCtr_Form::sdxFormSyncConflicts,
                                {QString::number(FResult.Conflicts), QDir::toNativeSeparators(FResult.ConflictFile)});
     }
+    // How many rows in doubt gave way to the server's, and the file that
+    // holds the local rows.
+    QString KeptApartText() const
+    {
+        return FormatResString(LanguageCtr_Form::sdxFormSyncKeptApart,
+                               {QString::number(FResult.KeptApart), QDir::toNativeSeparators(FResult.ConflictFile)});
+    }
     void LogGroup(TCloudSyncGroup group)
     {
         Log(QStringLiteral("    ") + FormatResString(LanguageCtr_Form::sdxFormSyncGroupCount,
@@ -367,7 +384,14 @@ private:
     std::array<TDMSQLite, 4> FLocal;
     std::unique_ptr<TDMSQLite> FConflicts;
     QStringList FTemporaryFolders;
-    std::vector<TCloudSyncFingerprints> FUploaded;
+    std::vector<TCloudSyncUploadedRows> FUploaded;
+    // The marked rows (per table, their rowids) that went up in an upload
+    // whose fate is not known, or every marked row: the merge keeps the
+    // server's rows over them (CloudSync.Engine.h, InDoubt). The upload
+    // mark then goes once the merge is committed.
+    QHash<QString, QSet<qint64>> FInDoubt;
+    bool FAllInDoubt = false;
+    bool FMarkAfterMerge = false;
     qint64 FMergedRowsSeen = 0;
     qint64 FPollWaitMs = 0;
     // The purge: among the rows the run handled (per table, their keys),
@@ -483,6 +507,8 @@ void TCloudSyncRun::TWork::DownloadPhase()
     SetProgress(40);
     Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
     MergeDownloadData(download);
+    if (FMarkAfterMerge)
+        RemoveCloudUploadMark(S.AppDir);
     Checked(*socket, socket->DoCmdCompleted());
     SetProgress(50);
 }
@@ -497,21 +523,23 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
     // the same change file again, so that the bytes held are kept.
     QString serverSession;
     const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted, const QString& uploadID = {},
-                             TUploadAnswer* uploaded = nullptr) {
+                             TUploadAnswer* uploaded = nullptr, const QString& uploadTag = {}) {
         QString answered;
         Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full, uploadID,
-                                  uploaded));
+                                  uploaded, uploadTag));
         return answered;
     };
     if (phase) {
         // An upload of a run before whose end that run did not read: the
-        // server tells whether it merged it, before anything of the others
-        // is merged here.
+        // server tells whether it merged it (asked under the tag it was
+        // sent under), before anything of the others is merged here.
         TCloudUploadMark sent;
-        const bool marked = ReadCloudUploadMark(S.AppDir, sent);
+        const bool left = QFileInfo::exists(CloudUploadMark(S.AppDir));
+        const bool marked = left && ReadCloudUploadMark(S.AppDir, sent);
         TUploadAnswer uploaded = TUploadAnswer::Unknown;
-        serverSession = session(*socket, {}, marked ? sent.UploadID : QString(), &uploaded);
-        if (marked || QFileInfo::exists(CloudUploadMark(S.AppDir)))
+        serverSession = session(*socket, {}, marked ? sent.UploadID : QString(), &uploaded,
+                                marked ? sent.DeviceTag : QString());
+        if (left)
             SettleLastUpload(marked ? &sent : nullptr, uploaded);
         SetProgress(20);
         Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
@@ -681,6 +709,7 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
             FResult.MergedRows += engine.MarkRemovedElsewhere(download, merging(t.Database));
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
+        FResult.KeptApart += count.Doubted;
         if (t.Group != sgNone) {
             int& counter = FResult.Counts[size_t(t.Group)];
             counter = std::max(counter, count.Rows);
@@ -696,6 +725,8 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
     SetSubProgress(100);
     if (FResult.Conflicts > 0)
         Log(QStringLiteral("    ") + ConflictsText());
+    if (FResult.KeptApart > 0)
+        Log(QStringLiteral("    ") + KeptApartText());
 }
 
 // Before anything goes up: the rows a repair left with values empty get
@@ -787,20 +818,36 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
 
 void TCloudSyncRun::TWork::SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer)
 {
-    // Merged: the rows unchanged since are reset as that run would have
-    // reset them, so that they are not sent again over what another device
-    // made of them since. Otherwise they stay marked and go up now.
-    if (AMark && AAnswer == TUploadAnswer::Merged) {
-        const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    if (!AMark) {
+        // A mark that does not read: any marked row may have gone up.
+        FAllInDoubt = true;
+    } else if (AAnswer == TUploadAnswer::Merged) {
+        // The rows this installation did not change since are reset as
+        // that run would have reset them, so that they are not sent again
+        // over what another device made of them since; those changed since
+        // stay marked and go up; those that cannot be told are in doubt.
         for (const TCloudSyncTable& t : tables)
-            if (const TCloudSyncFingerprints* rows = AMark->Table(t.Table)) {
+            if (const TCloudSyncUploadedRows* rows = AMark->Table(t.Table)) {
                 TCloudSyncContext context = Context(t.Table, 0, 0);
-                TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), *rows);
+                std::vector<qint64> doubted;
+                TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), *rows, &doubted);
+                for (qint64 rowId : doubted)
+                    FInDoubt[t.Table].insert(rowId);
             }
+    } else if (AAnswer == TUploadAnswer::Unknown) {
+        // A server that does not tell.
+        for (const TCloudSyncTable& t : tables)
+            if (const TCloudSyncUploadedRows* rows = AMark->Table(t.Table))
+                for (const TCloudSyncUploadedRow& row : rows->Rows)
+                    FInDoubt[t.Table].insert(row.RowId);
     }
+    // Not merged: the rows stay marked and go up now.
+    FMarkAfterMerge = FAllInDoubt || !FInDoubt.isEmpty();
     Observe("upload-settled", 1);
     // A mark that stays is asked about again, with the same answer.
-    RemoveCloudUploadMark(S.AppDir);
+    if (!FMarkAfterMerge)
+        RemoveCloudUploadMark(S.AppDir);
 }
 
 void TCloudSyncRun::TWork::UploadPhase()
@@ -819,6 +866,7 @@ void TCloudSyncRun::TWork::UploadPhase()
     {
         TCloudUploadMark mark;
         mark.UploadID = uploadID;
+        mark.DeviceTag = FDeviceTag;
         for (const TCloudSyncTable& t : CloudSyncTables())
             mark.Tables << t.Table;
         mark.Rows = FUploaded;

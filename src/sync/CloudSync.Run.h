@@ -57,8 +57,13 @@
 //   mark (CloudSync.UploadMark.h) before its "Eof" goes. A run that reads
 //   the end of its merge resets the rows' marks and removes it; the next
 //   run after one that did not asks the server about that upload in its
-//   download session, and, when it was merged, resets the marks of the
-//   rows unchanged since before it merges what the others changed.
+//   download session (under the device tag it was sent under), and, when
+//   it was merged, resets the marks of the rows this installation did not
+//   change since before it merges what the others changed. A row whose
+//   fate cannot be told (no answer, a mark that does not read, changes
+//   since that cannot be told) is in doubt: never sent over the server's
+//   differing row, which the merge takes, keeping the local row in the
+//   conflict file (KeptApart).
 // - The device tag is read once per run. Both temporary files are removed
 //   at the end of every run; the server's rows that a local change was kept
 //   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).
@@ -104,6 +109,10 @@ struct TCloudSyncResult {
     std::array<int, sgGroupCount> Counts{};
     int MergedRows = 0;
     int Conflicts = 0;
+    // Rows sent in an upload whose fate was not known that the server
+    // holds otherwise: the server's rows were kept, and the local ones put
+    // in ConflictFile.
+    int KeptApart = 0;
     QString ConflictFile;
     // The values a repair of a damaged database left empty that the server
     // does not hold either, as the end of the run tells them (empty when
@@ -111,7 +120,8 @@ struct TCloudSyncResult {
     QString RepairGone;
     // What the end of a complete run says: "同步完成", and when local
     // changes were kept over the server's, how many and the file that holds
-    // the server's rows; then RepairGone.
+    // the server's rows; when rows in doubt gave way to the server's, how
+    // many and the file that holds the local rows; then RepairGone.
     QString CompletedText() const;
     // Time spent waiting between polls of the server.
     qint64 PollWaitMs = 0;

@@ -9,11 +9,11 @@
 namespace {
 
 constexpr quint32 Magic = 0x444D5550; // "DMUP"
-constexpr quint32 Version = 1;
+constexpr quint32 Version = 2;
 
 } // namespace
 
-const TCloudSyncFingerprints* TCloudUploadMark::Table(const QString& AName) const
+const TCloudSyncUploadedRows* TCloudUploadMark::Table(const QString& AName) const
 {
     const qsizetype at = Tables.indexOf(AName);
     return at >= 0 && size_t(at) < Rows.size() ? &Rows[size_t(at)] : nullptr;
@@ -22,7 +22,7 @@ const TCloudSyncFingerprints* TCloudUploadMark::Table(const QString& AName) cons
 qint64 TCloudUploadMark::RowCount() const
 {
     qint64 count = 0;
-    for (const TCloudSyncFingerprints& table : Rows)
+    for (const TCloudSyncUploadedRows& table : Rows)
         count += qint64(table.Rows.size());
     return count;
 }
@@ -45,25 +45,24 @@ bool ReadCloudUploadMark(const QString& AAppDir, TCloudUploadMark& AMark)
     if (magic != Magic || version != Version)
         return false;
     TCloudUploadMark mark;
-    in >> mark.UploadID >> tables;
+    in >> mark.UploadID >> mark.DeviceTag >> tables;
     // Each table holds its name and a count at least: a count beyond what
     // the file can hold is no mark.
-    if (in.status() != QDataStream::Ok || mark.UploadID.isEmpty() || tables > quint32(file.size() / 8))
+    if (in.status() != QDataStream::Ok || mark.UploadID.isEmpty() || mark.DeviceTag.isEmpty() ||
+        tables > quint32(file.size() / 8))
         return false;
     for (quint32 t = 0; t < tables && in.status() == QDataStream::Ok; ++t) {
         QString name;
-        TCloudSyncFingerprints rows;
+        TCloudSyncUploadedRows rows;
         quint64 count = 0;
-        in >> name >> rows.Columns >> count;
-        // A row takes 20 bytes at least (rowid, key's length, fingerprint).
+        in >> name >> rows.Generation >> count;
+        // A row takes 20 bytes at least (rowid, key's length, number).
         if (in.status() != QDataStream::Ok || count > quint64(file.size() / 20))
             return false;
         rows.Rows.reserve(size_t(count));
         for (quint64 r = 0; r < count && in.status() == QDataStream::Ok; ++r) {
             TCloudSyncUploadedRow row;
-            quint64 fingerprint = 0;
-            in >> row.RowId >> row.Key >> fingerprint;
-            row.Fingerprint = fingerprint;
+            in >> row.RowId >> row.Key >> row.Change;
             rows.Rows.push_back(std::move(row));
         }
         mark.Tables << name;
@@ -87,12 +86,12 @@ bool WriteCloudUploadMark(const QString& AAppDir, const TCloudUploadMark& AMark,
         return failed();
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
-    out << Magic << Version << AMark.UploadID << quint32(AMark.Tables.size());
+    out << Magic << Version << AMark.UploadID << AMark.DeviceTag << quint32(AMark.Tables.size());
     for (qsizetype t = 0; t < AMark.Tables.size(); ++t) {
-        const TCloudSyncFingerprints& rows = AMark.Rows[size_t(t)];
-        out << AMark.Tables[t] << rows.Columns << quint64(rows.Rows.size());
+        const TCloudSyncUploadedRows& rows = AMark.Rows[size_t(t)];
+        out << AMark.Tables[t] << rows.Generation << quint64(rows.Rows.size());
         for (const TCloudSyncUploadedRow& row : rows.Rows)
-            out << row.RowId << row.Key << quint64(row.Fingerprint);
+            out << row.RowId << row.Key << row.Change;
     }
     if (out.status() != QDataStream::Ok || !file.commit())
         return failed();

@@ -2,21 +2,29 @@
 // The upload mark ("Data/Cloud/Upload.sent"): what a run sent in its
 // upload, kept until the run knows what became of it. A run writes it
 // before it sends its "Eof": the upload's id (ProtocolDefine.h,
-// UploadIDKey) and, per table, the fingerprints of the rows the upload file
-// holds that were marked as changed (TCloudSyncFingerprints). A run that
-// reads the end of its upload's merge resets those rows' marks and
-// removes it. One that does not (its network lost, its program killed,
-// after the server's commit or before) leaves it: the next run asks the
-// server about that upload in its download session, before it merges
-// anything. Merged, the rows unchanged since the upload are reset as the
-// run that sent them would have reset them, so they are not sent again
-// over what another device made of them meanwhile; not merged (or a
-// server that does not tell), they stay marked and go up with that run.
-// Either way the mark goes once the answer is acted on.
+// UploadIDKey), the device tag it was sent under and, per table, the rows
+// the upload file holds that were marked as changed, each with its local
+// change number (CloudSync.LocalChanges.h). A run that reads the end of
+// its upload's merge resets those rows' marks and removes it. One that
+// does not (its network lost, its program killed, after the server's
+// commit or before) leaves it: the next run asks the server about that
+// upload, under the tag it was sent under (a moved program folder has a
+// new one), in its download session, before it merges anything. Merged,
+// the rows the installation did not change since are reset as the run that
+// sent them would have reset them, so they are not sent again over what
+// another device made of them meanwhile; not merged, they stay marked and
+// go up with that run.
+//
+// Whatever cannot be told is in doubt: a server that does not answer, a
+// mark that does not read (cut short, zeroed, of another version: every
+// marked row may have gone up), a row whose changes since cannot be told.
+// A row in doubt is never sent over a newer edit: where the server's row
+// differs, the merge takes it and keeps the local row in the conflict
+// file, and the run tells so; the mark then stays until that merge is
+// committed.
 //
 // The file is replaced whole (a kill leaves the old one or the new one,
-// never a part); one that does not read is taken for none: its rows stay
-// marked and go up again, as they did before there was a mark.
+// never a part).
 #include "sync/CloudSync.Engine.h"
 
 #include <QFileDevice>
@@ -27,11 +35,12 @@
 
 struct TCloudUploadMark {
     QString UploadID;
+    QString DeviceTag;
     // The tables' names and their rows, in the same order.
     QStringList Tables;
-    std::vector<TCloudSyncFingerprints> Rows;
+    std::vector<TCloudSyncUploadedRows> Rows;
     // The rows of the table named, or nullptr.
-    const TCloudSyncFingerprints* Table(const QString& AName) const;
+    const TCloudSyncUploadedRows* Table(const QString& AName) const;
     qint64 RowCount() const;
 };
 

@@ -97,8 +97,14 @@ inline constexpr char RetryAfterKey[] = "RetryAfter";
 // will be (a merge of it still waiting or running is dropped then). A
 // server of before reads neither line and answers no UploadedKey; a client
 // of before sends neither.
+//
+// The question names the device tag the upload was sent under with
+// UploadTagKey when that is not the session's (a moved program folder gets
+// a new tag); the server then answers about the upload under that tag and
+// repeats the tag in its answer. An answer without it tells nothing.
 inline constexpr char UploadIDKey[] = "UploadID";
 inline constexpr char UploadedKey[] = "Uploaded";
+inline constexpr char UploadTagKey[] = "UploadTag";
 
 // The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
 // rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or

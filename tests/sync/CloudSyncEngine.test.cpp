@@ -79,7 +79,7 @@ TEST_F(CloudSyncEngineTest, EveryTableTravelsWholeThroughTheUploadFileIntoAnothe
             StampWrite(a.SQLiteConnection(), t,
                        RandomRow(a.SQLiteConnection(), t, QStringLiteral("%1-KEY-%2").arg(t.Table).arg(i), random,
                                  i == 0 ? (1 << 20) : 64));
-        TCloudSyncFingerprints sent;
+        TCloudSyncUploadedRows sent;
         EXPECT_EQ(TCloudSyncEngine(t, FContext).LoadUploadData(a, upload, false, &sent), 5);
         const TCloudSyncMergeCount merged = TCloudSyncEngine(t, FContext).SaveDownloadData(upload, b);
         EXPECT_EQ(merged.Rows, 5);
@@ -305,12 +305,27 @@ TEST_F(CloudSyncEngineTest, ARowChangedAfterTheUploadFileWasMadeStaysMarked)
     const TCloudSyncTable& task = CloudSyncTable("Task");
     StampWrite(local.SQLiteConnection(), task, {{"TaskID", "A"}, {"Subject", "a"}});
     StampWrite(local.SQLiteConnection(), task, {{"TaskID", "B"}, {"Subject", "b"}});
-    TCloudSyncFingerprints sent;
+    StampWrite(local.SQLiteConnection(), task, {{"TaskID", "D"}, {"Subject", "d"}});
+    TCloudSyncUploadedRows sent;
     TCloudSyncEngine(task, FContext).LoadUploadData(local, Open("up.db"), false, &sent);
     StampWrite(local.SQLiteConnection(), task, {{"TaskID", "B"}, {"Subject", "edited during the run"}});
     StampWrite(local.SQLiteConnection(), task, {{"TaskID", "C"}, {"Subject", "new during the run"}});
-    EXPECT_EQ(TCloudSyncEngine(task, FContext).ClearClientModify(local, sent), 1);
-    EXPECT_EQ(CountRows(local.SQLiteConnection(), "SELECT COUNT(*) FROM Task WHERE ClientModify = 1 AND TaskID IN ('B', 'C')"), 2);
+    // Changed and changed back: the same content, a later change.
+    StampWrite(local.SQLiteConnection(), task, {{"TaskID", "D"}, {"Subject", "other"}});
+    StampWrite(local.SQLiteConnection(), task, {{"TaskID", "D"}, {"Subject", "d"}});
+    std::vector<qint64> doubted;
+    EXPECT_EQ(TCloudSyncEngine(task, FContext).ClearClientModify(local, sent, &doubted), 1);
+    EXPECT_TRUE(doubted.empty());
+    EXPECT_EQ(CountRows(local.SQLiteConnection(),
+                        "SELECT COUNT(*) FROM Task WHERE ClientModify = 1 AND TaskID IN ('B', 'C', 'D')"), 3);
+
+    // Numbers lost since the upload: nothing can be told unchanged.
+    TCloudSyncUploadedRows again;
+    TCloudSyncEngine(task, FContext).LoadUploadData(local, Open("up2.db"), false, &again);
+    local.SQLExce(QStringLiteral("DROP TABLE CloudSyncLocalChange"));
+    EXPECT_EQ(TCloudSyncEngine(task, FContext).ClearClientModify(local, again, &doubted), 0);
+    EXPECT_EQ(doubted.size(), 3u);
+    EXPECT_EQ(CountRows(local.SQLiteConnection(), "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 3);
 }
 
 TEST_F(CloudSyncEngineTest, AStopRollsBackTheOpenChunk)

@@ -136,6 +136,174 @@ INSTANTIATE_TEST_SUITE_P(Ways, CloudSyncUnheardUpload,
                              return std::string();
                          });
 
+namespace {
+
+QString DeviceTagOf(Platform::TSqlDatabase& ADb)
+{
+    Platform::TSqlStatement st(ADb, "SELECT DeviceTag FROM GlobalConfig ORDER BY rowid LIMIT 1");
+    return st.Step() ? st.ColumnText(0) : QString();
+}
+
+// What becomes of A's upload mark before its next run.
+enum class TAfter { FolderMoved, MarkCut, MarkZeroed };
+
+class CloudSyncDoubtedUpload : public TUnheardUploadTest, public testing::WithParamInterface<TAfter> {};
+class CloudSyncChangedSinceUpload : public TUnheardUploadTest {};
+
+} // namespace
+
+// A's upload went up unheard (A killed once it heard the server's end);
+// B fetched A's edit and made a newer one. Then A's program folder is moved
+// (its device tag renewed), or A's upload mark is cut short or zeroed past
+// its head. A's next run asks under the tag the upload went under and is
+// told it was merged (moved), or cannot tell (damaged): either way B's edit
+// is kept on every device, and in doubt A's own row is kept apart in its
+// conflict file and the run says so. (Before, A asked under its new tag,
+// heard "not merged", or read no mark, and sent its older edit over B's on
+// every device.)
+TEST_P(CloudSyncDoubtedUpload, BsNewerEditIsKeptEverywhereAndAsIsKeptApart)
+{
+    const TAfter after = GetParam();
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    TSyncFolder& cc = Folder("C");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    const TCloudSyncTable& task = CloudSyncTable("Task");
+    const auto run = [&](TSyncFolder& AFolder) {
+        const TCloudSyncResult r = RunIn(AFolder, Settings(AFolder));
+        EXPECT_TRUE(r.Completed) << r.ErrorLog.toStdString();
+        return r;
+    };
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "first"}});
+    StampWrite(*aTask, task, {{"TaskID", "S"}, {"Subject", "A's other task"}});
+    run(a);
+    run(b);
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "A's edit"}});
+    StampWrite(*aTask, task, {{"TaskID", "S"}, {"Subject", "A's other edit"}});
+    QByteArray out, err;
+    ASSERT_EQ(a.Sync({"--kill-at", "server-done:1"}, &out, &err), -1) << out.toStdString() << err.toStdString();
+    TCloudUploadMark unheard;
+    ASSERT_TRUE(ReadCloudUploadMark(a.Path(), unheard));
+    const QString tagBefore = DeviceTagOf(*aTask);
+    EXPECT_EQ(unheard.DeviceTag, tagBefore) << "the mark names the tag it went under";
+
+    run(b);
+    ASSERT_EQ(SubjectOf(*bTask, "R").toStdString(), "A's edit") << "the server committed A's upload";
+    StampWrite(*bTask, task, {{"TaskID", "R"}, {"Subject", "B's edit"}});
+    run(b);
+
+    TSyncFolder moved(a.Path() + "-moved");
+    TSyncFolder* aNow = &a;
+    aTask.reset();
+    if (after == TAfter::FolderMoved) {
+        ASSERT_TRUE(QDir().rename(a.Path(), moved.Path()));
+        ASSERT_TRUE(moved.Prepare());
+        aNow = &moved;
+    } else {
+        QFile mark(CloudUploadMark(a.Path()));
+        ASSERT_TRUE(mark.open(QIODevice::ReadWrite));
+        const qint64 size = mark.size();
+        ASSERT_GT(size, 32);
+        if (after == TAfter::MarkCut) {
+            ASSERT_TRUE(mark.resize(size / 2));
+        } else {
+            mark.seek(16);
+            mark.write(QByteArray(size - 16, '\0'));
+        }
+        mark.close();
+        TCloudUploadMark damaged;
+        ASSERT_FALSE(ReadCloudUploadMark(a.Path(), damaged));
+    }
+    aTask = Open(*aNow, TCloudSyncDatabase::CloudTask);
+    if (after == TAfter::FolderMoved)
+        ASSERT_NE(DeviceTagOf(*aTask), tagBefore) << "a moved folder has a new tag";
+
+    const TCloudSyncResult ra = run(*aNow);
+    EXPECT_EQ(ra.Conflicts, 0);
+    EXPECT_FALSE(QFileInfo::exists(CloudUploadMark(aNow->Path())));
+    EXPECT_EQ(SubjectOf(*aTask, "R").toStdString(), "B's edit");
+    EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
+    if (after == TAfter::FolderMoved) {
+        // Told that it was merged: nothing in doubt.
+        EXPECT_EQ(ra.KeptApart, 0);
+        EXPECT_TRUE(ra.ConflictFile.isEmpty());
+    } else {
+        EXPECT_EQ(ra.KeptApart, 1);
+        ASSERT_FALSE(ra.ConflictFile.isEmpty());
+        Platform::TSqlDatabase conflicts;
+        conflicts.Open(ra.ConflictFile, DatabaseKey());
+        EXPECT_EQ(SubjectOf(conflicts, "R").toStdString(), "A's edit");
+        EXPECT_TRUE(ra.CompletedText().contains(QDir::toNativeSeparators(ra.ConflictFile)));
+    }
+
+    run(cc);
+    run(b);
+    auto cTask = Open(cc, TCloudSyncDatabase::CloudTask);
+    for (Platform::TSqlDatabase* db : {aTask.get(), bTask.get(), cTask.get()}) {
+        EXPECT_EQ(SubjectOf(*db, "R").toStdString(), "B's edit");
+        EXPECT_EQ(SubjectOf(*db, "S").toStdString(), "A's other edit");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloudSyncDoubtedUpload,
+                         testing::Values(TAfter::FolderMoved, TAfter::MarkCut, TAfter::MarkZeroed),
+                         [](const testing::TestParamInfo<TAfter>& AInfo) {
+                             switch (AInfo.param) {
+                             case TAfter::FolderMoved: return std::string("FolderMoved");
+                             case TAfter::MarkCut: return std::string("MarkCut");
+                             case TAfter::MarkZeroed: return std::string("MarkZeroed");
+                             }
+                             return std::string();
+                         });
+
+// A's upload of X went up unheard; B set Z over it; A then changed its row
+// X -> Y -> X. A's row holds what it sent, but A changed it since: the run
+// told that the upload was merged keeps it marked, and the merge meets B's
+// Z as a conflict: A's later edit is kept and goes up, B's is kept in A's
+// conflict file and told. (Before, the row's content alone was compared:
+// A's edit was taken for the one already sent and silently lost.)
+TEST_F(CloudSyncChangedSinceUpload, AnEditBackToTheSentValueAfterAnotherDevicesEditIsAConflict)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    TSyncFolder& cc = Folder("C");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    const TCloudSyncTable& task = CloudSyncTable("Task");
+    const auto run = [&](TSyncFolder& AFolder) {
+        const TCloudSyncResult r = RunIn(AFolder, Settings(AFolder));
+        EXPECT_TRUE(r.Completed) << r.ErrorLog.toStdString();
+        return r;
+    };
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "first"}});
+    run(a);
+    run(b);
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "X"}});
+    QByteArray out, err;
+    ASSERT_EQ(a.Sync({"--kill-at", "server-done:1"}, &out, &err), -1) << out.toStdString() << err.toStdString();
+    run(b);
+    ASSERT_EQ(SubjectOf(*bTask, "R").toStdString(), "X");
+    StampWrite(*bTask, task, {{"TaskID", "R"}, {"Subject", "Z"}});
+    run(b);
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "Y"}});
+    StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "X"}});
+
+    const TCloudSyncResult ra = run(a);
+    EXPECT_EQ(ra.Conflicts, 1);
+    EXPECT_EQ(ra.KeptApart, 0);
+    ASSERT_FALSE(ra.ConflictFile.isEmpty());
+    Platform::TSqlDatabase conflicts;
+    conflicts.Open(ra.ConflictFile, DatabaseKey());
+    EXPECT_EQ(SubjectOf(conflicts, "R").toStdString(), "Z");
+    EXPECT_EQ(SubjectOf(*aTask, "R").toStdString(), "X");
+    run(b);
+    run(cc);
+    auto cTask = Open(cc, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(SubjectOf(*bTask, "R").toStdString(), "X");
+    EXPECT_EQ(SubjectOf(*cTask, "R").toStdString(), "X");
+}
+
 // A's upload went up unheard; its next run meets a server of before, which
 // reads no UploadID and answers none: the row stays marked and goes up
 // again with that run's upload, under a new id.

@@ -596,6 +596,7 @@ const TResStringRec sdxFormPreRemindTooLong{
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
 const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization stopped"};
 const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
+const TResStringRec sdxFormSyncKeptApart{"sdxFormSyncKeptApart", "%s records sent earlier, without word of whether the server took them, hold other values on the server, perhaps changed later elsewhere: the server's versions were kept, and the versions made here were saved in %s"};
 const TResStringRec sdxFormSyncRepairFetched{"sdxFormSyncRepairFetched", "Values left empty by the repair of a damaged database: %s records were brought back from the server"};
 const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values left empty by the repair of a damaged database either (they were never synchronised), so they cannot be brought back:"};
 const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
@@ -1199,6 +1200,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
     &sdxFormSyncConflicts,
+    &sdxFormSyncKeptApart,
     &sdxFormSyncRepairFetched,
     &sdxFormSyncRepairGone,
     &sdxFormSyncServerFailed,
@@ -1801,6 +1803,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},
     {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},
+    {&sdxFormSyncKeptApart, "%s条本机先前发送过、未得知服务器是否收到的记录在服务器上有不同的内容，可能已在别处修改：保留了服务器上的版本，本机的版本另存在%s"},
     {&sdxFormSyncRepairFetched, "修复数据库时没有读出的内容：从服务器取回了%s条记录"},
     {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回："},
     {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},

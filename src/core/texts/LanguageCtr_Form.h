@@ -584,6 +584,7 @@ extern const TResStringRec sdxFormPreRemindTooLong;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;
 extern const TResStringRec sdxFormSyncConflicts;
+extern const TResStringRec sdxFormSyncKeptApart;
 extern const TResStringRec sdxFormSyncRepairFetched;
 extern const TResStringRec sdxFormSyncRepairGone;
 extern const TResStringRec sdxFormSyncServerFailed;
