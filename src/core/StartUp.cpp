@@ -107,13 +107,12 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::funct
         }
     }
     // A repair of a damaged database that was decided when the run ended:
-    // completed (what it left empty in the files the synchronisation
-    // exchanges noted for it). Its report, and every other one whose box the
+    // completed (the record of what it gave is in the file it rebuilt). Its
+    // report, and every other one whose box the
     // run did not show or see answered, is told as it would have been.
     for (const char* name : {"Data/Cloud", "Data/Local", "Config"}) {
         const QString folder = GetAppDir() + QLatin1String(name);
-        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(folder))
-            RepairedCloudRows::Note(*repaired);
+        TDatabaseRepair::FinishInterrupted(folder);
         for (const TRepairReport& report : TDatabaseRepair::UnseenReports(folder)) {
             if (endAsked && endAsked())
                 return true;
@@ -126,8 +125,6 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show, const std::funct
                 TDatabaseRepair::Seen(report);
         }
     }
-    // What the synchronisation must know of a repair whose run was killed.
-    RepairedCloudRows::FinishUnderWay();
     // A damaged file set aside (replaced by the shipped empty database of
     // its kind) that a killed run left decided: completed, or else undone,
     // the damaged file then offered again. Its box, and every other whose

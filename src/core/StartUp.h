@@ -58,9 +58,8 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // False after reporting an account whose files could not be moved: its
 // databases would be half old, half restored. A repair of a damaged
 // database that a killed run left decided is completed as well, or else
-// undone (TDatabaseRepair); what repairs left empty in the files the
-// synchronisation exchanges is noted for it, also where the killed run had
-// completed the repair (RepairedCloudRows); the report of every repair
+// undone (TDatabaseRepair; the record of what it gave its rows is in the
+// file it rebuilt: RepairedCloudRows); the report of every repair
 // whose box was not seen (a run killed, or ended by a signal, before it was
 // answered) is told then (an information box each). So is a setting aside
 // of a damaged file (RestoreCommit's TKind::SetAside): completed or undone,

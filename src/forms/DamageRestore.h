@@ -33,7 +33,7 @@
 //   bar's close); one box tells what was left out (which record, which of
 //   its values) and where the damaged file is kept, and, on the cloud
 //   account, that the server gives back what it holds of it
-//   (RepairedCloudRows: noted for the next synchronisation). A repair that
+//   (RepairedCloudRows: noted in the repaired file). A repair that
 //   fails (a full disk, a read-only folder) is told and leaves the file and
 //   its record as they were: the next start tells it again.
 // - A database whose list of tables (its first page) does not read cannot

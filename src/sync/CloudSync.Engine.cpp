@@ -2,6 +2,8 @@
 
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FolderProjectData.h"
+#include "core/recovery/RepairReport.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/SQLite.KeyList.h"
 #include "sync/CloudSync.LocalChanges.h"
 
@@ -606,9 +608,52 @@ int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALoc
     return marked;
 }
 
+namespace {
+
+// A value the repair gave, as the record holds it.
+TCell GivenCell(const QVariant& v)
+{
+    TCell c;
+    if (v.isNull())
+        return c;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        c.Type = TSqlStatement::SqlText;
+        c.B = v.toString().toUtf8();
+        break;
+    case QMetaType::QByteArray:
+        c.Type = TSqlStatement::SqlBlob;
+        c.B = v.toByteArray();
+        break;
+    case QMetaType::Double:
+        c.Type = TSqlStatement::SqlFloat;
+        c.D = v.toDouble();
+        break;
+    default: c = IntCell(v.toLongLong()); break;
+    }
+    return c;
+}
+
+int Position(const TLayout& l, const QString& column)
+{
+    for (int i = 0; i < l.Columns.size(); ++i)
+        if (l.Columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired)
 {
-    if (ARepaired.Rows.isEmpty() && !ARepaired.RowsLost)
+    Platform::TSqlDatabase& db = ALocal.SQLiteConnection();
+    const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(db, FTable.Table);
+    const bool lost = record.LostTables.contains(FTable.Table);
+    QHash<QByteArray, const RepairedCloudRows::TRow*> listed;
+    for (const RepairedCloudRows::TRow& row : record.Rows)
+        if (!row.Gone)
+            listed.insert(row.Key.toUtf8(), &row);
+    if (listed.isEmpty() && !lost)
         return 0;
     const QStringList fileColumns = TableColumns(ADownload, FTable.Table);
     if (fileColumns.isEmpty())
@@ -616,30 +661,14 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
     const TLayout l = MakeLayout(FTable, TableColumns(ALocal, FTable.Table), fileColumns);
     if (l.Key < 0 || l.RowKey < 0)
         return 0;
-    // Where each listed row's emptied columns are in the layout.
-    QHash<QByteArray, std::vector<int>> emptied;
-    for (auto it = ARepaired.Rows.cbegin(); it != ARepaired.Rows.cend(); ++it) {
-        std::vector<int>& cells = emptied[it.key()];
-        for (int i = 0; i < l.Columns.size(); ++i)
-            if (it.value().contains(l.Columns[i], Qt::CaseInsensitive) && !KeepsLocal(l.Rules[size_t(i)]) &&
-                i != l.Modify && l.Rules[size_t(i)] != TRule::UpdateDT)
-                cells.push_back(i);
-    }
-    // As the repair left a value: nothing, or the empty value of its type.
-    const auto isEmpty = [](const TCell& c) {
-        switch (c.Type) {
-        case TSqlStatement::SqlNull: return true;
-        case TSqlStatement::SqlInteger: return c.I == 0;
-        case TSqlStatement::SqlFloat: return c.D == 0;
-        default: return c.B.isEmpty();
-        }
-    };
+    const int name = Position(l, Repair::NameColumn(FTable.Table));
 
     TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncRepairKeys"));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
                                            QString::number(FContext.ChunkRows));
+    QSet<QByteArray> met;
     qint64 after = std::numeric_limits<qint64>::min();
     int written = 0;
     for (;;) {
@@ -657,7 +686,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
             TLocalRows::TLocal* found = local.Find(key);
             if (!found) {
-                if (!ARepaired.RowsLost)
+                if (!lost)
                     continue;
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
                 local.Insert(key, theirs);
@@ -668,19 +697,37 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
                 continue;
             }
             const QByteArray own = KeyText(found->Cells[size_t(l.RowKey)]);
-            const auto listed = emptied.constFind(own);
-            if (listed == emptied.cend())
+            const auto entry = listed.constFind(own);
+            if (entry == listed.cend())
                 continue;
-            ARepaired.Met.insert(own);
+            met.insert(own);
+            const RepairedCloudRows::TRow& given = **entry;
             const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
-            TRow out = theirs;
-            if (l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)])) {
-                out = found->Cells;
-                for (int i : *listed)
-                    if (isEmpty(out[size_t(i)]))
-                        out[size_t(i)] = theirs[size_t(i)];
+            // Every value that still holds what the repair gave is the
+            // server's; what the user typed since is kept.
+            TRow out = found->Cells;
+            bool nameGiven = false;
+            for (const RepairedCloudRows::TGiven& v : given.Values)
+                if (const int i = Position(l, v.Column); i >= 0 && i == name)
+                    nameGiven = out[size_t(i)] == GivenCell(v.Value);
+            for (const RepairedCloudRows::TGiven& v : given.Values) {
+                const int i = Position(l, v.Column);
+                if (i < 0 || i == l.Modify || KeepsLocal(l.Rules[size_t(i)]) ||
+                    l.Rules[size_t(i)] == TRule::UpdateDT)
+                    continue;
+                // A removal of a record whose removal mark and name the
+                // repair gave removed what the user could not tell apart:
+                // the record is as the server holds it.
+                if (out[size_t(i)] == GivenCell(v.Value) || (i == l.DeleteFlag && nameGiven))
+                    out[size_t(i)] = theirs[size_t(i)];
             }
-            bool differs = false;
+            // Nothing of the user's left to go up.
+            if (l.Modify >= 0 && IsMarked(out[size_t(l.Modify)]) &&
+                std::all_of(l.Compared.begin(), l.Compared.end(),
+                            [&](int i) { return KeepsLocal(l.Rules[size_t(i)]) || out[size_t(i)] == theirs[size_t(i)]; }))
+                out[size_t(l.Modify)] = IntCell(0);
+            RepairedCloudRows::Settle(db, FTable.Table, given.Key);
+            bool differs = l.Modify >= 0 && !(out[size_t(l.Modify)] == found->Cells[size_t(l.Modify)]);
             for (int i : l.Compared)
                 if (!KeepsLocal(l.Rules[size_t(i)]) && !(out[size_t(i)] == found->Cells[size_t(i)]))
                     differs = true;
@@ -694,7 +741,90 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
         }
         transaction.Commit();
     }
+    // The server never held them: they stay here, kept as a change of this
+    // machine (never taken for a row removed elsewhere), and are told.
+    TSqlStatement mark = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table + QStringLiteral(" SET ClientModify = 1 WHERE ") +
+                                        FTable.RowKeyColumn + QStringLiteral(" = ?"));
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (met.contains(it.key()))
+            continue;
+        RepairedCloudRows::MarkGone(db, FTable.Table, it.value()->Key);
+        if (l.Modify >= 0) {
+            mark.BindTextBytes(1, it.key());
+            mark.Execute();
+            mark.Reset();
+        }
+        ARepaired.Gone << it.value()->Key;
+    }
+    if (lost)
+        RepairedCloudRows::SettleLost(db, FTable.Table);
     return written;
+}
+
+int TCloudSyncEngine::HoldBackRepaired(TDMSQLite& ALocal, TDMSQLite& AUpload, TCloudSyncUploadedRows* AFingerprints)
+{
+    const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(ALocal.SQLiteConnection(), FTable.Table);
+    if (record.Rows.isEmpty())
+        return 0;
+    const QStringList columns = TableColumns(AUpload, FTable.Table);
+    if (!columns.contains(FTable.RowKeyColumn, Qt::CaseInsensitive))
+        return 0;
+    int held = 0;
+    for (const RepairedCloudRows::TRow& row : record.Rows) {
+        QStringList given;
+        for (const RepairedCloudRows::TGiven& v : row.Values)
+            if (columns.contains(v.Column, Qt::CaseInsensitive) &&
+                v.Column.compare(FTable.RowKeyColumn, Qt::CaseInsensitive) != 0 &&
+                v.Column.compare(FTable.KeyColumn, Qt::CaseInsensitive) != 0)
+                given << v.Column;
+        if (given.isEmpty())
+            continue;
+        TSqlStatement read = AUpload.Prepare(QStringLiteral("SELECT ") + Joined(given) + QStringLiteral(" FROM ") +
+                                             FTable.Table + QStringLiteral(" WHERE ") + FTable.RowKeyColumn +
+                                             QStringLiteral(" = ?"));
+        read.BindTextBytes(1, row.Key.toUtf8());
+        if (!read.Step())
+            continue; // not going up now
+        // The columns that still hold what the repair gave.
+        QStringList still;
+        bool typed = false;
+        for (const RepairedCloudRows::TGiven& v : row.Values) {
+            const int i = given.indexOf(v.Column);
+            if (i < 0)
+                continue;
+            if (ReadCell(read, i) == GivenCell(v.Value))
+                still << v.Column;
+            else if (!v.ValueName.isEmpty())
+                typed = true;
+        }
+        read.Reset();
+        if (still.isEmpty())
+            continue;
+        ++held;
+        if (row.NothingRead && !typed) {
+            // Nothing of it but its place read, and nothing was typed
+            // since: an empty row does not go up.
+            TSqlStatement drop = AUpload.Prepare(QStringLiteral("DELETE FROM ") + FTable.Table + QStringLiteral(" WHERE ") +
+                                                 FTable.RowKeyColumn + QStringLiteral(" = ?"));
+            drop.BindTextBytes(1, row.Key.toUtf8());
+            drop.Execute();
+            if (AFingerprints) {
+                const QByteArray key = row.Key.toUtf8();
+                std::erase_if(AFingerprints->Rows, [&](const TCloudSyncUploadedRow& r) { return r.Key == key; });
+            }
+            continue;
+        }
+        // It goes up without what the repair gave.
+        QStringList cleared;
+        for (const QString& c : still)
+            cleared << c + QStringLiteral(" = NULL");
+        TSqlStatement clear = AUpload.Prepare(QStringLiteral("UPDATE ") + FTable.Table + QStringLiteral(" SET ") +
+                                              cleared.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                                              FTable.RowKeyColumn + QStringLiteral(" = ?"));
+        clear.BindTextBytes(1, row.Key.toUtf8());
+        clear.Execute();
+    }
+    return held;
 }
 
 int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,

@@ -32,14 +32,19 @@
 //   savepoint: the run merges each database in one transaction of its own
 //   (CloudSync.Run.h), so that rows that belong together (a contact and its
 //   details) are never stored apart.
-// - FillRepairedRows gives the rows a repair of a damaged local database
-//   left with values empty (core/RepairedCloudRows.h) what a downloaded
-//   file of every row the server holds has for them: a row with no local
-//   change waiting gets the server's row whole; one with a change waiting
-//   keeps it and gets the server's values in the columns the repair left
-//   empty, where they are empty still (so that a second pass changes
-//   nothing and an edit typed since is kept). In a table that lost rows
-//   the server's rows missing here are added. Other rows are not touched.
+// - FillRepairedRows settles the record of what a repair of a damaged
+//   local database gave its rows (core/recovery/RepairedCloudRows.h) from
+//   a downloaded file of every row the server holds: a listed row the
+//   server holds gets the server's value in every column that still holds
+//   what the repair gave, whether it has a local change or not (what the
+//   user typed since is kept; a removal of a record whose name the repair
+//   gave is undone), and its entries go; one the server does not hold is
+//   marked gone and kept as a local change. In a table that lost rows the
+//   server's rows missing here are added. Other rows are not touched.
+// - HoldBackRepaired takes what a repair gave out of the upload file: a
+//   listed row goes up without the columns that still hold the repair's
+//   values, or, where nothing of its content read and nothing was typed
+//   since, not at all.
 // - Stop: the context's CheckStop is asked before each row; it raises to
 //   leave, rolling back the open chunk.
 // - Values keep their storage class (text as its bytes, blobs as bytes).
@@ -96,14 +101,10 @@ struct TCloudSyncContext {
     std::function<void(const QByteArray* key)> RemovedForGood;
 };
 
-// The rows of a table that a repair left with values empty, by their own
-// key (RowKeyColumn): the columns left empty.
+// What FillRepairedRows found: the own keys of the rows the repair gave
+// values that the server does not hold.
 struct TCloudSyncRepaired {
-    QHash<QByteArray, QStringList> Rows;
-    // Rows of the table could not be read at all.
-    bool RowsLost = false;
-    // Filled in: the own keys of the listed rows the server holds.
-    QSet<QByteArray> Met;
+    QStringList Gone;
 };
 
 struct TCloudSyncMergeCount {
@@ -123,6 +124,8 @@ public:
     TCloudSyncMergeCount SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal);
     // Returns the number of rows written.
     int FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired);
+    // Returns the number of rows held back or sent without a value.
+    int HoldBackRepaired(TDMSQLite& ALocal, TDMSQLite& AUpload, TCloudSyncUploadedRows* AFingerprints);
     // After the merge of a download that holds every row of the account
     // and replaces this copy: a local row whose key the file lacks and that
     // has no change waiting (ClientModify other than 1) gets DeleteFlag 2

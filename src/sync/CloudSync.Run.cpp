@@ -399,10 +399,6 @@ private:
     QHash<QString, QStringList> FPurgeCandidates;
     bool FPurgeAll = true;
     TCloudPurgeMark FPurgeMark;
-    // What repairs of damaged databases left empty, as read at the start,
-    // and the record's bytes then.
-    RepairedCloudRows::TRecord FRepaired;
-    QByteArray FRepairedContent;
 };
 
 TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
@@ -442,7 +438,6 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
             const QString mark = CloudFullDownloadMark(S.AppDir);
             FFullDownload = S.FullSync || QFileInfo::exists(mark);
-            FRepaired = RepairedCloudRows::Read(S.AppDir, &FRepairedContent);
             TakePurgeMark();
             DownloadPhase();
             FetchRepairedRows();
@@ -450,9 +445,11 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             PurgeDeletedRows();
             if (FFullDownload)
                 QFile::remove(mark);
-            // Done with, unless a repair noted more meanwhile.
-            if (!FRepaired.Empty() && FRepaired.UnderWay == 0)
-                RepairedCloudRows::Remove(S.AppDir, FRepairedContent);
+            // The rows the server never held were told.
+            if (!FResult.RepairGone.isEmpty())
+                for (const TCloudSyncDatabase db : {TCloudSyncDatabase::CloudTask, TCloudSyncDatabase::CloudKnowledge,
+                                                    TCloudSyncDatabase::CloudAttachment, TCloudSyncDatabase::Config})
+                    RepairedCloudRows::MarkTold(Local(db).SQLiteConnection());
             Log(LoadResString(LanguageCtr_Form::sdxFormEndSync));
             FResult.Completed = true;
         } catch (const TPhaseFailed& failed) {
@@ -729,32 +726,23 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
         Log(QStringLiteral("    ") + KeptApartText());
 }
 
-// Before anything goes up: the rows a repair left with values empty get
-// what the server holds for them, from a change file of every row the
-// server holds (fetched for them alone: the server is not told that it was
-// fetched, so that the rows others changed meanwhile come in the next
-// run's own download). Merged in one transaction per database, as the
-// download is; a stop or a kill leaves the record for the next run.
+// Before anything goes up: the rows a repair gave values get what the
+// server holds for them (RepairedCloudRows.h), from a change file of every
+// row the server holds (fetched for them alone: the server is not told
+// that it was fetched, so that the rows others changed meanwhile come in
+// the next run's own download). Merged in one transaction per database,
+// as the download is, the record settled in the same transaction; a stop
+// or a kill leaves both for the next run.
 void TCloudSyncRun::TWork::FetchRepairedRows()
 {
-    // The synchronised tables concerned, in the order of the run; the rows
-    // found gone earlier are only told.
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
-    std::vector<std::pair<size_t, TCloudSyncRepaired>> concerned;
-    QList<RepairedCloudRows::TRow> gone;
+    std::vector<size_t> concerned;
     for (size_t i = 0; i < tables.size(); ++i) {
-        TCloudSyncRepaired repaired;
-        repaired.RowsLost = FRepaired.LostTables.contains(tables[i].Table);
-        for (const RepairedCloudRows::TRow& row : FRepaired.Rows) {
-            if (row.Table != tables[i].Table)
-                continue;
-            if (row.Gone)
-                gone << row;
-            else
-                repaired.Rows.insert(row.Key.toUtf8(), row.Columns);
-        }
-        if (!repaired.Rows.isEmpty() || repaired.RowsLost)
-            concerned.emplace_back(i, std::move(repaired));
+        const RepairedCloudRows::TRecord record =
+            RepairedCloudRows::Read(Local(tables[i].Database).SQLiteConnection(), tables[i].Table);
+        if (!record.LostTables.isEmpty() ||
+            std::any_of(record.Rows.begin(), record.Rows.end(), [](const RepairedCloudRows::TRow& r) { return !r.Gone; }))
+            concerned.push_back(i);
     }
     if (!concerned.empty()) {
         StartStep(0);
@@ -762,11 +750,9 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
         FetchChangeFile(true, download, false);
         StartStep(0);
         std::array<std::optional<TDMSQLiteTransaction>, 4> transactions;
-        QList<RepairedCloudRows::TRow> found;
         int written = 0;
         for (size_t n = 0; n < concerned.size(); ++n) {
-            const TCloudSyncTable& t = tables[concerned[n].first];
-            TCloudSyncRepaired& repaired = concerned[n].second;
+            const TCloudSyncTable& t = tables[concerned[n]];
             SetSubProgress(int(n * 100 / concerned.size()));
             TDMSQLite& module = Local(t.Database);
             std::optional<TDMSQLiteTransaction>& transaction = transactions[static_cast<size_t>(t.Database)];
@@ -774,10 +760,8 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
                 transaction.emplace(module);
             TCloudSyncContext context = Context(t.Table, 0, 0);
             context.Progress = {};
+            TCloudSyncRepaired repaired;
             written += TCloudSyncEngine(t, context).FillRepairedRows(download, module, repaired);
-            for (const RepairedCloudRows::TRow& row : FRepaired.Rows)
-                if (row.Table == t.Table && !row.Gone && !repaired.Met.contains(row.Key.toUtf8()))
-                    found << row;
         }
         CheckStop();
         for (std::optional<TDMSQLiteTransaction>& transaction : transactions)
@@ -788,29 +772,25 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
         if (written > 0)
             Log(QStringLiteral("    ") +
                 FormatResString(LanguageCtr_Form::sdxFormSyncRepairFetched, {QString::number(written)}));
-        // Kept before the rows go up as they are: a later run finds them on
-        // the server, emptied.
-        if (!found.isEmpty()) {
-            try {
-                RepairedCloudRows::MarkGone(S.AppDir, found, FRepairedContent);
-            } catch (const TFileError& e) {
-                TPhaseFailed failed = FileFailed(e.FileName(), e.SystemError() == ENOSPC ? QFileDevice::ResourceError
-                                                                                          : QFileDevice::WriteError);
-                failed.Original = QString::fromUtf8(e.what());
-                throw failed;
-            }
-            gone << found;
-        }
     }
-    if (gone.isEmpty())
-        return;
-    // Named as the repair's box names them, a dozen at most.
+    // The rows the server never held, not told yet: named as the windows
+    // name them now, a dozen at most.
     constexpr int Named = 12;
     QStringList lines{LoadResString(LanguageCtr_Form::sdxFormSyncRepairGone)};
-    for (int i = 0; i < gone.size() && i < Named; ++i)
-        lines << gone.at(i).Text();
-    if (gone.size() > Named)
-        lines << FormatResString(LanguageCtr_DataMgr::sdxRepairLeftOutMore, {QString::number(gone.size())});
+    int gone = 0;
+    for (const TCloudSyncTable& t : tables) {
+        Platform::TSqlDatabase& db = Local(t.Database).SQLiteConnection();
+        for (const RepairedCloudRows::TRow& row : RepairedCloudRows::Read(db, t.Table).Rows) {
+            if (!row.Gone || row.Told)
+                continue;
+            if (++gone <= Named)
+                lines << RepairedCloudRows::GoneText(db, row);
+        }
+    }
+    if (gone == 0)
+        return;
+    if (gone > Named)
+        lines << FormatResString(LanguageCtr_DataMgr::sdxRepairLeftOutMore, {QString::number(gone)});
     FResult.RepairGone = lines.join(QLatin1Char('\n'));
     for (const QString& line : lines)
         Log(QStringLiteral("    ") + line);
@@ -933,7 +913,10 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
         const int next = i + 1 < tables.size() ? tables[i + 1].UploadStep : 100;
         SetSubProgress(t.UploadStep);
         TCloudSyncContext context = Context(t.Table, t.UploadStep, next);
-        const int count = TCloudSyncEngine(t, context).LoadUploadData(Local(t.Database), upload, full, &FUploaded[i]);
+        TCloudSyncEngine engine(t, context);
+        const int count = engine.LoadUploadData(Local(t.Database), upload, full, &FUploaded[i]);
+        // Nothing a repair gave goes up.
+        engine.HoldBackRepaired(Local(t.Database), upload, &FUploaded[i]);
         if (t.Group != sgNone) {
             int& counter = FResult.Counts[size_t(t.Group)];
             counter = std::max(counter, count);

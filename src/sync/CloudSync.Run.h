@@ -40,12 +40,14 @@
 //   merged or reset as removed for good, while the purge mark
 //   (CloudSyncState.h) says that earlier runs purged the rest; without
 //   the mark, and at least daily, the purge looks at every row.
-// - What a repair of a damaged database left empty (core/RepairedCloudRows.h)
-//   never goes up as it is: after the download phase and before the upload
-//   file is made, the run fetches every row the server holds in a session
-//   of its own (not marked as fetched) and gives those rows the server's
-//   values; the values the server does not hold either are told at the
-//   end (RepairGone). A complete run removes the record.
+// - Nothing a repair of a damaged database gave (the record in the
+//   repaired file: core/recovery/RepairedCloudRows.h) goes up: after the
+//   download phase and before the upload file is made, the run fetches
+//   every row the server holds in a session of its own (not marked as
+//   fetched) and gives the listed rows the server's values wherever they
+//   still hold the repair's, settling the record; the upload file leaves
+//   out what the repair gave to the rows the server never held, which are
+//   told at the end (RepairGone), once.
 // - A download the server answers with "Replace" (this installation
 //   missed removals the server has dropped since) brings every row, and
 //   the merge makes this copy that of the server: a local row of

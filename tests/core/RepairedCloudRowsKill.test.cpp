@@ -4,10 +4,10 @@
 // progress; the last of them after the damaged file is replaced, before
 // the record is told) and after a random time. After each kill the next
 // start's completion (FinishInterruptedRestores) leaves the record of what the
-// repair left empty exactly as an undisturbed repair leaves it whenever
-// the file was replaced, and no record at all when it was not: the next
-// synchronisation never sends an emptied value because a kill lost the
-// report.
+// repair gave (in the repaired file) exactly as an undisturbed repair
+// leaves it whenever the file was replaced, and the damaged file as it was
+// when it was not: the next synchronisation never sends an emptied value
+// because a kill lost the report.
 #include "core/recovery/RepairedCloudRows.h"
 
 #include "core/recovery/DatabaseRepair.h"
@@ -35,19 +35,21 @@ QByteArray FileBytes(const QString& APath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
 }
 
-// The record as lines: "table|key|columns", then the tables that lost rows
-// and the repairs under way.
-QStringList RecordLines(const QString& AHome)
+// The record in the file as lines: "table|key|columns|record|value names",
+// then the tables that lost rows.
+QStringList RecordLines(const QString& AFile)
 {
-    const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(AHome);
+    const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(AFile);
     QStringList lines;
-    for (const RepairedCloudRows::TRow& row : record.Rows)
-        lines << row.Table + QLatin1Char('|') + row.Key + QLatin1Char('|') + row.Columns.join(QLatin1Char(',')) +
-                     QLatin1Char('|') + row.Text();
+    for (const RepairedCloudRows::TRow& row : record.Rows) {
+        QStringList names;
+        for (const RepairedCloudRows::TGiven& v : row.Values)
+            names << v.ValueName;
+        lines << row.Table + QLatin1Char('|') + row.Key + QLatin1Char('|') + row.Columns().join(QLatin1Char(',')) +
+                     QLatin1Char('|') + row.Record + QLatin1Char('|') + names.join(QLatin1Char(','));
+    }
     for (const QString& table : record.LostTables)
         lines << QStringLiteral("lost|") + table;
-    if (record.UnderWay > 0)
-        lines << QStringLiteral("under way|%1").arg(record.UnderWay);
     return lines;
 }
 
@@ -112,8 +114,8 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
     repairKnowledge([&] { ++moments; });
     ASSERT_EQ(report.LeftOut.size(), 1);
     const qint64 repairNs = std::max<qint64>(timer.nsecsElapsed(), 1000);
-    const QStringList noted = RecordLines(home);
-    ASSERT_EQ(noted, QStringList{QStringLiteral("Knowledge|K1-1|RemarkText|知识“文档K1-1”的正文")});
+    const QStringList noted = RecordLines(knowledge);
+    ASSERT_EQ(noted, QStringList{QStringLiteral("Knowledge|K1-1|RemarkText|知识“文档K1-1”|正文")});
     ASSERT_GE(moments, 6);
 
     std::mt19937 random(20261215);
@@ -136,12 +138,10 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
         if (FileBytes(knowledge) == damaged) {
             ++old;
             EXPECT_EQ(shown, QStringList{});
-            EXPECT_EQ(RecordLines(home), QStringList{});
-            EXPECT_FALSE(QFileInfo::exists(RepairedCloudRows::RecordPath(home)));
             continue;
         }
         ++repaired;
-        EXPECT_EQ(RecordLines(home), noted);
+        EXPECT_EQ(RecordLines(knowledge), noted);
         // A repair completed now is told with what comes back from the
         // server.
         told += int(shown.size());

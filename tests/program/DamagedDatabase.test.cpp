@@ -951,8 +951,6 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
                                             "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时"
                                             "会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。")
                                  .arg(file, kept, QFileInfo(kept).absolutePath() + QStringLiteral("/Repair_report.txt"));
-    // What the next synchronisation fetches back.
-    const QString record = Path(QStringLiteral("Data/Cloud/Repaired.json"));
     const auto openDamaged = [&](TFmDaymarkMain&) {
         auto* workspace = Open<TFmKnowledge>(nviKnowledge);
         ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
@@ -977,7 +975,6 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     EXPECT_EQ(refused.Icon, TMsgIcon::Warning);
     LookAt(refused, QStringLiteral("DamagedRepairFailed.png"));
     EXPECT_EQ(FileHash(file), ended);
-    EXPECT_FALSE(QFileInfo::exists(record));
     ASSERT_TRUE(QDir(scratch).removeRecursively());
 
     // The next start tells it again; "继续" (the box's default) repairs.
@@ -1019,9 +1016,11 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     LookAt(told, QStringLiteral("DamagedNotice.png"));
     LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedRepaired.png"));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
-    ASSERT_EQ(RepairedCloudRows::Read(Home()).Rows.size(), 1);
-    EXPECT_EQ(RepairedCloudRows::Read(Home()).Rows.at(0).Key, QStringLiteral("DOC0"));
-    EXPECT_EQ(RepairedCloudRows::Read(Home()).Rows.at(0).Columns, QStringList{QStringLiteral("RemarkText")});
+    // What the next synchronisation fetches back, noted in the file.
+    const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(file);
+    ASSERT_EQ(record.Rows.size(), 1);
+    EXPECT_EQ(record.Rows.at(0).Key, QStringLiteral("DOC0"));
+    EXPECT_EQ(record.Rows.at(0).Columns(), QStringList{QStringLiteral("RemarkText")});
 
     // Nothing more is told; the document opens as any other.
     Boxes.Boxes = {};

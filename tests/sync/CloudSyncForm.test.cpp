@@ -8,6 +8,7 @@
 
 #include "CloudServerProcess.h"
 #include "CuttingProxy.h"
+#include "DamagedRows.h"
 #include "LooksCheck.h"
 #include "ScriptedServer.h"
 #include "SyncTestSupport.h"
@@ -16,6 +17,8 @@
 #include "core/ClientDataChange.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "core/recovery/DatabaseRepair.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/SettingsScope.h"
 #include "sync/ClientSocket.h"
 #include "sync/ProtocolDefine.h"
@@ -252,6 +255,25 @@ TEST_F(CloudSyncForm, EveryOutcomeShowsItsTextsInChinese)
              return 0;
          },
          10000, true, {"同步完成"}},
+        {"after a repair of the cloud account",
+         [&] {
+             // A task never synchronised, then the task table's page
+             // damaged and repaired as 继续 repairs it (the tasks rebuilt
+             // from the indexes): the task the server holds comes back, the
+             // other stays here, told.
+             Platform::TSqlDatabase db;
+             db.Open(FFolder->DatabaseFile(TCloudSyncDatabase::CloudTask), DatabaseKey());
+             StampWrite(db, CloudSyncTable("Task"), {{"TaskID", "N"}, {"Subject", "从未同步的"}, {"CreateDT", qlonglong(1)}});
+             db.Close();
+             FCenter->Disconnect();
+             const QString file = FFolder->DatabaseFile(TCloudSyncDatabase::CloudTask);
+             TestSupport::DamagePage(file, DamagedRows::RootPage(file, "Task"));
+             TDatabaseRepair repair;
+             EXPECT_FALSE(RepairedCloudRows::Repair(repair, file, QDateTime::currentDateTime()).Complete());
+             FCenter->Connect();
+             return 0;
+         },
+         10000, true, {"同步完成", "这些记录留在本机，修复时补上的值不会上传：\n收集“（无主题）”的主题"}},
         {"local changes kept over the server's",
          [&] {
              // Another installation changes the row the server holds, and

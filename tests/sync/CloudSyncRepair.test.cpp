@@ -9,6 +9,10 @@
 
 #include "DamagedRows.h"
 #include "core/AppPaths.h"
+#include "core/DataMgr.DataDefine.h"
+#include "sync/ClientSocket.h"
+#include "core/recovery/BackupFormat.h"
+#include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/recovery/DatabaseRepair.h"
 #include "core/recovery/RepairedCloudRows.h"
 
@@ -219,7 +223,9 @@ protected:
             ASSERT_EQ(Doc(*aKnowledge, c.Key), Expected(c.RenamedOnA ? Renamed(c) : Subject(c), QString())) << c.Key;
         // The contacts could not be kept.
         ASSERT_EQ(CountRows(*Open(a, TCloudSyncDatabase::CloudTask), "SELECT COUNT(*) FROM ContactMain"), 0);
-        ASSERT_TRUE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+        // What the repair gave is noted in the repaired files.
+        ASSERT_EQ(RepairedCloudRows::Read(aKnowledgeFile).Rows.size(), std::size(Cases));
+        ASSERT_FALSE(RepairedCloudRows::Read(aTaskFile).Empty());
     }
 
     // After A's run: B's and a new installation's runs find every document
@@ -233,7 +239,11 @@ protected:
             EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
         auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
         EXPECT_EQ(Tasks(*aTask).size(), 5);
-        EXPECT_FALSE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+        // Settled but for the document the server never held.
+        EXPECT_TRUE(RepairedCloudRows::Read(a.DatabaseFile(TCloudSyncDatabase::CloudTask)).Empty());
+        const RepairedCloudRows::TRecord documents = RepairedCloudRows::Read(a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge));
+        ASSERT_EQ(documents.Rows.size(), 1);
+        EXPECT_EQ(documents.Rows.first().Key, "NEVER");
 
         ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
         TSyncFolder& c3 = Folder("C");
@@ -270,7 +280,8 @@ TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHold
     // any is: A's kept, B's version kept aside and said so.
     EXPECT_EQ(ra.Conflicts, 2);
     EXPECT_TRUE(ra.CompletedText().contains("2条记录在本机和服务器上都有修改")) << ra.CompletedText().toStdString();
-    EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回：\n知识“文档NEVER”的正文");
+    EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，修复时补上的值"
+                             "不会上传：\n知识“文档NEVER”的正文");
     EXPECT_TRUE(ra.CompletedText().endsWith("\n\n" + ra.RepairGone)) << ra.CompletedText().toStdString();
     // The four documents the server held, the three tasks and the two
     // contacts.
@@ -304,11 +315,234 @@ TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServe
     }
     QByteArray out, err;
     ASSERT_EQ(a.Sync({}, &out, &err), 0) << err.toStdString();
-    // (The driver's folder has the English texts; the record names what
-    // the repair named.)
-    EXPECT_TRUE(out.contains("log     The server does not hold these values left empty by the repair of a damaged "
-                             "database either (they were never synchronised), so they cannot be brought back:\n"
-                             "log     知识“文档NEVER”: its 正文\n"))
+    // (The driver's folder has the English texts: the record is named in
+    // them.)
+    EXPECT_TRUE(out.contains("log     The server does not hold these values that the repair of a damaged database could "
+                             "not read either (they were never synchronised), so they cannot be brought back. These "
+                             "records stay on this computer; what the repair filled in is not uploaded:\n"
+                             "log     the knowledge document \"文档NEVER\": its body\n"))
         << out.toStdString();
     ExpectEverywhere();
+}
+
+// What the user may do on A between a repair of the cloud account and A's
+// next synchronisation, by what the repair's box suggests and beyond; then
+// A's and B's synchronisations (and a new installation's): B and the
+// server keep every value the user did not change, what A's user typed
+// goes everywhere, B's edit is not lost, and a row the server never held
+// stays on A. A's task table (a project and three of its tasks, one of
+// them a rebuilt task the user acts on, and a task never synchronised) is
+// rebuilt from its indexes (its only page damaged: key, parent and place
+// read); a document renamed on A and not synchronised yet loses its body.
+class CloudSyncRepairRecord : public TSyncServerTest {
+protected:
+    enum class TStep { Nothing, SubjectTyped, Converted, Deleted, EditedOnB, BackupRestored };
+    QString FSuffix;
+
+    static TRowValues TaskRow(const QString& AKey, const QString& ASubject, qlonglong AKind, const QString& AParent,
+                              qlonglong AOrder)
+    {
+        return {{"TaskID", AKey},           {"Subject", ASubject},         {"GTDType", AKind},
+                {"ProjectType", qlonglong(0)}, {"Status", qlonglong(0)},      {"EstimatedTime", qlonglong(30)},
+                {"Remark", ASubject + QStringLiteral("的备注")}, {"Context", QStringLiteral("@办公室")},
+                {"ParentID", AParent},      {"OrderIndex", AOrder},        {"Quadrant", qlonglong(1)},
+                {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000) + AOrder}};
+    }
+
+    // The tasks synchronised before the repair, each a line of its values
+    // apart from the synchronisation's bookkeeping.
+    static std::string TaskRows(Platform::TSqlDatabase& ADb, const QStringList& AIgnored = {})
+    {
+        const QMap<QString, QStringList> rows = Snapshot(ADb, "Task", "TaskID", AIgnored);
+        QStringList lines;
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            if (it.key().startsWith(QLatin1String("P0-1")))
+                lines << it.value().join(QLatin1Char(' '));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+    static QString Value(Platform::TSqlDatabase& ADb, const QString& AColumn, const QString& AKey = "P0-1-11")
+    {
+        Platform::TSqlStatement st(ADb, QStringLiteral("SELECT %1 FROM Task WHERE TaskID = ?").arg(AColumn));
+        st.Bind(1, AKey);
+        return st.Step() ? st.ColumnText(0) : QStringLiteral("<none>");
+    }
+
+    void Repair(TSyncFolder& AFolder)
+    {
+        const QString appDir = GetAppDir();
+        const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+        SetAppDir(AFolder.Path());
+        for (const TCloudSyncDatabase db : {TCloudSyncDatabase::CloudKnowledge, TCloudSyncDatabase::CloudTask}) {
+            TDatabaseRepair repair;
+            EXPECT_FALSE(RepairedCloudRows::Repair(repair, AFolder.DatabaseFile(db), QDateTime(QDate(2026, 12, 14), QTime(10, 0)))
+                             .Complete());
+        }
+    }
+
+    void Run(TStep AStep)
+    {
+        TSyncFolder& a = Folder(QStringLiteral("A") + FSuffix);
+        TSyncFolder& b = Folder(QStringLiteral("B") + FSuffix);
+        const QString aKnowledgeFile = a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge);
+        const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+        const QString body = Body(QStringLiteral("文档"), 15000);
+        {
+            QList<DamagedRows::TLargeValue> values;
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, values);
+            writer.Insert("Knowledge", Document("DOC", QStringLiteral("文档"), body, 1, 1));
+        }
+        {
+            auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+            StampWrite(*aTask, CloudSyncTable("Task"), TaskRow("P0-1", QStringLiteral("项目0-1"), gtdProject, {}, 1));
+            for (int t = 1; t <= 3; ++t)
+                StampWrite(*aTask, CloudSyncTable("Task"),
+                           TaskRow(QStringLiteral("P0-1-1%1").arg(t), QStringLiteral("任务0-1-1%1").arg(t), 6, "P0-1", t + 1));
+        }
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        // A task never synchronised, and the document renamed on A.
+        StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                   TaskRow("P0-2", QStringLiteral("从未同步的任务"), 6, {}, 9));
+        QList<DamagedRows::TLargeValue> pages;
+        {
+            Open(a, TCloudSyncDatabase::CloudKnowledge)->ExecScript("DELETE FROM Knowledge");
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, pages);
+            writer.Insert("Knowledge", Document("DOC", QStringLiteral("改名的文档"), body, 1, 1), "KnowledgeID", "RemarkText");
+        }
+        ASSERT_EQ(pages.size(), 1);
+
+        // What B holds (and the server): every value as written.
+        auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+        std::string expected = TaskRows(*bTask);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 3);
+        ASSERT_EQ(Value(*bTask, "GTDType"), "6");
+
+        TestSupport::DamagePage(aKnowledgeFile, pages.first().Page);
+        TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
+        Repair(a);
+        {
+            auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+            // The rebuilt task as the repair leaves it: an inbox item without
+            // subject, made now.
+            ASSERT_EQ(Value(*aTask, "Subject"), "");
+            ASSERT_EQ(Value(*aTask, "GTDType"), QString::number(gtdInbox));
+            ASSERT_EQ(Value(*aTask, "ParentID"), "P0-1");
+        }
+
+        // What the user did before A's synchronisation.
+        QStringList changed;
+        const QString backup = FDir.filePath(QStringLiteral("A-after-repair%1.bak").arg(FSuffix));
+        switch (AStep) {
+        case TStep::Nothing: break;
+        case TStep::SubjectTyped:
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"Subject", QStringLiteral("补上的主题")}});
+            changed << "Subject";
+            break;
+        case TStep::Converted:
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"GTDType", qlonglong(gtdAwait)}});
+            changed << "GTDType";
+            break;
+        case TStep::Deleted:
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"DeleteFlag", qlonglong(1)}});
+            break;
+        case TStep::EditedOnB:
+            StampWrite(*bTask, CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"Subject", QStringLiteral("B改过的任务")}, {"Status", qlonglong(3)}});
+            ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+            expected = TaskRows(*bTask);
+            break;
+        case TStep::BackupRestored: {
+            std::array<QString, 3> files;
+            for (size_t i = 0; i < files.size(); ++i)
+                files[i] = QFileInfo(aTaskFile).absolutePath() + QLatin1Char('/') + TBackupFormat::DatabaseNames()[i];
+            {
+                QFile out(backup);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                TBackupFormat::WriteBackupFile(out, 1796000000, {}, files, {}, true);
+            }
+            ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+            const QString folder = QFileInfo(aTaskFile).absolutePath();
+            ASSERT_EQ(TDateMgrBackupRestore().RestoreClosedAccount(true, folder, backup,
+                                                                   TDateMgrBackupRestore::KeepFolderName(
+                                                                       folder, QDateTime(QDate(2026, 12, 15), QTime(9, 0)))),
+                      rrSuccess);
+            ASSERT_EQ(Value(*Open(a, TCloudSyncDatabase::CloudTask), "Subject"), "");
+            break;
+        }
+        }
+
+        // B's (and the server's) values but those the user changed on A.
+        expected = TaskRows(*bTask, changed);
+        const TCloudSyncResult ra = RunIn(a, Settings(a));
+        ASSERT_TRUE(ra.Completed) << ra.Error.toStdString();
+        // The task the server never held stays on A, told as the windows
+        // name it.
+        EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，"
+                                 "修复时补上的值不会上传：\n工作篮“（无主题）”的主题、类型、项目类型、情景、旗标、状态……共18项")
+            << ra.RepairGone.toStdString();
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        TSyncFolder& c = Folder(QStringLiteral("C") + FSuffix);
+        ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
+
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        auto cTask = Open(c, TCloudSyncDatabase::CloudTask);
+        for (Platform::TSqlDatabase* db : {aTask.get(), bTask.get(), cTask.get()}) {
+            SCOPED_TRACE(db->FileName().toStdString());
+            EXPECT_EQ(TaskRows(*db, changed), expected);
+            if (AStep == TStep::SubjectTyped) {
+                EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("补上的主题"));
+            }
+            if (AStep == TStep::Converted) {
+                EXPECT_EQ(Value(*db, "GTDType"), QString::number(gtdAwait));
+            }
+            if (AStep == TStep::EditedOnB) {
+                EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("B改过的任务"));
+            }
+            EXPECT_EQ(Value(*db, "CreateDT"), "1765000002");
+        }
+        // The task never synchronised is on A alone.
+        EXPECT_EQ(Value(*aTask, "TaskID", "P0-2"), "P0-2");
+        EXPECT_EQ(Value(*bTask, "TaskID", "P0-2"), "<none>");
+        EXPECT_EQ(Value(*cTask, "TaskID", "P0-2"), "<none>");
+        // The document: A's rename with the body the server holds.
+        for (TSyncFolder* f : {&a, &b, &c})
+            EXPECT_EQ(Doc(*Open(*f, TCloudSyncDatabase::CloudKnowledge), "DOC"), Expected(QStringLiteral("改名的文档"), body))
+                << f->Path().toStdString();
+        // The record is settled but for the row the server never held.
+        const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(aTaskFile);
+        ASSERT_EQ(record.Rows.size(), 1);
+        EXPECT_EQ(record.Rows.first().Key, "P0-2");
+        EXPECT_TRUE(RepairedCloudRows::Read(aKnowledgeFile).Empty());
+    }
+};
+
+TEST_F(CloudSyncRepairRecord, NothingTheRepairMadeUpLeavesTheMachine)
+{
+    const struct {
+        const char* Name;
+        TStep Step;
+    } cases[] = {
+        {"nothing", TStep::Nothing},
+        {"a subject typed on a rebuilt task", TStep::SubjectTyped},
+        {"a conversion", TStep::Converted},
+        {"a deletion", TStep::Deleted},
+        {"B's edit of the same task", TStep::EditedOnB},
+        {"a restore of a backup taken after the repair", TStep::BackupRestored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A fresh server and fresh installations each time.
+        FSuffix = QString::number(int(c.Step));
+        FServer = std::make_unique<TestSupport::CloudServerProcess>(
+            ServerProgram(), FDir.filePath(QStringLiteral("server") + FSuffix),
+            QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+        ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
+        TClientUserRegisterSocket s;
+        s.Connect(FServer->Host(), FServer->Port());
+        ASSERT_TRUE(s.DoCmdRegister(FUser, FDigest)) << s.ErrorString().toStdString();
+        Run(c.Step);
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/SQLite.Base.h"
 #include "core/recovery/PageScan.h"
 #include "core/recovery/RepairValue.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/recovery/RestoreCommit.h"
 #include "core/recovery/RowSalvage.h"
 #include "core/UserErrorText.h"
@@ -332,6 +333,9 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             if (count.Step() && count.ColumnInt64(0) > 0)
                 report.Kept.insert(table, count.ColumnInt64(0));
         }
+        // What the repair gave, for the synchronisation: in the file itself.
+        if (FKeepRecord)
+            RepairedCloudRows::Write(to, report);
         progress();
         for (const char* type : {"index", "view", "trigger"})
             for (const TObject& object : objects)
@@ -384,12 +388,15 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         const auto line = [](const TObject& o) { return o.Type + QChar(0) + o.Name + QChar(0) + o.Table + QChar(0) + o.Sql; };
         QStringList wanted;
         QStringList found;
-        // The planner's statistics (ANALYZE) are not rebuilt.
+        // The planner's statistics (ANALYZE) are not rebuilt; the record of
+        // what the repair gave may be new.
+        const QString record = RepairedCloudRows::TableName();
         for (const TObject& o : objects)
-            if (!o.Name.startsWith(QLatin1String("sqlite_stat")))
+            if (!o.Name.startsWith(QLatin1String("sqlite_stat")) && o.Table != record)
                 wanted << line(o);
         for (const TObject& o : made)
-            found << line(o);
+            if (o.Table != record)
+                found << line(o);
         wanted.sort();
         found.sort();
         if (problem.isEmpty() && wanted != found)

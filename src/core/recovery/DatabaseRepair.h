@@ -19,7 +19,9 @@
 // (RepairReport.h). Each read of an index whole is a step of the step hook
 // ("read index <name>"). Nothing is written to the source (its connection
 // is read-only); the new file must pass PRAGMA integrity_check and hold the
-// same schema text as the source before it counts.
+// same schema text as the source before it counts. Where asked, the new
+// file also holds the record of the values the repair gave
+// (RepairedCloudRows.h), written in the same transaction as the rows.
 //
 // The repair in place (Repair) rebuilds into a scratch file beside the
 // damaged one ("<name>.repair-new", so that the replacement is one rename
@@ -101,6 +103,9 @@ public:
     // database key: its rows can be read from them even where its list of
     // tables cannot (a damaged first page), and the key is the file's.
     static bool PagesRead(const QString& file);
+    // The rebuilt file keeps the record of what the repair gave its rows
+    // (RepairedCloudRows.h): a database the synchronisation exchanges.
+    void SetKeepRecord(bool keep) { FKeepRecord = keep; }
 
     // Rebuilds source into target (a new file; one left there is replaced).
     // Raises TRepairError when the source's schema does not read, when the
@@ -138,6 +143,7 @@ private:
     TProgress FProgress;
     TStepHook FStepHook;
     QString FShippedFolder;
+    bool FKeepRecord = false;
     // The time of the repair, for the stamps of new records.
     QDateTime FNow;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The values the program gives a new record of each of its tables (its own
 // code of a new task, reminder, dream ...), by table and column: what a
-// repaired row gets where its own value did not read (DatabaseRepair.h),
-// and what the synchronisation knows a value the repair gave by.
+// repaired row gets where its own value did not read (DatabaseRepair.h;
+// each value so given is noted in the repaired file: RepairedCloudRows.h).
 //
 // A record of which nothing but its key and place read is so a record the
 // program shows: a task is an inbox item (收集) without subject (the kind of

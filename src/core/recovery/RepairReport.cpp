@@ -199,6 +199,25 @@ QString ValueText(const QString& table, const TColumn& column)
     return LoadResString(name ? *name : sdxRepairValueOther);
 }
 
+QString RecordNow(Platform::TSqlDatabase& db, const QString& table, qint64 rowId)
+{
+    QList<TColumn> columns;
+    // cid, name, type, notnull, dflt_value, pk
+    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
+    while (info.Step())
+        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0});
+    const QString sql = NameSql(table, columns);
+    if (sql.isEmpty())
+        return {};
+    Platform::TSqlStatement read(db, sql);
+    read.BindInt64(1, rowId);
+    if (!read.Step())
+        return {};
+    const QString name = read.ColumnText(0).trimmed();
+    return RecordText(table, name.isEmpty() ? LoadResString(LanguageCtr_Form::sdxFormRecycleNoSubject) : read.ColumnText(0),
+                      read.ColumnIsNull(1) ? std::nullopt : std::optional(read.ColumnInt64(1)));
+}
+
 void NameFromOtherTable(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
                         const QList<TColumn>& columns)
 {

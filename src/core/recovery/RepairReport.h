@@ -134,6 +134,10 @@ QString NameColumn(const QString& table);
 QString RecordText(const QString& table, const QString& name, const std::optional<qint64>& gtdType);
 // The value as the report names it (TRepairLeftOut::Value).
 QString ValueText(const QString& table, const TColumn& column);
+// A record as the windows name it now, read from db by its rowid: its kind
+// and name ("收集“（无主题）”" where it has none); empty where the table's
+// rows have no name the user knows.
+QString RecordNow(Platform::TSqlDatabase& db, const QString& table, qint64 rowId);
 
 // Names the records of the values left out of one table's rows (from
 // index first on) whose name is kept in another table (a task's summary by

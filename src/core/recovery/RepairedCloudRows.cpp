@@ -1,56 +1,27 @@
 #include "core/recovery/RepairedCloudRows.h"
 
 #include "core/AppPaths.h"
-#include "core/recovery/DataMgr.BackupRestore.h"
-#include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/recovery/DatabaseRepair.h"
-#include "core/FileError.h"
-#include "core/FileTools.h"
-#include "core/UserErrorText.h"
+#include "core/recovery/RepairValue.h"
+#include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
 #include "platform/SqlCipher.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPair>
 #include <QSet>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
-#include <algorithm>
-#include <cerrno>
+#include <map>
 #include <optional>
 
 namespace RepairedCloudRows {
 
 namespace {
 
-// The record as stored: the rows, the tables that lost rows and the
-// repairs under way (file and kept damaged file, both below the program
-// folder).
-struct TUnderWay {
-    QString File;
-    QString Kept;
-};
-struct TStored {
-    QList<TRow> Rows;
-    QStringList LostTables;
-    QList<TUnderWay> UnderWay;
-};
-
-// The record is small (a row per value left out); a larger file is not
-// the program's.
-constexpr qint64 MaxRecordBytes = qint64(64) << 20;
-
-QString AppDir()
-{
-    return GetAppDir();
-}
+const QString Table = QStringLiteral("RepairedValue");
 
 // The file's place below the program folder when the synchronisation
 // exchanges its rows (a database of the cloud account or the configuration
@@ -61,7 +32,7 @@ QString SynchronisedFile(const QString& file)
     const QString folder = info.absoluteDir().canonicalPath();
     if (folder.isEmpty())
         return {};
-    const QDir app(AppDir());
+    const QDir app(GetAppDir());
     if (folder == QDir(app.filePath(QStringLiteral("Data/Cloud"))).canonicalPath()
         && info.fileName().endsWith(QLatin1String(".db")))
         return QStringLiteral("Data/Cloud/") + info.fileName();
@@ -71,251 +42,253 @@ QString SynchronisedFile(const QString& file)
     return {};
 }
 
-TStored Load(const QString& appDir, QByteArray* content)
+bool Exists(Platform::TSqlDatabase& db)
 {
-    TStored stored;
-    QFile file(RecordPath(appDir));
-    if (!file.open(QIODevice::ReadOnly))
-        return stored;
-    const QByteArray bytes = file.read(MaxRecordBytes);
-    if (content)
-        *content = bytes;
-    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
-    for (const QJsonValue& v : object.value(QStringLiteral("rows")).toArray()) {
-        const QJsonObject row = v.toObject();
-        TRow r;
-        r.Table = row.value(QStringLiteral("table")).toString();
-        r.Key = row.value(QStringLiteral("key")).toString();
-        for (const QJsonValue& c : row.value(QStringLiteral("columns")).toArray())
-            r.Columns << c.toString();
-        r.Record = row.value(QStringLiteral("record")).toString();
-        for (const QJsonValue& c : row.value(QStringLiteral("values")).toArray())
-            r.Values << c.toString();
-        r.Gone = row.value(QStringLiteral("gone")).toBool();
-        if (!r.Table.isEmpty() && !r.Columns.isEmpty())
-            stored.Rows << r;
-    }
-    for (const QJsonValue& v : object.value(QStringLiteral("lost")).toArray())
-        stored.LostTables << v.toString();
-    for (const QJsonValue& v : object.value(QStringLiteral("underWay")).toArray()) {
-        const QJsonObject repair = v.toObject();
-        stored.UnderWay.append({repair.value(QStringLiteral("file")).toString(), repair.value(QStringLiteral("kept")).toString()});
-    }
-    return stored;
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    st.BindText(1, Table);
+    return st.Step();
 }
 
-// Raises TFileError when it cannot be written.
-void Save(const QString& appDir, const TStored& stored)
+QVariant Cell(const Platform::TSqlStatement& st, int i)
 {
-    const QString path = RecordPath(appDir);
-    if (stored.Rows.isEmpty() && stored.LostTables.isEmpty() && stored.UnderWay.isEmpty()) {
-        if (!QFile::remove(path) && QFileInfo::exists(path))
-            throw TFileError(TFileError::foWrite, QStringLiteral("Cannot remove"), path, errno);
-        return;
+    switch (st.ColumnType(i)) {
+    case Platform::TSqlStatement::SqlInteger: return QVariant(st.ColumnInt64(i));
+    case Platform::TSqlStatement::SqlFloat: return QVariant(st.ColumnDouble(i));
+    case Platform::TSqlStatement::SqlText: return QVariant(QString::fromUtf8(st.ColumnTextBytes(i)));
+    case Platform::TSqlStatement::SqlBlob: return QVariant(st.ColumnBlob(i));
+    default: return {};
     }
-    QJsonArray rows;
-    for (const TRow& r : stored.Rows) {
-        QJsonObject row{{QStringLiteral("table"), r.Table},
-                        {QStringLiteral("key"), r.Key},
-                        {QStringLiteral("columns"), QJsonArray::fromStringList(r.Columns)},
-                        {QStringLiteral("record"), r.Record},
-                        {QStringLiteral("values"), QJsonArray::fromStringList(r.Values)}};
-        if (r.Gone)
-            row.insert(QStringLiteral("gone"), true);
-        rows.append(row);
-    }
-    QJsonArray underWay;
-    for (const TUnderWay& u : stored.UnderWay)
-        underWay.append(QJsonObject{{QStringLiteral("file"), u.File}, {QStringLiteral("kept"), u.Kept}});
-    const QJsonObject object{{QStringLiteral("rows"), rows},
-                             {QStringLiteral("lost"), QJsonArray::fromStringList(stored.LostTables)},
-                             {QStringLiteral("underWay"), underWay}};
-    WriteFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600, true);
 }
 
-QString Quoted(const QString& name)
+// Stored values compared as the file holds them (storage class and value).
+bool Same(const QVariant& a, const QVariant& b)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.typeId() == b.typeId() && a == b;
 }
 
-// The single column of the table's primary key in the file; empty when it
-// has none or several.
-QString KeyColumn(Platform::TSqlDatabase& db, const QString& table)
+QString KeyText(const Platform::TSqlStatement& st, int i)
 {
+    switch (st.ColumnType(i)) {
+    case Platform::TSqlStatement::SqlInteger: return QString::number(st.ColumnInt64(i));
+    case Platform::TSqlStatement::SqlText:
+    case Platform::TSqlStatement::SqlBlob: return QString::fromUtf8(st.ColumnTextBytes(i));
+    default: return {};
+    }
+}
+
+// The table's columns in the file.
+QList<Repair::TColumn> Columns(Platform::TSqlDatabase& db, const QString& table)
+{
+    QList<Repair::TColumn> columns;
     // cid, name, type, notnull, dflt_value, pk
-    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
-    QStringList keys;
+    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Repair::Quoted(table)));
     while (info.Step())
-        if (info.ColumnInt64(5) > 0)
-            keys << info.ColumnText(1);
-    return keys.size() == 1 ? keys.first() : QString();
+        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0});
+    return columns;
 }
 
-// The rows of a repair's report, their keys read from the repaired file
-// (live; the same rows under the same rowids), added to the record in place
-// of the file's repair under way.
-void AddReport(TStored& stored, const QString& relative, const QString& live, const TRepairReport& report)
+// The single column of the table's primary key; empty when it has none or
+// several.
+QString KeyColumn(const QList<Repair::TColumn>& columns)
 {
-    if (!report.LeftOut.isEmpty()) {
-        // The rows noted so far by table and key (a repair of a large table
-        // notes thousands).
-        QHash<QPair<QString, QString>, qsizetype> noted;
-        for (qsizetype i = 0; i < stored.Rows.size(); ++i)
-            noted.insert({stored.Rows.at(i).Table, stored.Rows.at(i).Key}, i);
-        Platform::TSqlDatabase db;
-        db.Open(live, TDMSQLite::DatabaseKey());
-        QString table;
-        std::optional<Platform::TSqlStatement> read;
-        // The report lists a row's values one after the other: its key is
-        // read once.
-        std::optional<qint64> rowId;
-        qsizetype row = -1;
-        for (const TRepairLeftOut& value : report.LeftOut) {
-            if (value.Table != table || !read) {
-                if (value.Table != table) {
-                    table = value.Table;
-                    read.reset();
-                    const QString keyColumn = KeyColumn(db, table);
-                    if (!keyColumn.isEmpty())
-                        read.emplace(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(Quoted(keyColumn), Quoted(table)));
-                    rowId.reset();
-                }
-                if (!read)
-                    continue;
-            }
-            if (value.RowId != rowId) {
-                rowId = value.RowId;
-                row = -1;
-                read->Reset();
-                read->BindInt64(1, value.RowId);
-                QString key;
-                if (read->Step()) {
-                    switch (read->ColumnType(0)) {
-                    case Platform::TSqlStatement::SqlInteger: key = QString::number(read->ColumnInt64(0)); break;
-                    case Platform::TSqlStatement::SqlText:
-                    case Platform::TSqlStatement::SqlBlob: key = QString::fromUtf8(read->ColumnTextBytes(0)); break;
-                    default: break;
-                    }
-                }
-                read->Reset();
-                if (!key.isEmpty()) {
-                    const auto found = noted.constFind({table, key});
-                    if (found != noted.cend()) {
-                        row = *found;
-                    } else {
-                        stored.Rows.append({table, key, {}, value.Record, {}});
-                        row = stored.Rows.size() - 1;
-                        noted.insert({table, key}, row);
-                    }
-                }
-            }
-            if (row < 0)
-                continue;
-            TRow& r = stored.Rows[row];
-            // Emptied again: the server may hold it by now.
-            r.Gone = false;
-            if (!r.Columns.contains(value.Column)) {
-                r.Columns << value.Column;
-                r.Values << value.Value;
-            }
-        }
-    }
-    QStringList lost = report.LostRows.keys();
-    lost << report.UncountedTables;
-    for (const QString& table : lost)
-        if (!stored.LostTables.contains(table))
-            stored.LostTables << table;
-    stored.UnderWay.removeIf([&](const TUnderWay& u) { return u.File == relative; });
+    QStringList keys;
+    for (const Repair::TColumn& c : columns)
+        if (c.Key)
+            keys << c.Name;
+    return keys.size() == 1 ? keys.first() : QString();
 }
 
 } // namespace
 
-QString TRow::Text() const
+QString TableName()
 {
-    using namespace LanguageCtr_DataMgr;
-    const QString record = Record.isEmpty() ? FormatResString(sdxRepairRow, {Table, Key}) : Record;
-    return FormatResString(sdxRepairLeftOutValue, {record, (Values.isEmpty() ? Columns : Values).join(LoadResString(sdxRepairValueSeparator))});
+    return Table;
 }
 
-QString RecordPath(const QString& appDir)
+QStringList TRow::Columns() const
 {
-    return QDir(appDir).filePath(QStringLiteral("Data/Cloud/Repaired.json"));
+    QStringList columns;
+    for (const TGiven& v : Values)
+        columns << v.Column;
+    return columns;
 }
 
-TRecord Read(const QString& appDir, QByteArray* content)
+bool Kept(const QString& file)
 {
-    const TStored stored = Load(appDir, content);
-    return {stored.Rows, stored.LostTables, int(stored.UnderWay.size())};
+    return !SynchronisedFile(file).isEmpty();
 }
 
-bool Remove(const QString& appDir, const QByteArray& content)
+TRecord Read(Platform::TSqlDatabase& db, const QString& table)
 {
-    QByteArray now;
-    Load(appDir, &now);
-    return now == content && QFile::remove(RecordPath(appDir));
+    TRecord record;
+    if (!Exists(db))
+        return record;
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT TableName, RowKey, ColumnName, Given, RecordName, ValueName, "
+                                                  "NothingRead, Gone FROM %1%2 ORDER BY TableName, RowKey, rowid")
+                                       .arg(Table, table.isEmpty() ? QString() : QStringLiteral(" WHERE TableName = ?")));
+    if (!table.isEmpty())
+        st.BindText(1, table);
+    while (st.Step()) {
+        const QString t = st.ColumnText(0);
+        const QString key = st.ColumnText(1);
+        if (key.isEmpty()) {
+            if (!record.LostTables.contains(t))
+                record.LostTables << t;
+            continue;
+        }
+        if (record.Rows.isEmpty() || record.Rows.last().Table != t || record.Rows.last().Key != key) {
+            TRow row;
+            row.Table = t;
+            row.Key = key;
+            row.Record = st.ColumnText(4);
+            record.Rows << row;
+        }
+        TRow& row = record.Rows.last();
+        row.Values.append({st.ColumnText(2), Cell(st, 3), st.ColumnText(5)});
+        row.NothingRead = row.NothingRead || st.ColumnInt64(6) != 0;
+        row.Gone = row.Gone || st.ColumnInt64(7) != 0;
+        row.Told = row.Told || st.ColumnInt64(7) > 1;
+    }
+    return record;
 }
 
-void MarkGone(const QString& appDir, const QList<TRow>& rows, QByteArray& content)
+TRecord Read(const QString& databaseFile)
 {
-    QSet<QPair<QString, QString>> gone;
-    for (const TRow& r : rows)
-        gone.insert({r.Table, r.Key});
-    TStored stored = Load(appDir, nullptr);
-    for (TRow& r : stored.Rows)
-        if (gone.contains({r.Table, r.Key}))
-            r.Gone = true;
-    Save(appDir, stored);
-    Load(appDir, &content);
+    Platform::TSqlDatabase db;
+    db.Open(databaseFile, TDMSQLite::DatabaseKey());
+    return Read(db);
+}
+
+void Settle(Platform::TSqlDatabase& db, const QString& table, const QString& key)
+{
+    Platform::TSqlStatement st(db, QStringLiteral("DELETE FROM %1 WHERE TableName = ? AND RowKey = ?").arg(Table));
+    st.BindText(1, table);
+    st.BindText(2, key);
+    st.Execute();
+}
+
+void SettleValue(Platform::TSqlDatabase& db, const QString& table, const QString& key, const QString& column)
+{
+    Platform::TSqlStatement st(
+        db, QStringLiteral("DELETE FROM %1 WHERE TableName = ? AND RowKey = ? AND ColumnName = ?").arg(Table));
+    st.BindText(1, table);
+    st.BindText(2, key);
+    st.BindText(3, column);
+    st.Execute();
+}
+
+void MarkGone(Platform::TSqlDatabase& db, const QString& table, const QString& key)
+{
+    Platform::TSqlStatement st(db, QStringLiteral("UPDATE %1 SET Gone = 1 WHERE TableName = ? AND RowKey = ?").arg(Table));
+    st.BindText(1, table);
+    st.BindText(2, key);
+    st.Execute();
+}
+
+void SettleLost(Platform::TSqlDatabase& db, const QString& table)
+{
+    Settle(db, table, QString());
+}
+
+void MarkTold(Platform::TSqlDatabase& db)
+{
+    if (Exists(db))
+        Platform::TSqlStatement(db, QStringLiteral("UPDATE %1 SET Gone = 2 WHERE Gone = 1").arg(Table)).Execute();
+}
+
+void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report)
+{
+    QStringList lost = report.LostRows.keys();
+    lost << report.UncountedTables;
+    if (report.LeftOut.isEmpty() && lost.isEmpty())
+        return;
+    Platform::TSqlStatement(rebuilt, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, RowKey TEXT NOT "
+                                                    "NULL, ColumnName TEXT NOT NULL, Given, RecordName TEXT, ValueName "
+                                                    "TEXT, NothingRead INTEGER NOT NULL DEFAULT 0, Gone INTEGER NOT NULL "
+                                                    "DEFAULT 0, PRIMARY KEY (TableName, RowKey, ColumnName))")
+                                         .arg(Table))
+        .Execute();
+    // A value given again replaces what an earlier repair noted of it, and
+    // the server may hold the row by now.
+    Platform::TSqlStatement insert(rebuilt, QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, RowKey, ColumnName, Given, "
+                                                           "RecordName, ValueName, NothingRead, Gone) "
+                                                           "VALUES (?, ?, ?, ?, ?, ?, ?, 0)")
+                                                .arg(Table));
+    // The values given by table and row, in the report's order.
+    std::map<QString, std::map<qint64, QList<const TRepairLeftOut*>>> given;
+    for (const TRepairLeftOut& value : report.LeftOut)
+        given[value.Table][value.RowId] << &value;
+    for (const auto& [table, rows] : given) {
+        const QList<Repair::TColumn> columns = Columns(rebuilt, table);
+        const QString key = KeyColumn(columns);
+        // A row that cannot be told by its own key is never matched with
+        // the server's.
+        if (key.isEmpty())
+            continue;
+        // What the user knows a record by: its name, where its table holds
+        // it, else every value the report names.
+        QSet<QString> content;
+        QStringList read{Repair::Quoted(key)};
+        const QString name = Repair::NameColumn(table);
+        for (const Repair::TColumn& c : columns) {
+            if (Repair::RecordKind(table) && (c.Name == name || (name.isEmpty() && !Repair::ValueText(table, c).isEmpty())))
+                content.insert(c.Name);
+            read << Repair::Quoted(c.Name);
+        }
+        Platform::TSqlStatement row(rebuilt, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                                 .arg(read.join(QStringLiteral(", ")), Repair::Quoted(table)));
+        for (const auto& [rowId, values] : rows) {
+            const Platform::TSqlStatementReset reset(row);
+            row.BindInt64(1, rowId);
+            if (!row.Step())
+                continue;
+            const QString own = KeyText(row, 0);
+            if (own.isEmpty())
+                continue;
+            QSet<QString> left;
+            for (const TRepairLeftOut* v : values)
+                left.insert(v->Column);
+            bool nothingRead = !content.isEmpty();
+            for (const QString& c : content)
+                nothingRead = nothingRead && left.contains(c);
+            for (const TRepairLeftOut* v : values) {
+                int at = -1;
+                for (int i = 0; i < columns.size(); ++i)
+                    if (columns.at(i).Name == v->Column)
+                        at = i;
+                if (at < 0)
+                    continue;
+                insert.BindText(1, table);
+                insert.BindText(2, own);
+                insert.BindText(3, v->Column);
+                Repair::BindRead(insert, 4, row, at + 1);
+                insert.BindText(5, v->Record);
+                insert.BindText(6, v->Value);
+                insert.BindInt64(7, nothingRead ? 1 : 0);
+                insert.Execute();
+                insert.Reset();
+            }
+        }
+    }
+    for (const QString& table : lost) {
+        insert.BindText(1, table);
+        insert.BindText(2, QString());
+        insert.BindText(3, QString());
+        insert.BindNull(4);
+        insert.BindText(5, QString());
+        insert.BindText(6, QString());
+        insert.BindInt64(7, 0);
+        insert.Execute();
+        insert.Reset();
+    }
 }
 
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now)
 {
-    const QString relative = SynchronisedFile(file);
-    if (relative.isEmpty())
-        return repair.Repair(file, now);
-    const QString appDir = AppDir();
-    const QString live = QDir(appDir).filePath(relative);
-    const QString folder = QFileInfo(live).absolutePath();
-    // The place the repair keeps the damaged file in (the name it takes).
-    const QString kept = QFileInfo(relative).path() + QLatin1Char('/') + TDateMgrBackupRestore::KeepFolderName(folder, now) +
-                         QLatin1Char('/') + QFileInfo(live).fileName();
-    TStored stored = Load(appDir, nullptr);
-    stored.UnderWay.removeIf([&](const TUnderWay& u) { return u.File == relative; });
-    stored.UnderWay.append({relative, kept});
-    try {
-        Save(appDir, stored);
-    } catch (const TFileError& e) {
-        throw TRepairError(QStringLiteral("Cannot repair \"%1\": %2").arg(file, QString::fromUtf8(e.what())),
-                           FileFailureReason(e.SystemError()));
-    } catch (const std::exception& e) {
-        throw TRepairError(QStringLiteral("Cannot repair \"%1\": %2").arg(file, QString::fromUtf8(e.what())),
-                           UserErrorText(e));
-    }
-    TRepairReport report;
-    try {
-        report = repair.Repair(file, now);
-    } catch (...) {
-        // Nothing replaced (or completed by the next start, which notes its
-        // report): the note goes.
-        try {
-            TStored after = Load(appDir, nullptr);
-            after.UnderWay.removeIf([&](const TUnderWay& u) { return u.File == relative; });
-            Save(appDir, after);
-        } catch (const std::exception& e) {
-            TDataMgrCenter::WriteLog(QStringLiteral("Cannot update \"%1\": %2").arg(RecordPath(appDir), QString::fromUtf8(e.what())));
-        }
-        throw;
-    }
-    try {
-        TStored after = Load(appDir, nullptr);
-        AddReport(after, relative, live, report);
-        Save(appDir, after);
-    } catch (const std::exception& e) {
-        // The note under way stays: the next start takes the rows again.
-        TDataMgrCenter::WriteLog(QStringLiteral("Cannot note the repair of \"%1\" for the synchronisation: %2")
-                                     .arg(live, QString::fromUtf8(e.what())));
-    }
-    return report;
+    repair.SetKeepRecord(Kept(file));
+    return repair.Repair(file, now);
 }
 
 QString CloudText(const TRepairReport& report)
@@ -325,56 +298,55 @@ QString CloudText(const TRepairReport& report)
     return LoadResString(LanguageCtr_DataMgr::sdxRepairCloudFetch);
 }
 
-void Note(const TRepairReport& report)
+QString GoneText(Platform::TSqlDatabase& db, const TRow& row)
 {
-    const QString relative = SynchronisedFile(report.File);
-    if (relative.isEmpty())
-        return;
-    const QString appDir = AppDir();
-    try {
-        TStored stored = Load(appDir, nullptr);
-        AddReport(stored, relative, QDir(appDir).filePath(relative), report);
-        Save(appDir, stored);
-    } catch (const std::exception& e) {
-        TDataMgrCenter::WriteLog(QStringLiteral("Cannot note the repair of \"%1\" for the synchronisation: %2")
-                                     .arg(report.File, QString::fromUtf8(e.what())));
-    }
-}
-
-void FinishUnderWay()
-{
-    const QString appDir = AppDir();
-    TStored stored = Load(appDir, nullptr);
-    if (stored.UnderWay.isEmpty())
-        return;
-    const QList<TUnderWay> underWay = stored.UnderWay;
-    for (const TUnderWay& u : underWay) {
-        const QString kept = QDir(appDir).filePath(u.Kept);
-        if (u.Kept.contains(QLatin1String("..")) || u.File.contains(QLatin1String("..")) || !QFileInfo(kept).isFile()) {
-            // Nothing was replaced.
-            stored.UnderWay.removeIf([&](const TUnderWay& w) { return w.File == u.File; });
-            continue;
-        }
-        // The repair completed, its report gone with the run that made it:
-        // the kept damaged file gives the same rows again.
-        const QString scratch = TDatabaseRepair::ScratchName(kept);
-        try {
-            const TRepairReport report = TDatabaseRepair().Rebuild(kept, scratch);
-            QFile::remove(scratch);
-            AddReport(stored, u.File, QDir(appDir).filePath(u.File), report);
-            TDataMgrCenter::WriteLog(QStringLiteral("The repair of \"%1\" left by an earlier run is noted for the synchronisation")
-                                         .arg(QDir(appDir).filePath(u.File)));
-        } catch (const std::exception& e) {
-            QFile::remove(scratch);
-            TDataMgrCenter::WriteLog(QStringLiteral("Cannot note the repair of \"%1\" for the synchronisation: %2")
-                                         .arg(QDir(appDir).filePath(u.File), QString::fromUtf8(e.what())));
+    using namespace LanguageCtr_DataMgr;
+    const QList<Repair::TColumn> columns = Columns(db, row.Table);
+    const QString key = KeyColumn(columns);
+    QString record;
+    QStringList names;
+    bool other = false;
+    if (!key.isEmpty()) {
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                                           .arg(Repair::Quoted(row.Table), Repair::Quoted(key)));
+        st.BindText(1, row.Key);
+        if (st.Step())
+            record = Repair::RecordNow(db, row.Table, st.ColumnInt64(0));
+        for (const TGiven& v : row.Values) {
+            // Only what it still holds of the repair's: what the user typed
+            // since is there.
+            Platform::TSqlStatement value(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                  .arg(Repair::Quoted(v.Column), Repair::Quoted(row.Table),
+                                                       Repair::Quoted(key)));
+            value.BindText(1, row.Key);
+            if (!value.Step() || !Same(Cell(value, 0), v.Value))
+                continue;
+            // Named in the texts of now.
+            QString valueName = v.ValueName;
+            for (const Repair::TColumn& c : columns)
+                if (c.Name == v.Column)
+                    valueName = Repair::ValueText(row.Table, c);
+            if (valueName.isEmpty())
+                other = true;
+            else if (!names.contains(valueName))
+                names << valueName;
         }
     }
-    try {
-        Save(appDir, stored);
-    } catch (const std::exception& e) {
-        TDataMgrCenter::WriteLog(QStringLiteral("Cannot update \"%1\": %2").arg(RecordPath(appDir), QString::fromUtf8(e.what())));
+    if (record.isEmpty())
+        record = row.Record.isEmpty() ? FormatResString(sdxRepairRow, {row.Table, row.Key}) : row.Record;
+    if (names.isEmpty() && other)
+        names << LoadResString(sdxRepairValueOther);
+    if (names.isEmpty())
+        return record;
+    // A record of which hardly anything read: its first values, counted.
+    constexpr int Named = 6;
+    if (names.size() > Named) {
+        const qsizetype count = names.size();
+        names = names.mid(0, Named);
+        return FormatResString(sdxRepairLeftOutValue, {record, names.join(LoadResString(sdxRepairValueSeparator))}) +
+               FormatResString(sdxRepairLeftOutMore, {QString::number(count)});
     }
+    return FormatResString(sdxRepairLeftOutValue, {record, names.join(LoadResString(sdxRepairValueSeparator))});
 }
 
 } // namespace RepairedCloudRows

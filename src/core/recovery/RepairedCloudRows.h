@@ -1,90 +1,115 @@
 #pragma once
-// What a repair of a damaged database (DatabaseRepair.h) left empty in the
-// files the synchronisation exchanges with the server, kept for the next
-// synchronisation so that no emptied value is ever sent up and the values
-// the server still holds come back by themselves.
+// What a repair of a damaged database (DatabaseRepair.h) gave the rows of
+// the files the synchronisation exchanges with the server: the one record
+// that the repair writes and the synchronisation reads, so that nothing
+// the repair made up ever leaves the machine.
 //
-// The record ("Data/Cloud/Repaired.json", user-only, written atomically)
-// holds, for a repaired database of the cloud account or the configuration
-// database:
-// - each row with values the repair left empty: its table, its own key (the
-//   table's primary key, as text), the columns left empty, and how the user
-//   knows the record and its values (for what the synchronisation tells);
-// - the tables where rows could not be read at all;
-// - the repairs under way: noted before a repair starts (the file and the
-//   place its damaged file is kept), replaced by the rows once the repair
-//   ended. A run killed in between leaves the note: the next start
-//   (FinishUnderWay) takes the rows from the report of the repair that
-//   start completes, or, where the repair had completed and its report is
-//   gone with the killed run, by rebuilding the kept damaged file once
-//   more into a scratch file (the same rows do not read), or drops the
-//   note where nothing was replaced.
-// Later repairs add to the record. The synchronisation (sync/CloudSync.Run.h)
-// reads it at its start, fetches every row the server holds, gives the
-// listed rows the server's values where they are still empty (a row with
-// no local change waiting gets the server's row whole), adds the server's
-// rows missing here to the tables that lost rows, marks the listed rows the
-// server does not hold as gone (never synchronised: their emptied values
-// are gone; marked before anything goes up, so that a run killed after its
-// upload does not take the emptied row it sent for the server's), tells
-// them, and removes the record once it completed, unless a repair changed
-// it meanwhile.
+// The record is a table of the repaired database itself ("RepairedValue"),
+// written by the rebuild in the same transaction as the rows, so that it
+// is there exactly when the repaired file is, and travels with it through
+// every backup and restore. It holds:
+// - for each value the repair gave (a value that did not read: a new
+//   record's value or an empty one): the table, the row's own key (the
+//   table's primary key, as text), the column and the value given, how the
+//   user knows the record and the value (for what the synchronisation
+//   tells), and whether nothing the user knows the record by read (its
+//   name; where its table holds none, any of its values);
+// - an entry without key and column for each table where rows could not
+//   be read at all.
+// A later repair of the same file adds to the record (the table is copied
+// as any other; a value given again replaces its entry).
 //
-// No widget; main thread (the synchronisation reads it on its worker).
-#include <QByteArray>
+// The synchronisation (sync/CloudSync.Run.h) reads it from the local
+// databases; before anything goes up it fetches every row the server
+// holds and, for each listed row the server holds, takes the server's
+// value in every column that still holds what the repair gave (what the
+// user typed there since is kept, and goes up), whether the row has a
+// local change or not; the row's entries then go (settled), in the same
+// transaction. A listed row the server does not hold is marked gone (it
+// stays on this machine: its values the repair gave are not the user's)
+// and told once. A row whose record is not settled goes up only without
+// the columns that still hold what the repair gave; one whose name did not
+// read (and the user typed nothing since) does not go up at all. The server's rows missing in a table that lost rows are added, and
+// its entry goes.
+//
+// No widget; the thread of the connection it is given.
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TDatabaseRepair;
 struct TRepairReport;
+namespace Platform {
+class TSqlDatabase;
+}
 
 namespace RepairedCloudRows {
+
+// The record's table in a repaired database.
+QString TableName();
+
+// A value the repair gave, as the record holds it.
+struct TGiven {
+    QString Column;
+    QVariant Value;
+    // "正文" (empty for what the user never sees: a key, the place among
+    // siblings, the stamps of the synchronisation).
+    QString ValueName;
+};
 
 struct TRow {
     QString Table;
     QString Key;
-    QStringList Columns;
-    // "知识“文档K7-3”" and "正文", as the repair's report names them.
+    QList<TGiven> Values;
+    // "知识“文档K7-3”", as the repair's report names it.
     QString Record;
-    QStringList Values;
-    // A synchronisation found that the server does not hold the row (never
-    // synchronised): its emptied values are gone, and what goes up of it
-    // goes up as it is.
+    // Nothing the user knows the record by read (its name).
+    bool NothingRead = false;
+    // A synchronisation found that the server does not hold the row.
     bool Gone = false;
+    // ... and a synchronisation that completed told it.
+    bool Told = false;
 
-    // "知识“文档K7-3”的正文".
-    QString Text() const;
+    QStringList Columns() const;
 };
 
 struct TRecord {
     QList<TRow> Rows;
     QStringList LostTables;
-    // Repairs noted as under way, not resolved yet.
-    int UnderWay = 0;
 
     bool Empty() const { return Rows.isEmpty() && LostTables.isEmpty(); }
 };
 
-// The record's path in the program folder (with "/").
-QString RecordPath(const QString& appDir);
+// The record of a database (empty where it has none): of one table, or
+// of all. A value given is a QVariant of its storage class (qint64,
+// double, QString, QByteArray for a blob; null for nothing).
+TRecord Read(Platform::TSqlDatabase& db, const QString& table = {});
+TRecord Read(const QString& databaseFile);
 
-// The record as stored (empty when there is none or it does not read);
-// content: its bytes, for Remove.
-TRecord Read(const QString& appDir, QByteArray* content = nullptr);
+// The synchronisation's steps on the record, inside its transaction: a
+// row settled (its entries go), one value settled (the user's own now),
+// a row marked gone, a table's lost rows brought back.
+void Settle(Platform::TSqlDatabase& db, const QString& table, const QString& key);
+void SettleValue(Platform::TSqlDatabase& db, const QString& table, const QString& key, const QString& column);
+void MarkGone(Platform::TSqlDatabase& db, const QString& table, const QString& key);
+void SettleLost(Platform::TSqlDatabase& db, const QString& table);
+// The rows marked gone were told.
+void MarkTold(Platform::TSqlDatabase& db);
 
-// Removes the record when it still holds exactly content.
-bool Remove(const QString& appDir, const QByteArray& content);
+// Whether the record of the file is written by the repair (a database the
+// synchronisation exchanges: of the cloud account, or the configuration
+// database).
+bool Kept(const QString& file);
 
-// Marks the rows (by table and key) as gone; content becomes the bytes
-// written. Raises TFileError when the record cannot be written.
-void MarkGone(const QString& appDir, const QList<TRow>& rows, QByteArray& content);
+// Writes the report's values given and tables that lost rows into the
+// rebuilt file (the rows are in it under the rowids the report names).
+// Inside the rebuild's transaction.
+void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report);
 
-// Repairs the file in place (TDatabaseRepair::Repair) and, for a database
-// the synchronisation exchanges, keeps what the repair left empty in the
-// record of the program folder (GetAppDir()). A repair that cannot be noted
-// as under way is not made: it raises TRepairError, everything as it was.
+// Repairs the file in place (TDatabaseRepair::Repair), with the record
+// written into it where the synchronisation exchanges its rows.
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now);
 
 // The sentence the repair's box adds for a database of the cloud account
@@ -92,10 +117,10 @@ TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTi
 // otherwise.
 QString CloudText(const TRepairReport& report);
 
-// At the start, before anything opens the databases: a repair completed by
-// TDatabaseRepair::FinishInterrupted (its report) is noted...
-void Note(const TRepairReport& report);
-// ... and then the repairs still noted as under way are resolved.
-void FinishUnderWay();
+// How the synchronisation names a row the server does not hold, as the
+// windows name the record now (its kind and subject as they are in db,
+// which the user may have typed since), with the values the repair gave
+// that it still holds: "收集“（无主题）”的主题、其他内容".
+QString GoneText(Platform::TSqlDatabase& db, const TRow& row);
 
 } // namespace RepairedCloudRows

@@ -598,7 +598,7 @@ const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization st
 const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
 const TResStringRec sdxFormSyncKeptApart{"sdxFormSyncKeptApart", "%s records sent earlier, without word of whether the server took them, hold other values on the server, perhaps changed later elsewhere: the server's versions were kept, and the versions made here were saved in %s"};
 const TResStringRec sdxFormSyncRepairFetched{"sdxFormSyncRepairFetched", "Values left empty by the repair of a damaged database: %s records were brought back from the server"};
-const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values left empty by the repair of a damaged database either (they were never synchronised), so they cannot be brought back:"};
+const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values that the repair of a damaged database could not read either (they were never synchronised), so they cannot be brought back. These records stay on this computer; what the repair filled in is not uploaded:"};
 const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
 const TResStringRec sdxFormSyncServerStalled{"sdxFormSyncServerStalled", "The server has made no progress for %s minutes"};
 const TResStringRec sdxFormSyncNoDiskSpace{"sdxFormSyncNoDiskSpace", "Not enough disk space: the server's changes take %s, and the disk has %s free"};
@@ -1805,7 +1805,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},
     {&sdxFormSyncKeptApart, "%s条本机先前发送过、未得知服务器是否收到的记录在服务器上有不同的内容，可能已在别处修改：保留了服务器上的版本，本机的版本另存在%s"},
     {&sdxFormSyncRepairFetched, "修复数据库时没有读出的内容：从服务器取回了%s条记录"},
-    {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回："},
+    {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，修复时补上的值不会上传："},
     {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},
     {&sdxFormSyncServerStalled, "服务器已经%s分钟没有进展"},
     {&sdxFormSyncNoDiskSpace, "磁盘空间不足：服务器的变更数据有%s，磁盘上只有%s可用空间"},
