@@ -273,7 +273,7 @@ TEST_F(CloudSyncForm, EveryOutcomeShowsItsTextsInChinese)
              FCenter->Connect();
              return 0;
          },
-         10000, true, {"同步完成", "这些记录留在本机，修复时补上的值不会上传：\n收集“（无主题）”的主题"}},
+         10000, true, {"同步完成", "这些记录留在本机，修复时补上的值不会上传：\n工作篮“（无主题）”的主题"}},
         {"local changes kept over the server's",
          [&] {
              // Another installation changes the row the server holds, and
