@@ -218,6 +218,18 @@ TEST(ServerTestOptions, OnlyTheTestsBuildOfTheServerTakesThem)
     EXPECT_LT(clock.elapsed(), 60000);
 }
 
+// An operator's service file written for an older server, which counted the
+// accounts of all networks together, still starts this one.
+TEST(ServerTestOptions, TheOlderCountOfAllAccountsStillStarts)
+{
+    QTemporaryDir dir;
+    const TRun run = RunProgram(QStringLiteral(DAYMARK_SERVER_TEST_BIN),
+                                {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--listen"),
+                                 QStringLiteral("127.0.0.1:0"), QStringLiteral("--accounts-per-hour"), QStringLiteral("60"),
+                                 QStringLiteral("--max-seconds"), QStringLiteral("1")});
+    EXPECT_EQ(run.Code, 0) << Stored(run).toStdString();
+}
+
 // The mode the server starts its upload reader in, started by hand, ends
 // at once with 2 and says what is wrong (it said "not an error").
 TEST(ServerReadUploadMode, StartedByHandItSaysWhatIsWrong)
