@@ -174,7 +174,18 @@ public:
                     && tag != row.DeviceTag)
                     missed[tag] = std::max(missed[tag], row.Revision);
             ++result.Dropped;
+            state.DroppedRemovals[it->first] = row.Revision;
             it = state.Rows.erase(it);
+        }
+        // The latest kept, by revision.
+        if (state.DroppedRemovals.size() > size_t(DroppedRemovalsKept)) {
+            std::vector<std::pair<qint64, std::pair<QString, QString>>> byRevision;
+            for (const auto& [id, revision] : state.DroppedRemovals)
+                byRevision.emplace_back(revision, id);
+            std::sort(byRevision.begin(), byRevision.end());
+            byRevision.resize(byRevision.size() - size_t(DroppedRemovalsKept));
+            for (const auto& [revision, id] : byRevision)
+                state.DroppedRemovals.erase(id);
         }
         for (const auto& [tag, revision] : missed) {
             TServerDevice& device = state.Devices[tag];
@@ -183,6 +194,19 @@ public:
             device.MissedRevision = std::max(device.MissedRevision, revision);
         }
         return result;
+    }
+    void ForEachDroppedRemoval(qint64 AAbove,
+                               const std::function<void(const QString&, const QString&)>& AVisit) override
+    {
+        std::vector<std::pair<QString, QString>> keys;
+        {
+            QMutexLocker guard(&FLock);
+            for (const auto& [id, revision] : FState->DroppedRemovals)
+                if (revision > AAbove)
+                    keys.push_back(id);
+        }
+        for (const auto& [table, key] : keys)
+            AVisit(table, key);
     }
     qint64 SizeBytes() override { return 0; }
 private:

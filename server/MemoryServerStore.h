@@ -54,6 +54,8 @@ public:
         qint64 Revision = 0;
         std::map<QString, TServerDevice> Devices;
         std::map<std::pair<QString, QString>, TStoredRow> Rows; // (table, key)
+        // The keys of the removals compact dropped, with their revisions.
+        std::map<std::pair<QString, QString>, qint64> DroppedRemovals;
     };
 
 private:

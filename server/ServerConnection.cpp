@@ -716,6 +716,11 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
             return Fail(ProtocolError::ParameterError);
     }
     FSettlingTag = uploadTag;
+    // What the device says it fetched up to: above the account's record of
+    // it, the account went back to an older copy.
+    qint64 fetched = -1;
+    if (AParser.CheckKeyWord(QLatin1String(FetchedKey)) && !ReadCount(AParser, QLatin1String(FetchedKey), fetched))
+        return Fail(ProtocolError::ParameterError);
     FDownloadSession = false;
     FJob.reset();
     if (!FCore.AdmitDeviceTag(FAccountID, tag))
@@ -724,7 +729,8 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     // A client cut off mid-download quotes the session it had, and resumes
     // the very file it began; a new file needs room on the disk.
     bool outOfSpace = false;
-    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID, &outOfSpace);
+    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID, &outOfSpace,
+                                     fetched);
     if (!FJob)
         return Fail(outOfSpace ? ProtocolError::ServerOutOfSpace : ProtocolError::FileSizeError);
     FDownloadSession = true;
@@ -788,7 +794,21 @@ void TServerConnection::DoProgress()
         FProgressHeldUntil = FCore.Clock().NowMs() + FCore.Options().ProgressHoldMs;
         return;
     }
-    Reply(0, {{QStringLiteral("Progress"), QString::number(progress)}});
+    ReplyProgress(progress);
+}
+
+void TServerConnection::ReplyProgress(int AProgress)
+{
+    // A merge refused for a reason its client is to tell (a row without
+    // its key) answers that reason.
+    if (AProgress < 0 && FJob && FJob->FailureCode.load() != 0)
+        return Reply(FJob->FailureCode.load(), {{QStringLiteral("Progress"), QString::number(AProgress)}});
+    // A merge done: the account's revision that holds the device's upload,
+    // which it tells as held in its next download session (FetchedKey).
+    if (AProgress >= 100 && FJob && FRole == sfSyncUpload)
+        return Reply(0, {{QStringLiteral("Progress"), QString::number(AProgress)},
+                         {QLatin1String(RevisionKey), QString::number(FJob->Revision)}});
+    Reply(0, {{QStringLiteral("Progress"), QString::number(AProgress)}});
 }
 
 void TServerConnection::AnswerHeldProgress(qint64 ANow)
@@ -797,7 +817,7 @@ void TServerConnection::AnswerHeldProgress(qint64 ANow)
     if (progress >= 0 && progress < 100 && ANow < FProgressHeldUntil)
         return;
     FProgressHeldUntil = 0;
-    Reply(0, {{QStringLiteral("Progress"), QString::number(progress)}});
+    ReplyProgress(progress);
 }
 
 void TServerConnection::DoDownload(const TIncomingDataParser& AParser)
@@ -831,10 +851,17 @@ void TServerConnection::StartDownload()
     // compact has dropped since, and may hold its row still: "Replace"
     // tells it to drop what the account no longer has (a program that does
     // not know the key merges the file, as it did).
+    // The keys of those removals are in the file (RemovedKeysTable); a row
+    // it lacks whose key is not among them is kept. "Restored": the
+    // account went back to an older copy, which lacks what the device
+    // holds. RevisionKey: what the device tells as fetched next time.
+    QList<QPair<QString, QString>> values{{QStringLiteral("FileSize"), QString::number(size)},
+                                          {QLatin1String(RevisionKey), QString::number(FJob->Revision)}};
     if (FJob->Replaces)
-        Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}, {QStringLiteral("Replace"), QStringLiteral("1")}});
-    else
-        Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}});
+        values.append(qMakePair(QStringLiteral("Replace"), QStringLiteral("1")));
+    if (FJob->Restored)
+        values.append(qMakePair(QString(QLatin1String(RestoredKey)), QStringLiteral("1")));
+    Reply(0, values);
     if (FDownloadPosition < size && file->seek(FDownloadPosition)) {
         FDownloadLeft = size - FDownloadPosition;
         FDownloadFile = std::move(file);

@@ -146,6 +146,8 @@ private:
     void DoProgress();
     void DoDownload(const TIncomingDataParser& AParser);
     void StartDownload();
+    // The "Progress" reply for AProgress (a merge's refusal with its code).
+    void ReplyProgress(int AProgress);
     void AnswerHeldProgress(qint64 ANow);
     void DoCompleted();
     void DoUpload();

@@ -50,6 +50,11 @@ QString LogTime()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
+class ERowWithoutKey : public ETransferFileError {
+public:
+    using ETransferFileError::ETransferFileError;
+};
+
 class TMergeSink : public ITransferRowSink {
 public:
     TMergeSink(IAccountMerge& merge, const TTransferSchema& schema, qint64 quota)
@@ -70,9 +75,11 @@ public:
                                            ? &ARow.Cells[static_cast<size_t>(FKeyAt)]
                                            : ARow.Cell(FTable->KeyColumn);
         const QString key = TTransferRow::KeyText(keyCell);
-        // A row without its key cannot be matched by any installation.
+        // A row without its key cannot be matched by any installation:
+        // the upload is refused whole, and its client told, rather than
+        // stored without it while the client takes it as stored.
         if (key.isEmpty())
-            return;
+            throw ERowWithoutKey("The upload holds a row without its key in " + FTable->Name.toStdString());
         FMerge.MergeRow(FTable->Name, key, ARow);
         if (++FRows % 1024 == 0 && FMerge.SizeBytes() > FQuota)
             throw ETransferFileError("The account's quota is used up");
@@ -777,21 +784,22 @@ void TServerCore::Tick()
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                                                    qint64 ALimit, qint64 AReserved)
+                                                    qint64 ALimit, qint64 AReserved, qint64 AClientFetched)
 {
     auto job = std::make_shared<TServerJob>();
     job->Reserved = AReserved;
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
     FBuilds[AAccountID].push_back(job);
-    FBuildRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit] {
-        RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit);
+    FBuildRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched] {
+        RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched);
     });
     return job;
 }
 
 std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                              const QString& AQuoted, bool AFull, qint64 AQuota,
-                                                             QString& ASessionID, bool* AOutOfSpace)
+                                                             QString& ASessionID, bool* AOutOfSpace,
+                                                             qint64 AClientFetched)
 {
     const qint64 now = FClock.NowMs();
     const auto quoted = FDownloadSessions.find(AQuoted);
@@ -848,7 +856,7 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
     if (room <= 0)
         return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room));
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room), AClientFetched);
     FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
     return job;
 }
@@ -1060,13 +1068,16 @@ void TServerCore::JobEnded()
 }
 
 void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                           qint64 ALimit)
+                           qint64 ALimit, qint64 AClientFetched)
 {
     try {
-        // An account that never uploaded has no file yet, and no rows.
+        // An account that never uploaded has no file yet, and no rows: one
+        // put back from a copy made before its first upload lacks all the
+        // device fetched.
         if (!FStore.HasAccountData(AAccountID)) {
             TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
             writer.Finish();
+            AJob.Restored = AClientFetched > 0;
             AJob.Revision = 0;
             AJob.Progress = 100;
             JobEnded();
@@ -1083,8 +1094,20 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         // one that missed a removal dropped since gets everything to replace
         // its copy with.
         AJob.Replaces = device && device->MissedRevision > 0;
-        const bool full = AFull || fetched < 0 || fetched > revision || AJob.Replaces;
+        // The device fetched (or had merged) more than the account holds of
+        // it, or than the account holds at all: the account's file was put
+        // back from an older copy (its record of the device went back with
+        // it), and the device holds rows that the copy lacks.
+        const qint64 known = std::max(fetched, device ? device->UploadRevision : qint64(-1));
+        AJob.Restored = AClientFetched > 0 && (known < AClientFetched || revision < AClientFetched);
+        const bool full = AFull || fetched < 0 || fetched > revision || AJob.Replaces || AJob.Restored;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
+        // The removals the device missed whose rows compact dropped: it
+        // removes those, and nothing else the file lacks.
+        if (AJob.Replaces)
+            account->ForEachDroppedRemoval(std::max<qint64>(fetched, 0), [&](const QString& table, const QString& key) {
+                writer.AddRemoval(table, key);
+            });
         AJob.Progress = 10;
         qint64 rows = 0;
         account->ForEachChange(ADeviceTag, full ? 0 : fetched, revision, full,
@@ -1125,6 +1148,7 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             if (device && device->UploadID == AJob.UploadID) {
                 if (!AJob.ClaimCommit())
                     throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
+                AJob.Revision = device->UploadRevision;
                 AJob.Progress = 100;
                 QFile::remove(file);
                 JobEnded();
@@ -1145,6 +1169,10 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
         merge->Commit(sink.Columns, FClock.WallSecs(), AJob.UploadID);
         merge.reset();
+        // What the device tells as held next time (the account's record of
+        // its last upload that changed rows).
+        if (const auto device = account->Device(ADeviceTag))
+            AJob.Revision = device->UploadRevision;
         AJob.Progress = 100;
         JobEnded();
         try {
@@ -1155,6 +1183,8 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         }
     } catch (const std::exception& e) {
         LogJobFailure(AAccountID, QStringLiteral("Merging an upload failed"), QString::fromUtf8(e.what()));
+        if (dynamic_cast<const ERowWithoutKey*>(&e))
+            AJob.FailureCode = ProtocolError::RowWithoutKey;
         AJob.Progress = -1;
     }
     QFile::remove(file);

@@ -231,11 +231,22 @@ struct TServerHashJob {
 struct TServerJob {
     std::atomic<int> Progress{0};
     QString File;          // the change file of a build
-    qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
+    // The revision a build covers, or the account's record of the
+    // device's last upload that changed rows once a merge committed (read
+    // after Progress is 100).
+    qint64 Revision = 0;
     // A build of every row for a device that missed a removal compact
     // dropped (TServerDevice::MissedRevision): its copy is to be replaced
     // (read after Progress is 100).
     bool Replaces = false;
+    // A build of every row for a device whose own mark (the revision it
+    // says it fetched up to, FetchedKey) is above what the account holds of
+    // it: the account was put back from an older copy (read after Progress
+    // is 100).
+    bool Restored = false;
+    // Why a merge failed, when its client is to be told (a code of
+    // ProtocolError; 0: the failure's own reply). Read after Progress is -1.
+    std::atomic<int> FailureCode{0};
     // What a running build's file counts for against the quota and the
     // disk, whatever it has reached yet: builds started side by side must
     // not each find the same room free.
@@ -390,8 +401,11 @@ public:
 
     // A build whose change file may take ALimit bytes (it fails beyond)
     // and counts for AReserved bytes while it runs.
+    // AClientFetched: the revision the device says it fetched up to
+    // (FetchedKey), -1 when it says none.
     std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                                           qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0);
+                                           qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0,
+                                           qint64 AClientFetched = -1);
     // The build of the quoted download session when it belongs to the
     // account and device, asked the same way and has not failed; otherwise a
     // new build under a new session (the device's oldest beyond two and
@@ -401,7 +415,8 @@ public:
     // disk none for a new one (AOutOfSpace then set).
     std::shared_ptr<TServerJob> OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& AQuoted, bool AFull, qint64 AQuota,
-                                                    QString& ASessionID, bool* AOutOfSpace = nullptr);
+                                                    QString& ASessionID, bool* AOutOfSpace = nullptr,
+                                                    qint64 AClientFetched = -1);
     void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
     // A merge of the session's part: the account's data may grow to what
     // AQuota leaves, when it begins, beside its other parts and its change
@@ -490,7 +505,8 @@ private:
     // Whether a download session of the device asked about the upload (it is
     // never merged then).
     bool UploadSettled(const QString& AAccountID, const QString& ADeviceTag, const QString& AUploadID) const;
-    void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit);
+    void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit,
+                  qint64 AClientFetched);
     qint64 ChangeFileBytes(const QString& AAccountID);
     // Bytes the running builds are still expected to write.
     qint64 BuildsOutstanding();

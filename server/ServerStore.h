@@ -83,6 +83,11 @@ struct TServerDevice {
     QString UploadID;
 };
 
+// The keys of dropped removals an account keeps at most (a device away for
+// longer than that many removals sends the rows beyond them up again rather
+// than lose a row nobody removed).
+inline constexpr int DroppedRemovalsKept = 100000;
+
 // A device's "Completed" at ARevision, at a time (seconds); Replaced: of a
 // download that replaced the device's copy.
 struct TServerFetchMark {
@@ -158,6 +163,12 @@ public:
         int Devices = 0;
     };
     virtual TCompactCount Compact(qint64 ABefore, bool ADryRun = false, const QList<TServerFetchMark>& AMarks = {}) = 0;
+    // The keys of the removals Compact dropped (their rows gone, the keys
+    // kept: the latest DroppedRemovalsKept by revision), those above
+    // AAbove: what a device that fetched up to AAbove and missed them is to
+    // remove, and nothing else.
+    virtual void ForEachDroppedRemoval(qint64 AAbove,
+                                       const std::function<void(const QString& ATable, const QString& AKey)>& AVisit) = 0;
     virtual qint64 SizeBytes() = 0;
     // A merge leaves its rows in the store's log; this moves them into the
     // main file (the merge job calls it once its client has the answer).

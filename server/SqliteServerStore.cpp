@@ -103,8 +103,9 @@ class TSqliteAccountMerge;
 // a change file of every row takes, TTransferRow::TransferBytes summed,
 // which the merges keep up to date; version 3 Device.MissedRevision and
 // Device.UploadID: the id of the device's last upload merged, written by
-// the merge's own commit).
-constexpr int AccountSchemaVersion = 3;
+// the merge's own commit; version 4 DroppedRemoval: the keys of the
+// removals compact dropped).
+constexpr int AccountSchemaVersion = 4;
 const char* const AccountSchema =
     "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL, TransferBytes INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
@@ -121,7 +122,10 @@ const char* const AccountSchema =
     // index, so its own rows of the range (all of them after its own large
     // upload) are never read.
     "CREATE INDEX IF NOT EXISTS RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
-    "DROP INDEX IF EXISTS RowVersionRevision;";
+    "DROP INDEX IF EXISTS RowVersionRevision;"
+    "CREATE TABLE IF NOT EXISTS DroppedRemoval (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
+    " Revision INTEGER NOT NULL, PRIMARY KEY (TableName, RowKey));"
+    "CREATE INDEX IF NOT EXISTS DroppedRemovalRevision ON DroppedRemoval (Revision);";
 
 int UserVersion(TSqlDatabase& db)
 {
@@ -361,6 +365,7 @@ public:
             qint64 RowId;
             qint64 Revision;
             QString DeviceTag;
+            QString Table, Key;
         };
         std::vector<TDropped> dropped;
         TCompactCount result;
@@ -368,13 +373,15 @@ public:
             TSqlStatement old(FDb, QStringLiteral(
                 "SELECT rowid, Revision, DeviceTag, EXISTS (SELECT 1 FROM Device d WHERE d.LastSeen >= ?1"
                 " AND d.MissedRevision = 0 AND d.FetchedRevision < RowVersion.Revision"
-                " AND d.DeviceTag <> RowVersion.DeviceTag) FROM RowVersion WHERE Removed = 1 AND ChangedAt < ?1"));
+                " AND d.DeviceTag <> RowVersion.DeviceTag), TableName, RowKey FROM RowVersion"
+                " WHERE Removed = 1 AND ChangedAt < ?1"));
             old.BindInt64(1, before);
             while (old.Step()) {
                 if (old.ColumnInt64(3) != 0)
                     ++result.Kept;
                 else
-                    dropped.push_back({old.ColumnInt64(0), old.ColumnInt64(1), old.ColumnText(2)});
+                    dropped.push_back({old.ColumnInt64(0), old.ColumnInt64(1), old.ColumnText(2), old.ColumnText(4),
+                                       old.ColumnText(5)});
             }
         }
         result.Dropped = static_cast<int>(dropped.size());
@@ -408,6 +415,10 @@ public:
         // What a change file of every row takes shrinks by the rows dropped.
         TSqlStatement read(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion WHERE rowid = ?"));
         TSqlStatement drop(FDb, QStringLiteral("DELETE FROM RowVersion WHERE rowid = ?"));
+        // The row goes, its key stays: a device that missed the removal
+        // removes that row, and only such rows.
+        TSqlStatement keep(FDb, QStringLiteral("INSERT OR REPLACE INTO DroppedRemoval (TableName, RowKey, Revision)"
+                                               " VALUES (?, ?, ?)"));
         qint64 bytes = 0;
         for (const TDropped& row : dropped) {
             read.Reset();
@@ -416,12 +427,32 @@ public:
             drop.Reset();
             drop.BindInt64(1, row.RowId);
             drop.Execute();
+            keep.Reset();
+            keep.BindText(1, row.Table);
+            keep.BindText(2, row.Key);
+            keep.BindInt64(3, row.Revision);
+            keep.Execute();
+        }
+        if (!dropped.empty()) {
+            TSqlStatement trim(FDb, QStringLiteral("DELETE FROM DroppedRemoval WHERE rowid NOT IN (SELECT rowid FROM"
+                                                   " DroppedRemoval ORDER BY Revision DESC LIMIT ?)"));
+            trim.BindInt64(1, DroppedRemovalsKept);
+            trim.Execute();
         }
         TSqlStatement shrink(FDb, QStringLiteral("UPDATE AccountState SET TransferBytes = MAX(0, TransferBytes - ?)"));
         shrink.BindInt64(1, bytes);
         shrink.Execute();
         tx.Commit();
         return result;
+    }
+
+    void ForEachDroppedRemoval(qint64 above,
+                               const std::function<void(const QString&, const QString&)>& visit) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowKey FROM DroppedRemoval WHERE Revision > ?"));
+        st.BindInt64(1, above);
+        while (st.Step())
+            visit(st.ColumnText(0), st.ColumnText(1));
     }
 
     qint64 SizeBytes() override { return FileBytes(FDb); }

@@ -1,5 +1,7 @@
 #include "server/TransferFile.h"
 
+#include "sync/ProtocolDefine.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -207,6 +209,7 @@ TChangeFileWriter::TChangeFileWriter(const QString& AFile, const TTransferSchema
 
 TChangeFileWriter::~TChangeFileWriter()
 {
+    FRemoval.reset();
     FInserts.clear();
     FTx.reset();
 }
@@ -273,6 +276,21 @@ TChangeFileWriter::TInsert& TChangeFileWriter::Insert(const QString& ATable, con
     return *it;
 }
 
+void TChangeFileWriter::AddRemoval(const QString& ATable, const QString& AKey)
+{
+    if (!FRemoval) {
+        FDb.ExecScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, RowKey TEXT NOT NULL);")
+                           .arg(QuoteName(QLatin1String(RemovedKeysTable))));
+        FRemoval = std::make_unique<TSqlStatement>(
+            FDb, QStringLiteral("INSERT INTO %1 (TableName, RowKey) VALUES (?, ?)")
+                     .arg(QuoteName(QLatin1String(RemovedKeysTable))));
+    }
+    FRemoval->Reset();
+    FRemoval->BindText(1, ATable);
+    FRemoval->BindText(2, AKey);
+    FRemoval->Execute();
+}
+
 qint64 TChangeFileWriter::SizeBytes()
 {
     TSqlStatement pages(FDb, QStringLiteral("PRAGMA page_count"));
@@ -284,6 +302,7 @@ qint64 TChangeFileWriter::SizeBytes()
 
 void TChangeFileWriter::Finish()
 {
+    FRemoval.reset();
     for (auto& insert : FInserts)
         if (insert.Statement)
             insert.Statement->Reset();

@@ -80,6 +80,9 @@ public:
     ~TChangeFileWriter();
     // Rows of tables or columns the template lacks are skipped (false).
     bool Add(const QString& ATable, const TTransferRow& ARow);
+    // The key of a row removed for good whose row the file does not hold
+    // (RemovedKeysTable, made at the first).
+    void AddRemoval(const QString& ATable, const QString& AKey);
     // Bytes the file takes with the rows added so far.
     qint64 SizeBytes();
     void Finish();
@@ -96,6 +99,7 @@ private:
     // By table and the row's columns; the last one used.
     QHash<QString, TInsert> FInserts;
     TInsert* FLast = nullptr;
+    std::unique_ptr<Platform::TSqlStatement> FRemoval;
     QString FLastTable;
     QStringList FLastColumns;
 };

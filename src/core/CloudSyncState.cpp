@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QString CloudFullDownloadMark(const QString& appDir)
@@ -40,5 +41,46 @@ bool WriteCloudPurgeMark(const QString& appDir, const TCloudPurgeMark& mark)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QByteArray::number(mark.Steps) + ' ' + QByteArray::number(mark.LastFullPurge) + '\n');
+    return file.commit();
+}
+
+QString CloudFetchedMark(const QString& appDir)
+{
+    return QDir(appDir).filePath(QStringLiteral("Data/Cloud/Fetched.mark"));
+}
+
+bool ReadCloudFetchedMark(const QString& appDir, TCloudFetchedMark& mark)
+{
+    QFile file(CloudFetchedMark(appDir));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The revision, the device tag and the user name (UTF-8), a line each.
+    const QByteArray content = file.read(4096);
+    if (!content.endsWith('\n'))
+        return false;
+    const QList<QByteArray> lines = content.left(content.size() - 1).split('\n');
+    if (lines.size() != 3)
+        return false;
+    bool ok = false;
+    const qint64 revision = lines[0].toLongLong(&ok);
+    if (!ok || revision < 0)
+        return false;
+    mark.Revision = revision;
+    mark.DeviceTag = QString::fromUtf8(lines[1]);
+    mark.UserName = QString::fromUtf8(lines[2]);
+    return true;
+}
+
+bool WriteCloudFetchedMark(const QString& appDir, const TCloudFetchedMark& mark)
+{
+    QDir().mkpath(QFileInfo(CloudFetchedMark(appDir)).absolutePath());
+    QSaveFile file(CloudFetchedMark(appDir));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A name with a line break is written so that it never matches.
+    QByteArray name = mark.UserName.toUtf8(), tag = mark.DeviceTag.toUtf8();
+    name.replace('\n', "\n\n");
+    tag.replace('\n', "\n\n");
+    file.write(QByteArray::number(mark.Revision) + '\n' + tag + '\n' + name + '\n');
     return file.commit();
 }

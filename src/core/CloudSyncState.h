@@ -27,3 +27,20 @@ struct TCloudPurgeMark {
 // False when there is no readable mark.
 bool ReadCloudPurgeMark(const QString& appDir, TCloudPurgeMark& mark);
 bool WriteCloudPurgeMark(const QString& appDir, const TCloudPurgeMark& mark);
+
+// The fetched mark ("Data/Cloud/Fetched.mark"): the highest revision of the
+// account of a user name that the server said this installation (its device
+// tag) holds: at the last download whose "Completed" it answered, or at the
+// end of its last merged upload. The next run tells it to the server, which
+// notices that way an account put back from an older copy (its own record
+// of this installation went back with it). Written whole (a kill leaves the
+// old mark or the new one); one that does not read is taken for none.
+QString CloudFetchedMark(const QString& appDir);
+struct TCloudFetchedMark {
+    QString UserName;
+    QString DeviceTag;
+    qint64 Revision = -1;
+};
+// False when there is no readable mark.
+bool ReadCloudFetchedMark(const QString& appDir, TCloudFetchedMark& mark);
+bool WriteCloudFetchedMark(const QString& appDir, const TCloudFetchedMark& mark);

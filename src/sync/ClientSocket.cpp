@@ -218,6 +218,8 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
                 a.AddValue(QLatin1String(UploadIDKey), AUploadID);
             if (otherTag)
                 a.AddValue(QLatin1String(UploadTagKey), AUploadTag);
+            if (FFetched >= 0)
+                a.AddValue(QLatin1String(FetchedKey), FFetched);
         },
         [&](const TIncomingDataParser& p) {
             if (!p.GetValue(QStringLiteral("SessionID"), session))
@@ -247,10 +249,20 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
 bool TClientBaseSocket::Progress(int& AProgress)
 {
     std::int32_t progress = 0;
+    std::int64_t revision = -1;
     const bool ok = Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Progress")); },
-                        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("Progress"), progress); });
-    if (ok)
+                        [&](const TIncomingDataParser& p) {
+                            // Optional: a server of before sends none; one
+                            // that does not read tells none.
+                            if (p.CheckKeyWord(QLatin1String(RevisionKey))
+                                && (!p.GetValue(QLatin1String(RevisionKey), revision) || revision < 0))
+                                revision = -1;
+                            return p.GetValue(QStringLiteral("Progress"), progress);
+                        });
+    if (ok) {
         AProgress = progress;
+        FProgressRevision = revision;
+    }
     return ok;
 }
 
@@ -261,23 +273,36 @@ bool TClientSyncDownloadSocket::DoCmdProgress(int& AProgress)
 
 bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, bool* AReplace)
 {
+    TDownloadAnswer answer;
+    const bool ok = DoCmdDownload(APosition, AFileSize, answer);
+    if (ok && AReplace)
+        *AReplace = answer.Replace;
+    return ok;
+}
+
+bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, TDownloadAnswer& AAnswer)
+{
     std::int64_t size = 0;
-    bool replace = false;
+    TDownloadAnswer answer;
     const bool ok = Run(
         [&](TOutgoingDataAssembler& a) {
             a.AddCommand(QStringLiteral("Download"));
             a.AddValue(QStringLiteral("Position"), APosition);
         },
         [&](const TIncomingDataParser& p) {
-            // Optional: a server that never asks for it does not send it.
-            if (p.CheckKeyWord(QStringLiteral("Replace")) && !p.GetValue(QStringLiteral("Replace"), replace))
+            // Optional: a server that never asks for them does not send them.
+            if (p.CheckKeyWord(QStringLiteral("Replace")) && !p.GetValue(QStringLiteral("Replace"), answer.Replace))
+                return false;
+            if (p.CheckKeyWord(QLatin1String(RestoredKey)) && !p.GetValue(QLatin1String(RestoredKey), answer.Restored))
+                return false;
+            if (p.CheckKeyWord(QLatin1String(RevisionKey))
+                && (!p.GetValue(QLatin1String(RevisionKey), answer.Revision) || answer.Revision < 0))
                 return false;
             return p.GetValue(QStringLiteral("FileSize"), size);
         });
     if (ok) {
         AFileSize = size;
-        if (AReplace)
-            *AReplace = replace;
+        AAnswer = answer;
     }
     return ok;
 }

@@ -40,6 +40,9 @@ public:
     std::uint32_t ErrorCode() const { return FErrorCode; }
     const QString& UserID() const { return FUserID; }
     const QString& UserName() const { return FUserName; }
+    // The revision the last "Progress" reply named (RevisionKey: the
+    // account's revision that holds a merged upload), -1 when none did.
+    std::int64_t ProgressRevision() const { return FProgressRevision; }
 
     bool DoCmdActive();
     // APassword in clear text: its digest is sent (an empty password as an
@@ -78,6 +81,7 @@ protected:
     bool FErrorStringEn = true;
     QString FUserName, FPassword, FUserID;
     std::uint32_t FErrorCode = 0;
+    std::int64_t FProgressRevision = -1;
 
 private:
     bool Login(const QString& AUserName, const QString& ASentPassword);
@@ -96,9 +100,23 @@ public:
 // server of before), or whether it was merged.
 enum class TUploadAnswer { Unknown, NotMerged, Merged };
 
+// What a "Download" reply tells beside the file's size (ProtocolDefine.h):
+// Replace (the file holds every row, and the keys of the removals the
+// device missed whose rows the server dropped), Restored (the account went
+// back to an older copy that lacks what the device holds) and Revision (what
+// the device tells as fetched in its next session, -1 when not told).
+struct TDownloadAnswer {
+    bool Replace = false;
+    bool Restored = false;
+    std::int64_t Revision = -1;
+};
+
 class TClientSyncDownloadSocket : public TClientBaseSocket {
 public:
     TClientSyncDownloadSocket();
+    // The revision the device fetched up to at its last "Completed"
+    // (FetchedKey), sent by DoCmdSession from now on; -1 sends none.
+    void SetFetched(std::int64_t ARevision) { FFetched = ARevision; }
     // AUploadID: an earlier upload of the device to ask about (none when
     // empty), sent under AUploadTag (empty: ADeviceTag); AUploaded receives
     // the answer.
@@ -111,7 +129,10 @@ public:
     // to end up as that (the server no longer holds a row the device may
     // still have); a reply without it says false.
     bool DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, bool* AReplace = nullptr);
+    bool DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, TDownloadAnswer& AAnswer);
     bool DoCmdCompleted();
+private:
+    std::int64_t FFetched = -1;
 };
 
 class TClientSyncUploadSocket : public TClientBaseSocket {

@@ -6,6 +6,7 @@
 #include "core/recovery/RepairedCloudRows.h"
 #include "core/SQLite.KeyList.h"
 #include "sync/CloudSync.LocalChanges.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QHashFunctions>
 #include <QSet>
@@ -470,6 +471,10 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
     TDMSQLite* conflictDb = nullptr;
 
     TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncMergeKeys"));
+    std::optional<TSqlStatement> markChanged;
+    if (FContext.ServerWentBack && l.Modify >= 0)
+        markChanged.emplace(ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
+                                           QStringLiteral(" SET ClientModify = 1 WHERE rowid = ?")));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
@@ -495,11 +500,21 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             if (found) {
                 const TRow mine = Apply(FTable, l, found->Cells, FContext.Now, false);
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
-                const bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
+                bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
                 bool differs = false;
                 for (int i : l.Compared)
                     if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == theirs[size_t(i)]))
                         differs = true;
+                if (differs && !changedHere && FContext.ServerWentBack && markChanged) {
+                    // The account's copy went back: this copy holds what it
+                    // lost, or what another device changed since (kept
+                    // both ways, as a conflict).
+                    markChanged->BindInt64(1, found->RowId);
+                    markChanged->Execute();
+                    markChanged->Reset();
+                    found->Cells[size_t(l.Modify)] = TCell{TSqlStatement::SqlInteger, 1, 0, {}};
+                    changedHere = true;
+                }
                 if (changedHere && differs) {
                     if (!FContext.InDoubt || !FContext.InDoubt(found->RowId)) {
                         conflicts.push_back(r.Cells);
@@ -552,17 +567,18 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
     return count;
 }
 
-int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALocal)
+TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload, TDMSQLite& ALocal, bool ARemoveKnown)
 {
+    TCloudSyncNotHeldCount count;
     const QStringList local = TableColumns(ALocal, FTable.Table);
     const auto has = [](const QStringList& columns, const QString& column) {
         return columns.contains(column, Qt::CaseInsensitive);
     };
-    // A row that can be neither removed for good nor told apart from a
-    // local change is never touched.
+    // A row that cannot be marked to go up again is never touched.
     if (!has(local, FTable.KeyColumn) || !has(TableColumns(ADownload, FTable.Table), FTable.KeyColumn) ||
-        !has(local, QStringLiteral("DeleteFlag")) || !has(local, QStringLiteral("ClientModify")))
-        return 0;
+        !has(local, QStringLiteral("ClientModify")))
+        return count;
+    const bool deleteFlag = has(local, QStringLiteral("DeleteFlag"));
     const bool ownKey = has(local, FTable.RowKeyColumn);
     QSet<QByteArray> held;
     ADownload.SQLStream(QStringLiteral("SELECT ") + FTable.KeyColumn + QStringLiteral(" FROM ") + FTable.Table, {},
@@ -570,18 +586,30 @@ int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALoc
                             if (st.ColumnType(0) != TSqlStatement::SqlNull)
                                 held.insert(KeyText(ReadCell(st, 0)));
                         });
+    // The removals the server dropped, by key: only these went elsewhere.
+    QSet<QByteArray> removed;
+    const QString removals = QLatin1String(RemovedKeysTable);
+    if (ARemoveKnown && deleteFlag && !TableColumns(ADownload, removals).isEmpty())
+        ADownload.SQLStream(QStringLiteral("SELECT RowKey FROM ") + removals + QStringLiteral(" WHERE TableName = :TableName"),
+                            {{QStringLiteral("TableName"), FTable.Table}}, [&removed](TSqlStatement& st) {
+                                if (st.ColumnType(0) != TSqlStatement::SqlNull)
+                                    removed.insert(st.ColumnText(0).toUtf8());
+                            });
     // The rows not removed for good and with no change waiting to go up,
     // a chunk at a time by rowid: each chunk is read before it is written.
     TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + FTable.KeyColumn + QStringLiteral(", ") +
                                         (ownKey ? FTable.RowKeyColumn : FTable.KeyColumn) + QStringLiteral(" FROM ") +
-                                        FTable.Table +
-                                        QStringLiteral(" WHERE rowid > ? AND IFNULL(DeleteFlag, 0) <> 2"
-                                                       " AND IFNULL(ClientModify, 0) <> 1 ORDER BY rowid LIMIT ") +
+                                        FTable.Table + QStringLiteral(" WHERE rowid > ?") +
+                                        (deleteFlag ? QStringLiteral(" AND IFNULL(DeleteFlag, 0) <> 2") : QString()) +
+                                        QStringLiteral(" AND IFNULL(ClientModify, 0) <> 1 ORDER BY rowid LIMIT ") +
                                         QString::number(FContext.ChunkRows));
-    TSqlStatement mark = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
-                                        QStringLiteral(" SET DeleteFlag = 2, UpdateDT = ? WHERE rowid = ?"));
+    std::optional<TSqlStatement> mark;
+    if (deleteFlag)
+        mark.emplace(ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
+                                    QStringLiteral(" SET DeleteFlag = 2, UpdateDT = ? WHERE rowid = ?")));
+    TSqlStatement resend = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
+                                          QStringLiteral(" SET ClientModify = 1 WHERE rowid = ?"));
     qint64 after = std::numeric_limits<qint64>::min();
-    int marked = 0;
     for (;;) {
         const std::vector<TReadRow> rows = ReadChunk(read, after, 2);
         if (rows.empty())
@@ -591,21 +619,33 @@ int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALoc
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
-            if (r.Cells[0].Type == TSqlStatement::SqlNull || held.contains(KeyText(r.Cells[0])))
+            if (r.Cells[0].Type == TSqlStatement::SqlNull)
                 continue;
-            mark.BindInt64(1, FContext.Now);
-            mark.BindInt64(2, r.RowId);
-            mark.Execute();
-            mark.Reset();
-            if (FContext.RemovedForGood) {
-                const QByteArray key = KeyText(r.Cells[1]);
-                FContext.RemovedForGood(ownKey ? &key : nullptr);
+            const QByteArray key = KeyText(r.Cells[0]);
+            if (held.contains(key))
+                continue;
+            if (mark && removed.contains(key)) {
+                mark->BindInt64(1, FContext.Now);
+                mark->BindInt64(2, r.RowId);
+                mark->Execute();
+                mark->Reset();
+                if (FContext.RemovedForGood) {
+                    const QByteArray own = KeyText(r.Cells[1]);
+                    FContext.RemovedForGood(ownKey ? &own : nullptr);
+                }
+                ++count.Removed;
+                continue;
             }
-            ++marked;
+            // Nobody removed it as far as the server knows: the account's
+            // copy never got it, or lost it. It goes up again.
+            resend.BindInt64(1, r.RowId);
+            resend.Execute();
+            resend.Reset();
+            ++count.Resent;
         }
         transaction.Commit();
     }
-    return marked;
+    return count;
 }
 
 namespace {

@@ -99,12 +99,22 @@ struct TCloudSyncContext {
     // the purge (removed for good): its own key, or null when the table
     // lacks its own key column.
     std::function<void(const QByteArray* key)> RemovedForGood;
+    // The account was put back from an older copy (the server said so):
+    // a row the server holds otherwise than this copy, without a change
+    // waiting here, is kept here and marked changed to go up again, and the
+    // server's row goes to the conflict file, as with a local change.
+    bool ServerWentBack = false;
 };
 
 // What FillRepairedRows found: the own keys of the rows the repair gave
 // values that the server does not hold.
 struct TCloudSyncRepaired {
     QStringList Gone;
+};
+
+struct TCloudSyncNotHeldCount {
+    int Removed = 0; // removed for good, as the server said
+    int Resent = 0;  // marked to go up again
 };
 
 struct TCloudSyncMergeCount {
@@ -127,11 +137,16 @@ public:
     // Returns the number of rows held back or sent without a value.
     int HoldBackRepaired(TDMSQLite& ALocal, TDMSQLite& AUpload, TCloudSyncUploadedRows* AFingerprints);
     // After the merge of a download that holds every row of the account
-    // and replaces this copy: a local row whose key the file lacks and that
-    // has no change waiting (ClientModify other than 1) gets DeleteFlag 2
-    // (removed for good, told to RemovedForGood); a table without
-    // DeleteFlag is left as it is. Returns the number of rows so marked.
-    int MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALocal);
+    // (one that replaces this copy, or one from an account put back from an
+    // older copy): a local row whose key the file lacks and that has no
+    // change waiting (ClientModify other than 1) and is not removed for
+    // good already was either removed elsewhere or never reached the
+    // account's copy. With ARemoveKnown, one whose key the file lists among
+    // the removals the server dropped (RemovedKeysTable) gets DeleteFlag 2
+    // (removed for good, told to RemovedForGood); every other such row is
+    // marked changed, so that it goes up again. A table without ClientModify
+    // is left as it is, one without DeleteFlag loses no row.
+    TCloudSyncNotHeldCount SettleRowsNotHeld(TDMSQLite& ADownload, TDMSQLite& ALocal, bool ARemoveKnown);
     // Returns the number of rows reset; ADoubted receives the rowids of
     // the rows whose changes since cannot be told.
     int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,

@@ -377,10 +377,13 @@ private:
     int FStep = 0;
     QString FDeviceTag;
     bool FFullDownload = false;
-    // The server's change file holds every row and replaces this copy: a
-    // row it lacks that has no local change waiting was removed for good
-    // elsewhere.
-    bool FReplaceDownload = false;
+    // What the server said of the download phase's change file: it holds
+    // every row and the keys of the removals this copy missed whose rows it
+    // dropped (Replace), or every row of an account put back from an older
+    // copy (Restored); and the revision it covers. FLastAnswer: of the last
+    // file fetched, the repair's too.
+    TDownloadAnswer FDownloaded;
+    TDownloadAnswer FLastAnswer;
     std::array<TDMSQLite, 4> FLocal;
     std::unique_ptr<TDMSQLite> FConflicts;
     QStringList FTemporaryFolders;
@@ -507,6 +510,11 @@ void TCloudSyncRun::TWork::DownloadPhase()
     if (FMarkAfterMerge)
         RemoveCloudUploadMark(S.AppDir);
     Checked(*socket, socket->DoCmdCompleted());
+    // What the server now holds as fetched by this installation: told in
+    // the next run's session, so that an account put back from an older
+    // copy is noticed. Unwritten, the older mark stays, which tells less.
+    if (FDownloaded.Revision >= 0)
+        WriteCloudFetchedMark(S.AppDir, {S.UserName, FDeviceTag, FDownloaded.Revision});
     SetProgress(50);
 }
 
@@ -519,9 +527,16 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
     // The server's session id: quoted on a new connection, it hands over
     // the same change file again, so that the bytes held are kept.
     QString serverSession;
+    // The revision this installation fetched the account up to, as the
+    // server said last time: a server that holds less of it went back.
+    TCloudFetchedMark fetched;
+    const bool tellFetched = phase && ReadCloudFetchedMark(S.AppDir, fetched) && fetched.UserName == S.UserName &&
+                             fetched.DeviceTag == FDeviceTag;
     const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted, const QString& uploadID = {},
                              TUploadAnswer* uploaded = nullptr, const QString& uploadTag = {}) {
         QString answered;
+        if (tellFetched)
+            s.SetFetched(fetched.Revision);
         Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full, uploadID,
                                   uploaded, uploadTag));
         return answered;
@@ -573,10 +588,13 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
     }
     if (!done)
         throw error;
-    // The rows a replacing download marks removed go with the purge, which
-    // then looks at every row.
-    if (FReplaceDownload)
-        FPurgeAll = true;
+    if (phase) {
+        FDownloaded = FLastAnswer;
+        // The rows a replacing download marks removed go with the purge,
+        // which then looks at every row.
+        if (FDownloaded.Replace)
+            FPurgeAll = true;
+    }
     return socket;
 }
 
@@ -590,7 +608,7 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
     StartStep(0);
     const qint64 held = out.size();
     std::int64_t size = 0;
-    if (!socket.DoCmdDownload(held, size, &FReplaceDownload)) {
+    if (!socket.DoCmdDownload(held, size, FLastAnswer)) {
         CheckStop();
         // Refused with what is held (a shorter file, say): the next attempt
         // starts from the beginning.
@@ -698,12 +716,17 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
         const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
         SetSubProgress(t.MergeStep);
         TCloudSyncContext context = Context(t.Table, t.MergeStep, next);
+        context.ServerWentBack = FDownloaded.Restored;
         TCloudSyncEngine engine(t, context);
         const TCloudSyncMergeCount count = engine.SaveDownloadData(download, merging(t.Database));
-        // The configuration's rows are never removed for good: only the
-        // account's own tables lose rows to a replacing download.
-        if (FReplaceDownload && t.Database != TCloudSyncDatabase::Config)
-            FResult.MergedRows += engine.MarkRemovedElsewhere(download, merging(t.Database));
+        // A file of every row: a local row it lacks goes for good only when
+        // the server names it among the removals it dropped (never one of
+        // the configuration); any other goes up again.
+        if (FDownloaded.Replace || FDownloaded.Restored) {
+            const TCloudSyncNotHeldCount notHeld = engine.SettleRowsNotHeld(
+                download, merging(t.Database), FDownloaded.Replace && t.Database != TCloudSyncDatabase::Config);
+            FResult.MergedRows += notHeld.Removed;
+        }
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
         FResult.KeptApart += count.Doubted;
@@ -884,6 +907,18 @@ void TCloudSyncRun::TWork::UploadPhase()
         throw error;
     SetProgress(90);
     Poll(*socket);
+    // The account now holds this upload at the revision the server named:
+    // a server that later holds less of this installation went back.
+    if (socket->ProgressRevision() >= 0) {
+        TCloudFetchedMark mark{S.UserName, FDeviceTag, -1};
+        TCloudFetchedMark held;
+        if (ReadCloudFetchedMark(S.AppDir, held) && held.UserName == S.UserName && held.DeviceTag == FDeviceTag)
+            mark.Revision = held.Revision;
+        if (socket->ProgressRevision() > mark.Revision) {
+            mark.Revision = socket->ProgressRevision();
+            WriteCloudFetchedMark(S.AppDir, mark);
+        }
+    }
     Observe("server-done", 1);
     ClearClientModifyFlags();
     RemoveCloudUploadMark(S.AppDir);

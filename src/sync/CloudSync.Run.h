@@ -49,12 +49,22 @@
 //   out what the repair gave to the rows the server never held, which are
 //   told at the end (RepairGone), once.
 // - A download the server answers with "Replace" (this installation
-//   missed removals the server has dropped since) brings every row, and
-//   the merge makes this copy that of the server: a local row of
-//   the account's tables that the file lacks and that holds no change
-//   waiting to go up is marked removed for good, as its removal would have
-//   left it, and goes with the purge; a local change (also of a row the
-//   server no longer has) is kept and goes up as usual.
+//   missed removals the server has dropped since) brings every row and the
+//   keys of those removals: a local row of the account's tables that the
+//   file lacks, that holds no change waiting to go up and whose key is
+//   among them is marked removed for good, as its removal would have left
+//   it, and goes with the purge. Any other local row the file lacks was
+//   removed by nobody the server knows of: it is marked changed and goes
+//   up again. A local change (also of a row the server no longer has) is
+//   kept and goes up as usual.
+// - Each run tells the server the revision it fetched up to last time
+//   (the fetched mark, core/CloudSyncState.h). A server that holds less of
+//   this installation was put back from an older copy: it answers with a
+//   file of every row and "Restored", and the merge keeps what this copy
+//   holds: a row the file lacks goes up again (as above, but for the known
+//   removals of a replacing download), and a row the server holds
+//   otherwise is kept here and goes up, the server's row in the conflict
+//   file, as with a local change.
 // - An upload is named by a new id, and what it sent is kept in the upload
 //   mark (CloudSync.UploadMark.h) before its "Eof" goes. A run that reads
 //   the end of its merge resets the rows' marks and removes it; the next

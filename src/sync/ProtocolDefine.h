@@ -76,6 +76,10 @@ constexpr int FileSizeError = 0x20008;
 // space left for an upload or a change file. A client without its row
 // shows the number ("错误码: 131081").
 constexpr int ServerOutOfSpace = 0x20009;
+// An upload holds a row without its key, which no installation could match:
+// the server stores nothing of it (answered to "Progress"). A client
+// without its row shows the number ("错误码: 131082").
+constexpr int RowWithoutKey = 0x2000A;
 constexpr int ApplicationServerStatusSizeError = 0x30001;
 } // namespace ProtocolError
 
@@ -105,6 +109,27 @@ inline constexpr char RetryAfterKey[] = "RetryAfter";
 inline constexpr char UploadIDKey[] = "UploadID";
 inline constexpr char UploadedKey[] = "Uploaded";
 inline constexpr char UploadTagKey[] = "UploadTag";
+
+// What a device knows of its copy against the account's.
+// - FetchedKey (download "Session"): the highest revision the server told
+//   the device, at its last "Completed" (RevisionKey of that download's
+//   reply) or at the end of its last merged upload (RevisionKey of that
+//   "Progress" reply: the account's record of the device's last upload that
+//   changed rows). A server whose record of the device is lower, or whose
+//   account is, was put back from an older copy: its change file then holds
+//   every row, and its "Download" reply carries RestoredKey 1; the device
+//   keeps what it holds that the copy lacks and sends it up again.
+// - RevisionKey ("Download" reply; upload "Progress" reply of 100 or more).
+// - "Replace" ("Download" reply, 1): the file holds every row, for a device
+//   that missed removals compact dropped since; their keys are in the
+//   file's table RemovedKeysTable (TableName, RowKey), and a device removes
+//   those rows, and no other, for good.
+// A server of before reads no FetchedKey and sends neither RevisionKey nor
+// RestoredKey nor the table; a client of before sends no FetchedKey.
+inline constexpr char FetchedKey[] = "Fetched";
+inline constexpr char RevisionKey[] = "Revision";
+inline constexpr char RestoredKey[] = "Restored";
+inline constexpr char RemovedKeysTable[] = "CloudSyncRemoved";
 
 // The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
 // rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or

@@ -196,7 +196,10 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
                                      "ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"
                                      "ALTER TABLE Device ADD COLUMN MissedRevision INTEGER NOT NULL DEFAULT 0;"
                                      "ALTER TABLE Device ADD COLUMN UploadID TEXT NOT NULL DEFAULT '';"
-                                     "PRAGMA user_version = 3;"));
+                                     "CREATE TABLE DroppedRemoval (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
+                                     " Revision INTEGER NOT NULL, PRIMARY KEY (TableName, RowKey));"
+                                     "CREATE INDEX DroppedRemovalRevision ON DroppedRemoval (Revision);"
+                                     "PRAGMA user_version = 4;"));
     std::atomic<qint64> openedAfter{-1};
     clock.restart();
     std::thread opener([&] {

@@ -258,8 +258,19 @@ TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
         EXPECT_EQ(data->Device(b).has_value(), c.BFetched >= 0) << "a dry run writes no mark";
         EXPECT_FALSE(data->Device(b) && data->Device(b)->MissedRevision > 0) << "a dry run marks no device";
         EXPECT_EQ(compact(now - 3600, false), std::make_pair(0, 0)) << "too young";
+        const auto droppedKeys = [&](qint64 AAbove) {
+            QStringList keys;
+            data->ForEachDroppedRemoval(AAbove, [&](const QString& table, const QString& key) {
+                keys << table + QLatin1Char(':') + key;
+            });
+            return keys;
+        };
+        EXPECT_EQ(droppedKeys(0), QStringList()) << "a dry run keeps no key";
         EXPECT_EQ(compact(before, false), std::make_pair(c.Dropped, c.Kept));
         EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 2 - c.Dropped);
+        // The row goes, its key stays, for a device that fetched less.
+        EXPECT_EQ(droppedKeys(0), c.Dropped ? QStringList{QStringLiteral("Task:gone")} : QStringList());
+        EXPECT_EQ(droppedKeys(1), QStringList()) << "fetched at its revision";
         const auto bDevice = data->Device(b);
         ASSERT_TRUE(bDevice.has_value());
         EXPECT_EQ(bDevice->MissedRevision, c.BMissed ? 1 : 0);

@@ -124,6 +124,26 @@ TEST(ProtocolReplies, ResultsOutValuesAndErrorTexts)
              return ok;
          },
          false, "previous", 0, {}},
+        {"a download from an account put back, its revision, and values that do not read",
+         {{TAct::Send, Reply({"Code=0", "FileSize=10", "Restored=1", "Revision=42"})},
+          {TAct::Send, Reply({"Code=0", "FileSize=10"})},
+          {TAct::Send, Reply({"Code=0", "FileSize=10", "Revision=-1"})}},
+         true,
+         [](auto& s) {
+             std::int64_t size = 0;
+             TDownloadAnswer answer;
+             EXPECT_TRUE(s.DoCmdDownload(0, size, answer));
+             EXPECT_TRUE(answer.Restored);
+             EXPECT_EQ(answer.Revision, 42);
+             EXPECT_TRUE(s.DoCmdDownload(0, size, answer));
+             EXPECT_FALSE(answer.Restored) << "an older server's reply";
+             EXPECT_EQ(answer.Revision, -1);
+             answer.Revision = 7;
+             const bool ok = s.DoCmdDownload(0, size, answer);
+             EXPECT_EQ(answer.Revision, 7) << "left as it was";
+             return ok;
+         },
+         false, "previous", 0, {}},
         {"what became of an upload: told, not told, or told nothing that reads",
          {{TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=1"})},
           {TAct::Send, Reply({"Code=0", "SessionID=s", "Uploaded=0"})},

@@ -1,0 +1,191 @@
+// What a synchronisation deletes, against the real server: only the
+// removals the server knows of. The operator's backup of the server's data
+// folder put back while devices were due for a replacing download loses no
+// row any device made, and a row the server will not take (no key) is
+// refused and told.
+#include "SyncServerFixture.h"
+#include "TestSupport.h"
+
+#include "core/CloudSyncState.h"
+#include "sync/ProtocolDefine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <thread>
+
+using namespace SyncTest;
+
+namespace {
+
+void StampTask(Platform::TSqlDatabase& db, const QString& key, const QString& subject, qlonglong deleted = 0)
+{
+    // As a task's own write leaves it: a creation time is always stored.
+    StampWrite(db, CloudSyncTable("Task"),
+               {{"TaskID", key}, {"Subject", subject}, {"DeleteFlag", deleted}, {"CreateDT", qlonglong(1700000000)}});
+}
+
+// The task's subject when it is there and not removed, else "-".
+QString LiveSubject(Platform::TSqlDatabase& db, const QString& key)
+{
+    QString subject = QStringLiteral("-");
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT Subject FROM Task WHERE TaskID = ? AND DeleteFlag <> 2"));
+    st.BindText(1, key);
+    if (st.Step())
+        subject = st.ColumnText(0);
+    return subject;
+}
+
+// Copies a folder whole (the server stopped).
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(to));
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir())
+            ASSERT_TRUE(QDir().mkpath(target));
+        else
+            ASSERT_TRUE(QFile::copy(path, target)) << target.toStdString();
+    }
+}
+
+} // namespace
+
+// A removes task R for good while B and C are away; "compact" drops the
+// removal, so B and C are due for a replacing download; the operator backs
+// up the server's data folder. B and C come back: each makes a task and
+// uploads it, B edits the shared task S, and both drop R as the server
+// told them. The operator then puts the backup back. After each
+// installation synchronises twice, every task any of them made is on all
+// three, B's edit too, and R stays gone. (Before, B's replacing download
+// after the restore deleted the task B had made and uploaded, C's the one
+// C made, and C's copy of B's edit went back to the old one.)
+TEST_F(TSyncServerTest, AnOperatorsBackupPutBackLosesNoRowAndAKnownRemovalStillGoes)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    TSyncFolder& c = Folder("C");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    auto cTask = Open(c, TCloudSyncDatabase::CloudTask);
+    StampTask(*aTask, "R", "to be removed");
+    StampTask(*aTask, "S", "shared");
+    for (TSyncFolder* f : {&a, &b, &c})
+        ASSERT_TRUE(RunIn(*f, Settings(*f)).Completed);
+    ASSERT_EQ(LiveSubject(*cTask, "R"), "to be removed");
+    StampTask(*aTask, "R", "to be removed", 2);
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+
+    const QString data = FDir.filePath("server");
+    const auto stopped = [&](const std::function<void()>& AWhile) {
+        ASSERT_EQ(FServer->Stop(), 0) << FServer->Log().right(2000).toStdString();
+        AWhile();
+        ASSERT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
+    };
+    // B and C unseen for longer than the removal is old.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    stopped([&] {
+        int code = -1;
+        QByteArray err;
+        const QByteArray out = TestSupport::RunProcess(
+            ServerProgram(), {"--data", data, "compact", "--older-than", "0"}, {}, &code, &err);
+        EXPECT_EQ(code, 0) << err.toStdString();
+        EXPECT_TRUE(out.contains("Dropped 1 removals\n2 devices unseen")) << out.toStdString();
+        CopyFolder(data, FDir.filePath("backup"));
+    });
+
+    StampTask(*bTask, "B1", "made on B");
+    StampTask(*bTask, "S", "edited on B");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    StampTask(*cTask, "C1", "made on C");
+    ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
+    EXPECT_EQ(LiveSubject(*bTask, "R"), "-");
+    EXPECT_EQ(LiveSubject(*cTask, "R"), "-");
+    EXPECT_EQ(LiveSubject(*cTask, "S"), "edited on B");
+
+    stopped([&] { CopyFolder(FDir.filePath("backup"), data); });
+
+    for (int round = 0; round < 2; ++round)
+        for (TSyncFolder* f : {&a, &b, &c})
+            ASSERT_TRUE(RunIn(*f, Settings(*f)).Completed) << "round " << round;
+    const struct {
+        const char* Name;
+        Platform::TSqlDatabase& Db;
+    } devices[] = {{"A", *aTask}, {"B", *bTask}, {"C", *cTask}};
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.Name);
+        EXPECT_EQ(LiveSubject(d.Db, "B1"), "made on B");
+        EXPECT_EQ(LiveSubject(d.Db, "C1"), "made on C");
+        EXPECT_EQ(LiveSubject(d.Db, "S"), "edited on B");
+        EXPECT_EQ(LiveSubject(d.Db, "R"), "-") << "removed for good, as the server knows";
+    }
+}
+
+// A replacing download removes only the rows the server names: a row the
+// installation uploaded that the server lacks for any other reason (here:
+// its account's file put back from before that upload, with the
+// installation's own mark of what it fetched lost too, so nothing tells it
+// that the server went back) goes up again rather than away.
+TEST_F(TSyncServerTest, AReplacingDownloadSendsUpARowTheServerLacksThatNobodyRemoved)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    StampTask(*aTask, "R", "to be removed");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    StampTask(*aTask, "R", "to be removed", 2);
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    const QString data = FDir.filePath("server");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_EQ(FServer->Stop(), 0) << FServer->Log().right(3000).toStdString();
+    int code = -1;
+    TestSupport::RunProcess(ServerProgram(), {"--data", data, "compact", "--older-than", "0"}, {}, &code);
+    ASSERT_EQ(code, 0);
+    CopyFolder(data, FDir.filePath("backup"));
+    ASSERT_TRUE(FServer->Start());
+    // B uploads a task without downloading first: its download is the
+    // replacing one, then its upload.
+    StampTask(*bTask, "B1", "made on B");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    ASSERT_EQ(LiveSubject(*bTask, "R"), "-");
+    ASSERT_EQ(FServer->Stop(), 0) << FServer->Log().right(3000).toStdString();
+    CopyFolder(FDir.filePath("backup"), data);
+    ASSERT_TRUE(FServer->Start());
+    ASSERT_TRUE(QFile::remove(CloudFetchedMark(Settings(b).AppDir)));
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(LiveSubject(*bTask, "B1"), "made on B");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    EXPECT_EQ(LiveSubject(*aTask, "B1"), "made on B");
+}
+
+// A row the server cannot match (no key) is refused with its own code, the
+// run fails saying so, nothing of the upload is stored, and the rows stay
+// marked to go up.
+TEST_F(TSyncServerTest, ARowWithoutItsKeyIsRefusedAndTold)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*aTask, "T", "with a key");
+    StampTask(*aTask, "", "without a key");
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english);
+        TCloudSyncRunSettings settings = Settings(a);
+        settings.English = english;
+        const TCloudSyncResult r = RunIn(a, settings);
+        EXPECT_FALSE(r.Completed);
+        EXPECT_TRUE(r.Error.endsWith(ErrorCodeText(ProtocolError::RowWithoutKey, english))) << r.Error.toStdString();
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 2);
+    }
+    EXPECT_TRUE(FServer->Log().contains("command=Progress code=131082")) << FServer->Log().right(2000).toStdString();
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(LiveSubject(*bTask, "T"), "-") << "nothing of the refused upload is stored";
+}
