@@ -274,12 +274,15 @@ TEST_F(TaskView, TickingAndUntickingCompletedCouplesStatusDatesAndPercent)
     EXPECT_EQ(next.Cell(true, "T", "EndDT"), QVariant(Now));
     EXPECT_EQ(next.Cell(true, "T", "Deline").toInt(), 2);
 
+    // The untick gives back what the tick filled: the row had not begun and
+    // had no dates.
     Clock.Set(Now.addSecs(3600));
     ASSERT_TRUE(data.PostValue(row, next.FCompleted->Index(), false));
-    EXPECT_EQ(next.Cell(true, "T", "Status").toInt(), 2);
-    EXPECT_EQ(next.Cell(true, "T", "CompletedPercent").toInt(), 99);
-    EXPECT_EQ(next.Cell(true, "T", "StartDT"), QVariant(Now)) << "a start date stays";
-    EXPECT_EQ(next.Cell(true, "T", "Deline").toInt(), 4);
+    EXPECT_EQ(next.Cell(true, "T", "Status").toInt(), 1);
+    EXPECT_EQ(next.Cell(true, "T", "CompletedPercent").toInt(), 0);
+    EXPECT_TRUE(next.Cell(true, "T", "StartDT").isNull());
+    EXPECT_TRUE(next.Cell(true, "T", "EndDT").isNull());
+    EXPECT_EQ(next.Cell(true, "T", "Deline").toInt(), 1);
 
     // A status typed in: doing keeps the percentage between 1 and 99, done
     // ticks the box.
