@@ -145,25 +145,56 @@ QString DeviceTagOf(Platform::TSqlDatabase& ADb)
 }
 
 // What becomes of A's upload mark before its next run.
-enum class TAfter { FolderMoved, MarkCut, MarkZeroed };
+enum class TAfter { FolderMoved, MarkCut, MarkZeroed, MarkUnreadable };
 
-class CloudSyncDoubtedUpload : public TUnheardUploadTest, public testing::WithParamInterface<TAfter> {};
+struct TDoubtCase {
+    TAfter After;
+    // A changes the row again after the unheard upload, before that run.
+    bool EditedSince;
+};
+
+class CloudSyncDoubtedUpload : public TUnheardUploadTest, public testing::WithParamInterface<TDoubtCase> {};
 class CloudSyncChangedSinceUpload : public TUnheardUploadTest {};
+
+// The rows a run sends, by table and key ("Task:R"), read from the mark it
+// writes before its upload goes (no mark: none).
+QStringList SentRows(const QString& AAppDir)
+{
+    QStringList rows;
+    TCloudUploadMark mark;
+    if (!ReadCloudUploadMark(AAppDir, mark))
+        return rows;
+    for (qsizetype t = 0; t < mark.Tables.size(); ++t)
+        for (const TCloudSyncUploadedRow& row : mark.Rows[size_t(t)].Rows)
+            rows << mark.Tables[t] + QLatin1Char(':') + QString::fromUtf8(row.Key);
+    return rows;
+}
 
 } // namespace
 
 // A's upload went up unheard (A killed once it heard the server's end);
 // B fetched A's edit and made a newer one. Then A's program folder is moved
-// (its device tag renewed), or A's upload mark is cut short or zeroed past
-// its head. A's next run asks under the tag the upload went under and is
-// told it was merged (moved), or cannot tell (damaged): either way B's edit
-// is kept on every device, and in doubt A's own row is kept apart in its
-// conflict file and the run says so. (Before, A asked under its new tag,
-// heard "not merged", or read no mark, and sent its older edit over B's on
-// every device.)
-TEST_P(CloudSyncDoubtedUpload, BsNewerEditIsKeptEverywhereAndAsIsKeptApart)
+// (its device tag renewed), or A's upload mark is cut short, zeroed past
+// its head or overwritten whole; in some cases A changes the row again
+// first. A's next run asks under the tag the upload went under and is told
+// it was merged (moved), or cannot tell (damaged):
+// - moved, A's row unchanged since: B's edit is kept everywhere, and
+//   nothing of A's goes up again (A's value reached the server; B's was
+//   made over it);
+// - moved, A's row changed since: A's later edit and B's truly collide:
+//   both are kept as any conflict is (A's goes up, B's in A's conflict
+//   file), the run says where, and nothing else of A's goes up again;
+// - damaged: every row that went up may be older than the server's: B's
+//   edit is kept everywhere and A's own row (its later edit too) in its
+//   conflict file, and the run says so; A's other row, which no device
+//   changed since, may go up again as it is.
+// (Before, A asked under its new tag, heard "not merged", or read no mark,
+// and sent its older edit over B's on every device.)
+TEST_P(CloudSyncDoubtedUpload, NoOlderValueGoesOverBsEditAndBothAreKeptWhereInDoubt)
 {
-    const TAfter after = GetParam();
+    const TAfter after = GetParam().After;
+    const bool editedSince = GetParam().EditedSince;
+    const bool moved = after == TAfter::FolderMoved;
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
     TSyncFolder& cc = Folder("C");
@@ -192,14 +223,16 @@ TEST_P(CloudSyncDoubtedUpload, BsNewerEditIsKeptEverywhereAndAsIsKeptApart)
     ASSERT_EQ(SubjectOf(*bTask, "R").toStdString(), "A's edit") << "the server committed A's upload";
     StampWrite(*bTask, task, {{"TaskID", "R"}, {"Subject", "B's edit"}});
     run(b);
+    if (editedSince)
+        StampWrite(*aTask, task, {{"TaskID", "R"}, {"Subject", "A's later edit"}});
 
-    TSyncFolder moved(a.Path() + "-moved");
+    TSyncFolder movedFolder(a.Path() + "-moved");
     TSyncFolder* aNow = &a;
     aTask.reset();
-    if (after == TAfter::FolderMoved) {
-        ASSERT_TRUE(QDir().rename(a.Path(), moved.Path()));
-        ASSERT_TRUE(moved.Prepare());
-        aNow = &moved;
+    if (moved) {
+        ASSERT_TRUE(QDir().rename(a.Path(), movedFolder.Path()));
+        ASSERT_TRUE(movedFolder.Prepare());
+        aNow = &movedFolder;
     } else {
         QFile mark(CloudUploadMark(a.Path()));
         ASSERT_TRUE(mark.open(QIODevice::ReadWrite));
@@ -208,53 +241,80 @@ TEST_P(CloudSyncDoubtedUpload, BsNewerEditIsKeptEverywhereAndAsIsKeptApart)
         if (after == TAfter::MarkCut) {
             ASSERT_TRUE(mark.resize(size / 2));
         } else {
-            mark.seek(16);
-            mark.write(QByteArray(size - 16, '\0'));
+            const qint64 from = after == TAfter::MarkZeroed ? 16 : 0;
+            mark.seek(from);
+            mark.write(QByteArray(size - from, after == TAfter::MarkZeroed ? '\0' : '\xA5'));
         }
         mark.close();
         TCloudUploadMark damaged;
         ASSERT_FALSE(ReadCloudUploadMark(a.Path(), damaged));
     }
     aTask = Open(*aNow, TCloudSyncDatabase::CloudTask);
-    if (after == TAfter::FolderMoved)
+    if (moved)
         ASSERT_NE(DeviceTagOf(*aTask), tagBefore) << "a moved folder has a new tag";
 
-    const TCloudSyncResult ra = run(*aNow);
-    EXPECT_EQ(ra.Conflicts, 0);
+    // What A's run sends up.
+    QStringList sent;
+    const TCloudSyncResult ra = RunIn(*aNow, Settings(*aNow), nullptr, [&](TCloudSyncRun& ARun) {
+        ARun.SetObserver([&](const char* APoint, qint64) {
+            if (QByteArray(APoint) == "upload-mark")
+                sent = SentRows(aNow->Path());
+        });
+    });
+    EXPECT_TRUE(ra.Completed) << ra.ErrorLog.toStdString();
     EXPECT_FALSE(QFileInfo::exists(CloudUploadMark(aNow->Path())));
-    EXPECT_EQ(SubjectOf(*aTask, "R").toStdString(), "B's edit");
     EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
-    if (after == TAfter::FolderMoved) {
-        // Told that it was merged: nothing in doubt.
-        EXPECT_EQ(ra.KeptApart, 0);
+    // Where both values are kept: the one every device holds, the one in
+    // A's conflict file, and what the run tells.
+    const bool aWins = moved && editedSince;
+    const std::string everywhere = aWins ? "A's later edit" : "B's edit";
+    EXPECT_EQ(SubjectOf(*aTask, "R").toStdString(), everywhere);
+    if (moved) {
+        EXPECT_EQ(sent, aWins ? QStringList{QStringLiteral("Task:R")} : QStringList()) << "nothing of A's goes up again";
+    } else {
+        // A's row that no other device changed since may go up again (the
+        // server holds it as A sent it, or older); the one the server
+        // holds otherwise does not.
+        EXPECT_FALSE(sent.contains(QStringLiteral("Task:R"))) << sent.join(u' ').toStdString();
+    }
+    EXPECT_EQ(ra.Conflicts, aWins ? 1 : 0);
+    EXPECT_EQ(ra.KeptApart, moved ? 0 : 1) << "told that it was merged: nothing in doubt";
+    if (moved && !editedSince) {
         EXPECT_TRUE(ra.ConflictFile.isEmpty());
     } else {
-        EXPECT_EQ(ra.KeptApart, 1);
         ASSERT_FALSE(ra.ConflictFile.isEmpty());
         Platform::TSqlDatabase conflicts;
         conflicts.Open(ra.ConflictFile, DatabaseKey());
-        EXPECT_EQ(SubjectOf(conflicts, "R").toStdString(), "A's edit");
-        EXPECT_TRUE(ra.CompletedText().contains(QDir::toNativeSeparators(ra.ConflictFile)));
+        EXPECT_EQ(SubjectOf(conflicts, "R").toStdString(),
+                  aWins ? "B's edit" : editedSince ? "A's later edit" : "A's edit");
+        EXPECT_EQ(CountRows(conflicts, "SELECT COUNT(*) FROM Task"), 1);
+        EXPECT_TRUE(ra.CompletedText().contains(QDir::toNativeSeparators(ra.ConflictFile)))
+            << ra.CompletedText().toStdString();
     }
 
     run(cc);
     run(b);
     auto cTask = Open(cc, TCloudSyncDatabase::CloudTask);
     for (Platform::TSqlDatabase* db : {aTask.get(), bTask.get(), cTask.get()}) {
-        EXPECT_EQ(SubjectOf(*db, "R").toStdString(), "B's edit");
+        EXPECT_EQ(SubjectOf(*db, "R").toStdString(), everywhere);
         EXPECT_EQ(SubjectOf(*db, "S").toStdString(), "A's other edit");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloudSyncDoubtedUpload,
-                         testing::Values(TAfter::FolderMoved, TAfter::MarkCut, TAfter::MarkZeroed),
-                         [](const testing::TestParamInfo<TAfter>& AInfo) {
-                             switch (AInfo.param) {
-                             case TAfter::FolderMoved: return std::string("FolderMoved");
-                             case TAfter::MarkCut: return std::string("MarkCut");
-                             case TAfter::MarkZeroed: return std::string("MarkZeroed");
+                         testing::Values(TDoubtCase{TAfter::FolderMoved, false}, TDoubtCase{TAfter::FolderMoved, true},
+                                         TDoubtCase{TAfter::MarkCut, false}, TDoubtCase{TAfter::MarkZeroed, false},
+                                         TDoubtCase{TAfter::MarkUnreadable, false},
+                                         TDoubtCase{TAfter::MarkZeroed, true}),
+                         [](const testing::TestParamInfo<TDoubtCase>& AInfo) {
+                             std::string name;
+                             switch (AInfo.param.After) {
+                             case TAfter::FolderMoved: name = "FolderMoved"; break;
+                             case TAfter::MarkCut: name = "MarkCut"; break;
+                             case TAfter::MarkZeroed: name = "MarkZeroed"; break;
+                             case TAfter::MarkUnreadable: name = "MarkUnreadable"; break;
                              }
-                             return std::string();
+                             return name + (AInfo.param.EditedSince ? "_EditedSince" : "");
                          });
 
 // A's upload of X went up unheard; B set Z over it; A then changed its row
