@@ -3,11 +3,13 @@
 #include "ServerTestSupport.h"
 
 #include "server/MemoryServerStore.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -285,6 +287,101 @@ TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
         data->SetFetched(b, 1, now, true);
         EXPECT_EQ(data->Device(b)->MissedRevision, 0);
     }
+}
+
+// The keys of the removals compact drops are kept, the newest
+// DroppedRemovalsKept of an account by revision: beyond that, the older
+// keys go (a device away that long sends those rows up again rather than
+// lose a row nobody removed). A device away meanwhile gets a replacing
+// download that names the kept keys and no other, and none of their rows.
+// (Most of the keys are written into the account's file as a compact
+// before would have kept them: a hundred thousand removals merged and
+// compacted one by one take half a minute here.)
+TEST(DroppedRemovals, CompactKeepsTheNewestKeysAndAReplacingDownloadNamesThoseAlone)
+{
+    TInProcessServer server;
+    const QString id = server.AddAccount(QStringLiteral("Alice"), QStringLiteral("pw"));
+    auto data = server.Store->OpenAccount(id);
+    const QString a = NewDeviceTag(), b = NewDeviceTag();
+    // b fetched nothing and has been away for a year.
+    ASSERT_TRUE(data->SetFetched(b, 0, QDateTime::currentSecsSinceEpoch() - 365 * 86400));
+    const auto key = [](const char* APrefix, int AAt) {
+        return QLatin1String(APrefix) + QStringLiteral("%1").arg(AAt, 6, 10, QLatin1Char('0'));
+    };
+    // Removals made by a, compacted at once (the cut-off after their time,
+    // however long the merge took): answers the revision they went at.
+    const auto removeAndCompact = [&](const char* APrefix, int ACount, bool AWithLive) {
+        auto merge = data->BeginMerge(a);
+        for (int i = 0; i < ACount; ++i)
+            merge->MergeRow(QStringLiteral("Task"), key(APrefix, i), Row({{"TaskID", key(APrefix, i)}, {"DeleteFlag", 2}}));
+        if (AWithLive)
+            merge->MergeRow(QStringLiteral("Task"), QStringLiteral("live"), Row({{"TaskID", "live"}, {"DeleteFlag", 0}}));
+        const qint64 revision = merge->Commit({}, QDateTime::currentSecsSinceEpoch());
+        EXPECT_EQ(data->Compact(QDateTime::currentSecsSinceEpoch() + 1).Dropped, ACount);
+        return revision;
+    };
+    const auto kept = [&](qint64 AAbove) {
+        QSet<QString> keys;
+        int count = 0;
+        data->ForEachDroppedRemoval(AAbove, [&](const QString& table, const QString& key) {
+            EXPECT_EQ(table, QStringLiteral("Task"));
+            keys.insert(key);
+            ++count;
+        });
+        EXPECT_EQ(count, keys.size()) << "each key once";
+        return keys;
+    };
+    const qint64 old = removeAndCompact("old", 5, true);
+    EXPECT_EQ(kept(0).size(), 5);
+    EXPECT_EQ(data->Device(b)->MissedRevision, old);
+    // Then as many newer ones as are kept, the last few by compact itself:
+    // the five old keys go, all the newer ones stay.
+    constexpr int last = 3;
+    const qint64 newer = old + 1;
+    {
+        Platform::TSqlDatabase file;
+        OpenServerFile(file, server.Store->AccountFile(id), TransferKey(), false);
+        Platform::TSqlStatement fill(file, QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT ?1 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2)"
+            " INSERT INTO DroppedRemoval (TableName, RowKey, Revision) SELECT 'Task', printf('new%06d', i), ?3 FROM n"));
+        fill.BindInt64(1, last);
+        fill.BindInt64(2, DroppedRemovalsKept);
+        fill.BindInt64(3, newer);
+        fill.Execute();
+    }
+    EXPECT_EQ(removeAndCompact("new", last, false), newer);
+    const QSet<QString> keys = kept(0);
+    EXPECT_EQ(keys.size(), DroppedRemovalsKept);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(keys.contains(key("old", i))) << i;
+    for (int i : {0, last - 1, last, DroppedRemovalsKept - 1})
+        EXPECT_TRUE(keys.contains(key("new", i))) << i;
+    EXPECT_TRUE(kept(newer).isEmpty()) << "nothing above the newest";
+    EXPECT_EQ(data->Device(b)->MissedRevision, newer);
+    data.reset();
+
+    // b comes back: its download replaces its copy, and names exactly the
+    // keys kept.
+    QString session;
+    bool outOfSpace = false;
+    const auto job = server.Core->OpenDownloadSession(id, b, NewSessionID(), false, qint64(1) << 32, session,
+                                                      &outOfSpace);
+    ASSERT_TRUE(job) << outOfSpace;
+    ASSERT_EQ(job->Progress.load(), 100);
+    EXPECT_TRUE(job->Replaces);
+    Platform::TSqlDatabase file;
+    file.Open(job->File, TransferKey());
+    const auto count = [&](const QString& ASql) {
+        Platform::TSqlStatement st(file, ASql);
+        return st.Step() ? st.ColumnInt64(0) : qint64(-1);
+    };
+    const QString table = QLatin1String(RemovedKeysTable);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), DroppedRemovalsKept);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT RowKey) FROM %1 WHERE TableName = 'Task' AND RowKey LIKE 'new%'")
+                        .arg(table)),
+              DroppedRemovalsKept);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Task")), 1) << "the live row, and none removed";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Task WHERE TaskID = 'live'")), 1);
 }
 
 // Fetch marks the store keeps beside the accounts' data: one per account
