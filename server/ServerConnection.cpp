@@ -634,18 +634,25 @@ void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
     QString tag;
     if (!AParser.GetValue(QStringLiteral("DeviceTag"), tag))
         return Fail(ProtocolError::CommandNoCompleted);
-    if (!IsDeviceTag(tag))
+    // What the device says it fetched up to: above the account's record of
+    // it, the account went back to an older copy, and the device has what
+    // it lacks to send (its download tells it so).
+    qint64 told = -1;
+    if (!IsDeviceTag(tag)
+        || (AParser.CheckKeyWord(QLatin1String(FetchedKey)) && !ReadCount(AParser, QLatin1String(FetchedKey), told)))
         return Fail(ProtocolError::ParameterError);
     // An account that never uploaded has nothing for anybody, and gets no
     // file for being asked.
     if (!FAccount && !FCore.Store().HasAccountData(FAccountID))
-        return Reply(0, {{QStringLiteral("DataStatus"), QStringLiteral("0")}});
+        return Reply(0, {{QStringLiteral("DataStatus"), FCore.WentBack(FAccountID, tag, nullptr, told)
+                                                            ? QStringLiteral("1") : QStringLiteral("0")}});
     auto& account = Account();
     const auto device = account->Device(tag);
     const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
     // A device that missed a removal dropped since has that much to fetch,
     // whatever else is new.
-    const bool status = (device && device->MissedRevision > 0) || account->HasChangesFromOthers(tag, fetched);
+    const bool status = (device && device->MissedRevision > 0) || account->HasChangesFromOthers(tag, fetched)
+                        || FCore.WentBack(FAccountID, tag, account.get(), told);
     Reply(0, {{QStringLiteral("DataStatus"), status ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 

@@ -1019,6 +1019,19 @@ std::optional<qint64> TServerCore::RememberedFetch(const QString& AAccountID, co
     return device->Revision;
 }
 
+bool TServerCore::WentBack(const QString& AAccountID, const QString& ADeviceTag, IAccountData* AData,
+                           qint64 AClientFetched) const
+{
+    if (AClientFetched <= 0)
+        return false;
+    if (!AData)
+        return true;
+    const auto device = AData->Device(ADeviceTag);
+    const qint64 fetched = RememberedFetch(AAccountID, ADeviceTag).value_or(device ? device->FetchedRevision : -1);
+    const qint64 known = std::max(fetched, device ? device->UploadRevision : qint64(-1));
+    return known < AClientFetched || AData->Revision() < AClientFetched;
+}
+
 void TServerCore::WriteRememberedFetches(const QString& AAccountID)
 {
     QHash<QString, TFetched> marks;
@@ -1077,7 +1090,7 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         if (!FStore.HasAccountData(AAccountID)) {
             TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
             writer.Finish();
-            AJob.Restored = AClientFetched > 0;
+            AJob.Restored = WentBack(AAccountID, ADeviceTag, nullptr, AClientFetched);
             AJob.Revision = 0;
             AJob.Progress = 100;
             JobEnded();
@@ -1094,12 +1107,8 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         // one that missed a removal dropped since gets everything to replace
         // its copy with.
         AJob.Replaces = device && device->MissedRevision > 0;
-        // The device fetched (or had merged) more than the account holds of
-        // it, or than the account holds at all: the account's file was put
-        // back from an older copy (its record of the device went back with
-        // it), and the device holds rows that the copy lacks.
-        const qint64 known = std::max(fetched, device ? device->UploadRevision : qint64(-1));
-        AJob.Restored = AClientFetched > 0 && (known < AClientFetched || revision < AClientFetched);
+        // The account's record of the device went back with its file.
+        AJob.Restored = WentBack(AAccountID, ADeviceTag, account.get(), AClientFetched);
         const bool full = AFull || fetched < 0 || fetched > revision || AJob.Replaces || AJob.Restored;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
         // The removals the device missed whose rows compact dropped: it

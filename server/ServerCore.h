@@ -466,6 +466,12 @@ public:
                      bool AReplaced = false);
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
+    // The device tells it fetched AClientFetched (FetchedKey; 0 or less:
+    // nothing told), more than the account holds of it (fetched or merged)
+    // or than it holds at all: the account's file was put back from an
+    // older copy, and the device holds rows that the copy lacks. AData null:
+    // the account has no data (a copy from before its first upload).
+    bool WentBack(const QString& AAccountID, const QString& ADeviceTag, IAccountData* AData, qint64 AClientFetched) const;
     // Test seam: called on a merge's thread once its rows are in and before
     // they are committed, the account's write lock held (the tests' build of
     // the server, daymark-server-test, wires DAYMARK_SERVER_TEST_HOLD_MERGE

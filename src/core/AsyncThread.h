@@ -36,6 +36,7 @@ struct TAsyncSettings {
     int Language = 1;
     QString DeviceTag;
     QString CloudServer; // the general option, "host[:port]"
+    QString AppDir;      // the program folder, whose synchronisation marks the poll reads
 
     bool operator==(const TAsyncSettings&) const = default;
 };

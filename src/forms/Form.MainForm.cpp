@@ -1449,6 +1449,7 @@ TAsyncSettings TFmDaymarkMain::AsyncSettings() const
     settings.Language = FOptions.Language();
     settings.DeviceTag = FDeviceTag;
     settings.CloudServer = FOptions.CloudServer();
+    settings.AppDir = FProgramFolder;
     return settings;
 }
 

@@ -109,13 +109,15 @@ bool TClientBaseSocket::DoCmdLoginMD5(const QString& AUserName, const QString& A
     return true;
 }
 
-bool TClientBaseSocket::DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus)
+bool TClientBaseSocket::DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus, std::int64_t AFetched)
 {
     bool status = false;
     const bool ok = Run(
         [&](TOutgoingDataAssembler& a) {
             a.AddCommand(QStringLiteral("DataStatus"));
             a.AddValue(QStringLiteral("DeviceTag"), ADeviceTag);
+            if (AFetched >= 0)
+                a.AddValue(QLatin1String(FetchedKey), AFetched);
         },
         [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("DataStatus"), status); });
     if (ok)

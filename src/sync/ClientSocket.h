@@ -50,7 +50,9 @@ public:
     virtual bool DoCmdLogin(const QString& AUserName, const QString& APassword);
     // APassword is a digest, sent unchanged.
     virtual bool DoCmdLoginMD5(const QString& AUserName, const QString& APassword);
-    bool DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus);
+    // AFetched (0 or more): the revision the device holds of the account
+    // (FetchedKey), which tells an account put back from an older copy.
+    bool DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus, std::int64_t AFetched = -1);
     bool DoCmdEditPassword(const QString& APassword, const QString& ANewPassword);
 
     // The digest of a cloud password: MD5 of its GB18030 bytes, 32

@@ -1,5 +1,6 @@
 #include "sync/CloudServer.h"
 
+#include "core/CloudSyncState.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "sync/ClientSocket.h"
@@ -107,8 +108,14 @@ bool CloudStatusPoll(const TAsyncSettings& ASettings, const std::function<bool()
         socket.Connect(address.Host, address.Port);
         if (stopped() || !socket.DoCmdLoginMD5(ASettings.CloudUserName, ASettings.CloudUserPassword))
             return false;
+        // What this installation holds of the account, as the server told
+        // it last: a server that holds less was put back from an older copy,
+        // and answers that a run is due (which sends what it lacks).
+        TCloudFetchedMark fetched;
+        const bool tellFetched = !ASettings.AppDir.isEmpty() && ReadCloudFetchedMark(ASettings.AppDir, fetched) &&
+                                 fetched.UserName == ASettings.CloudUserName && fetched.DeviceTag == ASettings.DeviceTag;
         bool changed = false;
-        if (stopped() || !socket.DoCmdDataStatus(ASettings.DeviceTag, changed))
+        if (stopped() || !socket.DoCmdDataStatus(ASettings.DeviceTag, changed, tellFetched ? fetched.Revision : -1))
             return false;
         return changed && !stopped();
     } catch (const std::exception&) {

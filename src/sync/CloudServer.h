@@ -27,7 +27,9 @@ TCloudServerAddress CloudServerAddress();
 // True when the server accepts a connection (connected, then dropped).
 bool CloudProbeServer(const TAsyncSettings& ASettings);
 // The status poll: logs in with the stored digest and asks whether the
-// server holds changes for the device tag; checks the stop test between
+// server holds changes for the device tag, or holds less than the
+// installation in ASettings.AppDir fetched (an account put back from a
+// backup: a run then sends what it lacks); checks the stop test between
 // its steps, and every wait ends within 100 ms of a stop. False on any
 // failure.
 bool CloudStatusPoll(const TAsyncSettings& ASettings, const std::function<bool()>& AStopRequested);

@@ -437,6 +437,7 @@ TEST_F(MainFormTest, DeviceTagReachesThePollThreadsCopy)
     EXPECT_EQ(s.CloudUserName, QStringLiteral("someone"));
     EXPECT_EQ(s.CloudUserPassword, QStringLiteral("ABCDEF"));
     EXPECT_EQ(s.Language, 1);
+    EXPECT_EQ(s.AppDir, Deps.ProgramFolder) << "the poll reads what the installation fetched there";
 }
 
 // ---------------------------------------------------------------- navigation

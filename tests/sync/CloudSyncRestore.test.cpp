@@ -6,7 +6,9 @@
 #include "SyncServerFixture.h"
 #include "TestSupport.h"
 
+#include "core/AsyncThread.h"
 #include "core/CloudSyncState.h"
+#include "sync/CloudServer.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QDir>
@@ -124,6 +126,65 @@ TEST_F(TSyncServerTest, AnOperatorsBackupPutBackLosesNoRowAndAKnownRemovalStillG
         EXPECT_EQ(LiveSubject(d.Db, "S"), "edited on B");
         EXPECT_EQ(LiveSubject(d.Db, "R"), "-") << "removed for good, as the server knows";
     }
+}
+
+// The poll between synchronisations (the program's question whether a run
+// is due) learns of an account put back from an older copy too: each
+// installation holds more of the account than the copy does, so the poll
+// answers that a run is due although no other device changed anything;
+// the run sends back what the copy lacks, and the poll after it has nothing
+// to tell. (Before, the poll asked only about other devices' changes: the
+// installations heard nothing, and the copy lacked their rows until each
+// made a change of its own.)
+TEST_F(TSyncServerTest, ThePollNoticesAnAccountPutBackFromAnOlderCopy)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    StampTask(*aTask, "S", "shared");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    const QString data = FDir.filePath("server");
+    const auto stopped = [&](const std::function<void()>& AWhile) {
+        ASSERT_EQ(FServer->Stop(), 0) << FServer->Log().right(2000).toStdString();
+        AWhile();
+        ASSERT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
+    };
+    stopped([&] { CopyFolder(data, FDir.filePath("backup")); });
+    StampTask(*aTask, "A1", "made on A after the backup");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    ASSERT_EQ(LiveSubject(*bTask, "A1"), "made on A after the backup");
+
+    const auto poll = [&](TSyncFolder& AFolder, Platform::TSqlDatabase& ADb) {
+        TAsyncSettings settings;
+        settings.CloudUserName = FUser;
+        settings.CloudUserPassword = FDigest;
+        Platform::TSqlStatement tag(ADb, "SELECT DeviceTag FROM GlobalConfig ORDER BY rowid LIMIT 1");
+        EXPECT_TRUE(tag.Step());
+        settings.DeviceTag = tag.ColumnText(0);
+        settings.CloudServer = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+        settings.AppDir = AFolder.Path();
+        return CloudStatusPoll(settings, {});
+    };
+    EXPECT_FALSE(poll(a, *aTask)) << "nothing new";
+    EXPECT_FALSE(poll(b, *bTask)) << "nothing new";
+
+    stopped([&] { CopyFolder(FDir.filePath("backup"), data); });
+    EXPECT_TRUE(poll(a, *aTask)) << "the server holds less than A fetched";
+    EXPECT_TRUE(poll(b, *bTask)) << "the server holds less than B fetched";
+    // The runs the poll starts: A sends its task back, B fetches.
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    EXPECT_FALSE(poll(a, *aTask));
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_FALSE(poll(b, *bTask));
+    EXPECT_FALSE(poll(a, *aTask));
+    TSyncFolder& c = Folder("C");
+    ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
+    auto cTask = Open(c, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(LiveSubject(*cTask, "A1"), "made on A after the backup");
+    EXPECT_EQ(LiveSubject(*bTask, "A1"), "made on A after the backup");
 }
 
 // A replacing download removes only the rows the server names: a row the

@@ -73,6 +73,10 @@ TEST(ProtocolRequests, EveryRequestByteForByte)
         {"DataStatus", download, 2, [&](TClientBaseSocket& s) { return s.DoCmdDataStatus(Tag, flag); },
          "510000004d000000526571756573740d0a436f6d6d616e643d446174615374617475730d0a4465766963655461673d30463241"
          "364331452d394433422d344335412d384537462d3142324333443445354636300d0a"},
+        {"DataStatus telling what it fetched", download, 2,
+         [&](TClientBaseSocket& s) { return s.DoCmdDataStatus(Tag, flag, 42); },
+         "5d00000059000000526571756573740d0a436f6d6d616e643d446174615374617475730d0a4465766963655461673d3046324136"
+         "4331452d394433422d344335412d384537462d3142324333443445354636300d0a466574636865643d34320d0a"},
         {"EditPassword", download, 2,
          [](TClientBaseSocket& s) { return s.DoCmdEditPassword(QString(32, 'A'), QString(32, 'B')); },
          "7c00000078000000526571756573740d0a436f6d6d616e643d4564697450617373776f72640d0a50617373776f72643d414141"
