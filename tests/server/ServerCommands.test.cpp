@@ -1284,6 +1284,39 @@ TEST(ServerTimeouts, SlowPeersAreDropped)
 
 // Neither the server's files nor its log hold a digest that was sent, and
 // the stored hash does not log in when sent as a digest.
+// The status poll of a device that tells the revision it fetched: an
+// account that holds less (its file put back from an older copy, or from a
+// copy made before its first upload) answers that a run is due, whatever
+// the other devices changed; one that holds as much answers by their
+// changes alone.
+TEST(ServerStatus, ADeviceThatFetchedMoreThanTheAccountHoldsIsDueARun)
+{
+    TInProcessServer server;
+    const QString id = server.AddAccount(QStringLiteral("dora"), QStringLiteral("pw"));
+    TTestConnection conn(server, 2);
+    ASSERT_TRUE(conn.Login(QStringLiteral("dora"), QStringLiteral("pw")));
+    const QString tag = NewDeviceTag();
+    const auto status = [&](const char* AFetched) {
+        QStringList lines{QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + tag};
+        if (AFetched)
+            lines << QStringLiteral("Fetched=") + QLatin1String(AFetched);
+        const TReply reply = conn.Command(lines);
+        EXPECT_EQ(reply.Code, 0);
+        return reply.Value(QStringLiteral("DataStatus")).toStdString();
+    };
+    EXPECT_EQ(status(nullptr), "0");
+    EXPECT_EQ(status("0"), "0");
+    EXPECT_EQ(status("3"), "1") << "a copy from before the account's first upload";
+    EXPECT_FALSE(server.Store->HasAccountData(id)) << "a question makes no file";
+    {
+        auto data = server.Store->OpenAccount(id);
+        ASSERT_TRUE(data->SetFetched(tag, data->Revision(), server.Clock.WallSecs()));
+    }
+    EXPECT_EQ(status(nullptr), "0");
+    EXPECT_EQ(status("0"), "0");
+    EXPECT_EQ(status("1"), "1") << "the account holds less than the device fetched";
+}
+
 TEST(ServerSecrets, NoDigestIsKept)
 {
     TInProcessServer server;
