@@ -650,30 +650,6 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
 
 namespace {
 
-// A value the repair gave, as the record holds it.
-TCell GivenCell(const QVariant& v)
-{
-    TCell c;
-    if (v.isNull())
-        return c;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        c.Type = TSqlStatement::SqlText;
-        c.B = v.toString().toUtf8();
-        break;
-    case QMetaType::QByteArray:
-        c.Type = TSqlStatement::SqlBlob;
-        c.B = v.toByteArray();
-        break;
-    case QMetaType::Double:
-        c.Type = TSqlStatement::SqlFloat;
-        c.D = v.toDouble();
-        break;
-    default: c = IntCell(v.toLongLong()); break;
-    }
-    return c;
-}
-
 int Position(const TLayout& l, const QString& column)
 {
     for (int i = 0; i < l.Columns.size(); ++i)
@@ -743,24 +719,25 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             met.insert(own);
             const RepairedCloudRows::TRow& given = **entry;
             const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
-            // Every value that still holds what the repair gave is the
-            // server's; what the user typed since is kept.
+            // Every value the record still lists is the repair's (a write
+            // of the user's settled its entry, whatever it wrote): the
+            // server's; what the user wrote since is kept.
             TRow out = found->Cells;
             bool nameGiven = false;
-            for (const RepairedCloudRows::TGiven& v : given.Values)
-                if (const int i = Position(l, v.Column); i >= 0 && i == name)
-                    nameGiven = out[size_t(i)] == GivenCell(v.Value);
             for (const RepairedCloudRows::TGiven& v : given.Values) {
                 const int i = Position(l, v.Column);
+                if (i >= 0 && i == name)
+                    nameGiven = true;
                 if (i < 0 || i == l.Modify || KeepsLocal(l.Rules[size_t(i)]) ||
                     l.Rules[size_t(i)] == TRule::UpdateDT)
                     continue;
-                // A removal of a record whose removal mark and name the
-                // repair gave removed what the user could not tell apart:
-                // the record is as the server holds it.
-                if (out[size_t(i)] == GivenCell(v.Value) || (i == l.DeleteFlag && nameGiven))
-                    out[size_t(i)] = theirs[size_t(i)];
+                out[size_t(i)] = theirs[size_t(i)];
             }
+            // A removal of a record whose name the repair gave removed what
+            // the user could not tell apart: the record is as the server
+            // holds it.
+            if (nameGiven && l.DeleteFlag >= 0)
+                out[size_t(l.DeleteFlag)] = theirs[size_t(l.DeleteFlag)];
             // Nothing of the user's left to go up.
             if (l.Modify >= 0 && IsMarked(out[size_t(l.Modify)]) &&
                 std::all_of(l.Compared.begin(), l.Compared.end(),
@@ -819,31 +796,19 @@ int TCloudSyncEngine::HoldBackRepaired(TDMSQLite& ALocal, TDMSQLite& AUpload, TC
                 given << v.Column;
         if (given.isEmpty())
             continue;
-        TSqlStatement read = AUpload.Prepare(QStringLiteral("SELECT ") + Joined(given) + QStringLiteral(" FROM ") +
+        TSqlStatement read = AUpload.Prepare(QStringLiteral("SELECT 1 FROM ") +
                                              FTable.Table + QStringLiteral(" WHERE ") + FTable.RowKeyColumn +
                                              QStringLiteral(" = ?"));
         read.BindTextBytes(1, row.Key.toUtf8());
         if (!read.Step())
             continue; // not going up now
-        // The columns that still hold what the repair gave.
-        QStringList still;
-        bool typed = false;
-        for (const RepairedCloudRows::TGiven& v : row.Values) {
-            const int i = given.indexOf(v.Column);
-            if (i < 0)
-                continue;
-            if (ReadCell(read, i) == GivenCell(v.Value))
-                still << v.Column;
-            else if (!v.ValueName.isEmpty())
-                typed = true;
-        }
         read.Reset();
-        if (still.isEmpty())
-            continue;
+        // The columns the record still lists hold what the repair gave.
+        const QStringList& still = given;
         ++held;
-        if (row.NothingRead && !typed) {
-            // Nothing of it but its place read, and nothing was typed
-            // since: an empty row does not go up.
+        if (row.NothingRead) {
+            // Nothing of it but its place read, and nothing the user sees
+            // was written since: an empty row does not go up.
             TSqlStatement drop = AUpload.Prepare(QStringLiteral("DELETE FROM ") + FTable.Table + QStringLiteral(" WHERE ") +
                                                  FTable.RowKeyColumn + QStringLiteral(" = ?"));
             drop.BindTextBytes(1, row.Key.toUtf8());

@@ -35,16 +35,16 @@
 // - FillRepairedRows settles the record of what a repair of a damaged
 //   local database gave its rows (core/recovery/RepairedCloudRows.h) from
 //   a downloaded file of every row the server holds: a listed row the
-//   server holds gets the server's value in every column that still holds
-//   what the repair gave, whether it has a local change or not (what the
-//   user typed since is kept; a removal of a record whose name the repair
+//   server holds gets the server's value in every column the record still
+//   lists, whether it has a local change or not (what the user wrote since
+//   is kept: the write settled its entry; a removal of a record whose name the repair
 //   gave is undone), and its entries go; one the server does not hold is
 //   marked gone and kept as a local change. In a table that lost rows the
 //   server's rows missing here are added. Other rows are not touched.
 // - HoldBackRepaired takes what a repair gave out of the upload file: a
-//   listed row goes up without the columns that still hold the repair's
-//   values, or, where nothing of its content read and nothing was typed
-//   since, not at all.
+//   listed row goes up without the columns the record still lists, or,
+//   where nothing of its content read and nothing the user sees was
+//   written since, not at all.
 // - Stop: the context's CheckStop is asked before each row; it raises to
 //   leave, rolling back the open chunk.
 // - Values keep their storage class (text as its bytes, blobs as bytes).

@@ -44,8 +44,8 @@
 //   repaired file: core/recovery/RepairedCloudRows.h) goes up: after the
 //   download phase and before the upload file is made, the run fetches
 //   every row the server holds in a session of its own (not marked as
-//   fetched) and gives the listed rows the server's values wherever they
-//   still hold the repair's, settling the record; the upload file leaves
+//   fetched) and gives the listed rows the server's values wherever the
+//   record still lists the repair's, settling the record; the upload file leaves
 //   out what the repair gave to the rows the server never held, which are
 //   told at the end (RepairGone), once.
 // - A download the server answers with "Replace" (this installation

@@ -9,8 +9,10 @@
 
 #include "DamagedRows.h"
 #include "core/AppPaths.h"
+#include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
 #include "sync/ClientSocket.h"
+#include "tasks/store/SQLite.Task.h"
 #include "core/recovery/BackupFormat.h"
 #include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/recovery/DatabaseRepair.h"
@@ -326,7 +328,9 @@ TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServe
 }
 
 // What the user may do on A between a repair of the cloud account and A's
-// next synchronisation, by what the repair's box suggests and beyond; then
+// next synchronisation, by what the repair's box suggests and beyond (the
+// very values the repair gave set again among it: the user's all the same;
+// a whole row saved with one value typed: the rest still the repair's); then
 // A's and B's synchronisations (and a new installation's): B and the
 // server keep every value the user did not change, what A's user typed
 // goes everywhere, B's edit is not lost, and a row the server never held
@@ -336,7 +340,16 @@ TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServe
 // read); a document renamed on A and not synchronised yet loses its body.
 class CloudSyncRepairRecord : public TSyncServerTest {
 protected:
-    enum class TStep { Nothing, SubjectTyped, Converted, Deleted, EditedOnB, BackupRestored };
+    enum class TStep {
+        Nothing,
+        SubjectTyped,
+        Converted,
+        Deleted,
+        EditedOnB,
+        BackupRestored,
+        SetAsRepaired,
+        SubjectSaved,
+    };
     QString FSuffix;
 
     static TRowValues TaskRow(const QString& AKey, const QString& ASubject, qlonglong AKind, const QString& AParent,
@@ -454,6 +467,32 @@ protected:
             ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
             expected = TaskRows(*bTask);
             break;
+        case TStep::SetAsRepaired: {
+            // The task table's own commands set the very values the repair
+            // gave (status "not begun", no quadrant): the user's all the
+            // same.
+            TDMSQLite tasks;
+            tasks.Connect(aTaskFile, true);
+            TSQLiteTask task(&tasks);
+            ASSERT_EQ(task.SetStatus({"P0-1-11"}, tstNoBegin), QStringList{"P0-1-11"});
+            ASSERT_EQ(task.SetQuadrant({"P0-1-11"}, qudNone), QStringList{"P0-1-11"});
+            ASSERT_EQ(Value(*Open(a, TCloudSyncDatabase::CloudTask), "Status"), QString::number(tstNoBegin));
+            changed << "Status" << "Quadrant";
+            break;
+        }
+        case TStep::SubjectSaved: {
+            // A save of the whole row (every column written back) with the
+            // subject typed: the rest of the row is still the repair's.
+            TDMSQLite tasks;
+            tasks.Connect(aTaskFile, true);
+            TSQLiteTask task(&tasks);
+            ASSERT_TRUE(task.LoadTask("P0-1-11"));
+            TSQLiteTaskRow row = task.CurrentRow();
+            row.Subject = QStringLiteral("整行保存的主题");
+            task.PostSQLite(row);
+            changed << "Subject";
+            break;
+        }
         case TStep::BackupRestored: {
             std::array<QString, 3> files;
             for (size_t i = 0; i < files.size(); ++i)
@@ -501,6 +540,13 @@ protected:
             if (AStep == TStep::EditedOnB) {
                 EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("B改过的任务"));
             }
+            if (AStep == TStep::SetAsRepaired) {
+                EXPECT_EQ(Value(*db, "Status"), QString::number(tstNoBegin));
+                EXPECT_EQ(Value(*db, "Quadrant"), QString::number(qudNone));
+            }
+            if (AStep == TStep::SubjectSaved) {
+                EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("整行保存的主题"));
+            }
             EXPECT_EQ(Value(*db, "CreateDT"), "1765000002");
         }
         // The task never synchronised is on A alone.
@@ -531,6 +577,8 @@ TEST_F(CloudSyncRepairRecord, NothingTheRepairMadeUpLeavesTheMachine)
         {"a deletion", TStep::Deleted},
         {"B's edit of the same task", TStep::EditedOnB},
         {"a restore of a backup taken after the repair", TStep::BackupRestored},
+        {"the very values the repair gave, set by the task table's commands", TStep::SetAsRepaired},
+        {"a save of the whole row with the subject typed", TStep::SubjectSaved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -341,6 +341,11 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             for (const TObject& object : objects)
                 if (object.Type == QLatin1String(type) && !object.Sql.isEmpty())
                     create(object);
+        // ... and what the user writes into them from now on, after the
+        // file's own triggers (a record copied from an earlier repair
+        // brings its own).
+        if (FKeepRecord)
+            RepairedCloudRows::Follow(to);
         to.ExecScript(QStringLiteral("PRAGMA user_version = %1; PRAGMA application_id = %2; COMMIT;")
                           .arg(userVersion)
                           .arg(applicationId));
@@ -389,13 +394,16 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         QStringList wanted;
         QStringList found;
         // The planner's statistics (ANALYZE) are not rebuilt; the record of
-        // what the repair gave may be new.
+        // what the repair gave may be new, with the triggers that keep it.
         const QString record = RepairedCloudRows::TableName();
+        const auto ofRecord = [&record](const TObject& o) {
+            return o.Table == record || (o.Type == QLatin1String("trigger") && RepairedCloudRows::Follows(o.Name));
+        };
         for (const TObject& o : objects)
-            if (!o.Name.startsWith(QLatin1String("sqlite_stat")) && o.Table != record)
+            if (!o.Name.startsWith(QLatin1String("sqlite_stat")) && !ofRecord(o))
                 wanted << line(o);
         for (const TObject& o : made)
-            if (o.Table != record)
+            if (!ofRecord(o))
                 found << line(o);
         wanted.sort();
         found.sort();

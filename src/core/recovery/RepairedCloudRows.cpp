@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -58,14 +59,6 @@ QVariant Cell(const Platform::TSqlStatement& st, int i)
     case Platform::TSqlStatement::SqlBlob: return QVariant(st.ColumnBlob(i));
     default: return {};
     }
-}
-
-// Stored values compared as the file holds them (storage class and value).
-bool Same(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    return a.typeId() == b.typeId() && a == b;
 }
 
 QString KeyText(const Platform::TSqlStatement& st, int i)
@@ -285,6 +278,103 @@ void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report)
     }
 }
 
+namespace {
+
+// A name as an SQL text literal (the names are the file's own, never
+// outside text; quoted all the same).
+QString Literal(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+QString TriggerName(const QString& what, const QString& table, const QString& column = {})
+{
+    return Repair::Quoted(Table + QLatin1Char(':') + what + QLatin1Char(':') + table +
+                          (column.isEmpty() ? QString() : QLatin1Char(':') + column));
+}
+
+} // namespace
+
+bool Follows(const QString& trigger)
+{
+    return trigger.startsWith(Table + QLatin1Char(':'));
+}
+
+void Follow(Platform::TSqlDatabase& db)
+{
+    if (!Exists(db))
+        return;
+    // The listed columns by table.
+    std::map<QString, QStringList> listed;
+    {
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT DISTINCT TableName, ColumnName FROM %1 WHERE RowKey <> '' "
+                                                      "ORDER BY TableName, ColumnName")
+                                           .arg(Table));
+        while (st.Step())
+            listed[st.ColumnText(0)] << st.ColumnText(1);
+    }
+    for (const auto& [table, given] : listed) {
+        const QList<Repair::TColumn> columns = Columns(db, table);
+        const QString keyColumn = KeyColumn(columns);
+        if (keyColumn.isEmpty())
+            continue;
+        const auto has = [&columns](const QString& name) {
+            return std::any_of(columns.begin(), columns.end(), [&name](const Repair::TColumn& c) { return c.Name == name; });
+        };
+        const QString t = Repair::Quoted(table);
+        const QString name = Literal(table);
+        const auto row = [&](const char* which) {
+            return QStringLiteral("TableName = %1 AND RowKey = CAST(%2.%3 AS TEXT)")
+                .arg(name, QLatin1String(which), Repair::Quoted(keyColumn));
+        };
+        // A row removed, by whatever: nothing of it is left to settle.
+        Platform::TSqlStatement(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN "
+                                                   "DELETE FROM %3 WHERE %4; END")
+                                        .arg(TriggerName(QStringLiteral("Delete"), table), t, Table, row("OLD")))
+            .Execute();
+        // Without the mark of a local write, the writes of this
+        // installation cannot be told from the synchronisation's.
+        if (!has(QStringLiteral("ClientModify")))
+            continue;
+        const QString local = QStringLiteral("NEW.ClientModify = 1");
+        Platform::TSqlStatement(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN %3 BEGIN "
+                                                   "DELETE FROM %4 WHERE %5; END")
+                                        .arg(TriggerName(QStringLiteral("Insert"), table), t, local, Table, row("NEW")))
+            .Execute();
+        for (const QString& column : given) {
+            if (!has(column) || column == keyColumn)
+                continue;
+            const QString entry = row("NEW") + QStringLiteral(" AND ColumnName = ") + Literal(column);
+            const QString c = Repair::Quoted(column);
+            Platform::TSqlStatement(
+                db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 WHEN %4 AND OLD.%2 IS NOT "
+                                   "NEW.%2 BEGIN "
+                                   "UPDATE %5 SET NothingRead = 0 WHERE %6 AND EXISTS (SELECT 1 FROM %5 WHERE %7 AND "
+                                   "ValueName <> ''); "
+                                   "DELETE FROM %5 WHERE %7; END")
+                        .arg(TriggerName(QStringLiteral("Update"), table, column), c, t, local, Table, row("NEW"), entry))
+                .Execute();
+        }
+    }
+}
+
+void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns)
+{
+    if (columns.isEmpty() || !Exists(db))
+        return;
+    QStringList names;
+    for (const QString& c : columns)
+        names << Literal(c);
+    const QString these = QStringLiteral("TableName = %1 AND RowKey IN (%2)").arg(Literal(table), keys);
+    const QString listed = QStringLiteral("ColumnName IN (%1)").arg(names.join(QStringLiteral(", ")));
+    Platform::TSqlStatement(db, QStringLiteral("UPDATE %1 SET NothingRead = 0 WHERE %2 AND EXISTS (SELECT 1 FROM %1 AS V "
+                                               "WHERE V.TableName = %1.TableName AND V.RowKey = %1.RowKey AND V.%3 AND "
+                                               "V.ValueName <> '')")
+                                    .arg(Table, these, listed))
+        .Execute();
+    Platform::TSqlStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2 AND %3").arg(Table, these, listed)).Execute();
+}
+
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now)
 {
     repair.SetKeepRecord(Kept(file));
@@ -312,15 +402,9 @@ QString GoneText(Platform::TSqlDatabase& db, const TRow& row)
         st.BindText(1, row.Key);
         if (st.Step())
             record = Repair::RecordNow(db, row.Table, st.ColumnInt64(0));
+        // What the record still lists: what the user wrote since settled
+        // its entry.
         for (const TGiven& v : row.Values) {
-            // Only what it still holds of the repair's: what the user typed
-            // since is there.
-            Platform::TSqlStatement value(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                                  .arg(Repair::Quoted(v.Column), Repair::Quoted(row.Table),
-                                                       Repair::Quoted(key)));
-            value.BindText(1, row.Key);
-            if (!value.Step() || !Same(Cell(value, 0), v.Value))
-                continue;
             // Named in the texts of now.
             QString valueName = v.ValueName;
             for (const Repair::TColumn& c : columns)

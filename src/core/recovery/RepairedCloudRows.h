@@ -19,18 +19,24 @@
 // A later repair of the same file adds to the record (the table is copied
 // as any other; a value given again replaces its entry).
 //
+// What the user wrote since is recorded where it is written, never told
+// from how a value looks: triggers of the file (Follow) settle a value
+// that a write of this installation changes, and a write that sets a value
+// whatever it was (the very value the repair gave among them) settles it
+// itself (SettleWritten); whatever the record still lists is the repair's.
+//
 // The synchronisation (sync/CloudSync.Run.h) reads it from the local
 // databases; before anything goes up it fetches every row the server
 // holds and, for each listed row the server holds, takes the server's
-// value in every column that still holds what the repair gave (what the
-// user typed there since is kept, and goes up), whether the row has a
-// local change or not; the row's entries then go (settled), in the same
-// transaction. A listed row the server does not hold is marked gone (it
-// stays on this machine: its values the repair gave are not the user's)
-// and told once. A row whose record is not settled goes up only without
-// the columns that still hold what the repair gave; one whose name did not
-// read (and the user typed nothing since) does not go up at all. The server's rows missing in a table that lost rows are added, and
-// its entry goes.
+// value in every column the record still lists (what the user wrote
+// there since is kept, and goes up), whether the row has a local change
+// or not; the row's entries then go (settled), in the same transaction. A
+// listed row the server does not hold is marked gone (it stays on this
+// machine: its values the repair gave are not the user's) and told once.
+// A row whose record is not settled goes up only without the columns the
+// record still lists; one whose name did not read (and the user wrote
+// nothing they see since) does not go up at all. The server's rows missing
+// in a table that lost rows are added, and its entry goes.
 //
 // No widget; the thread of the connection it is given.
 #include <QDateTime>
@@ -108,6 +114,30 @@ bool Kept(const QString& file);
 // Inside the rebuild's transaction.
 void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report);
 
+// Makes the record follow the writes of the rows it lists (triggers in the
+// file, made where missing; nothing without a record): a write of this
+// installation (one that leaves ClientModify 1: the table classes, the
+// editors, a conversion, an import, a script, whatever connection it comes
+// from) that changes a listed value settles it, the user's now; where the
+// value is one the user sees, the row is no longer one of which nothing
+// was read. A row written anew under a listed key is settled; a row
+// removed takes its entries along. The synchronisation's own writes leave
+// ClientModify 0 and settle nothing. A write that stores a row whole names
+// every column, so a statement that names a column tells nothing: only
+// what it changed counts here, and a write that sets a value whatever it
+// was (the very value the repair gave among them) says so (SettleWritten).
+// Inside the rebuild's transaction, after the file's own triggers.
+void Follow(Platform::TSqlDatabase& db);
+// Whether a trigger of the file is one of those Follow makes.
+bool Follows(const QString& trigger);
+
+// A local write set the columns of the rows of table whose own keys keys
+// selects (an SQL query or list of the file's, with no parameter), each to
+// a value the user chose, whatever it is: those values are the user's now
+// (as Follow settles a changed one). Nothing where the file has no record.
+// Inside the write's transaction.
+void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns);
+
 // Repairs the file in place (TDatabaseRepair::Repair), with the record
 // written into it where the synchronisation exchanges its rows.
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now);
@@ -120,7 +150,7 @@ QString CloudText(const TRepairReport& report);
 // How the synchronisation names a row the server does not hold, as the
 // windows name the record now (its kind and subject as they are in db,
 // which the user may have typed since), with the values the repair gave
-// that it still holds: "收集“（无主题）”的主题、其他内容".
+// that the record still lists: "收集“（无主题）”的主题、其他内容".
 QString GoneText(Platform::TSqlDatabase& db, const TRow& row);
 
 } // namespace RepairedCloudRows

@@ -6,11 +6,13 @@
 #include "core/SQLite.KeyList.h"
 #include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "tasks/store/TaskTableWalk.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <optional>
@@ -104,6 +106,40 @@ QString ChildrenCondition(const QString& parentID, QVariantMap& params)
     }
     params.insert(QStringLiteral("ParentID"), parentID);
     return QStringLiteral("ParentID = :ParentID");
+}
+
+// The columns assignments ("GTDType = 2, Status = :Status") set to a value
+// of the user's choosing, whatever was there: not those that adjust what
+// is there (an expression over the column itself: a date filled where it
+// is empty), which count only where they change it.
+QStringList SetColumns(const QString& assignments)
+{
+    QStringList parts;
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= assignments.size(); ++i) {
+        const QChar c = i < assignments.size() ? assignments.at(i) : QLatin1Char(',');
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << assignments.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    QStringList columns;
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString column = part.left(eq).trimmed();
+        // (A parameter is no column, whatever its name.)
+        const QString value = part.mid(eq + 1).remove(QRegularExpression(QStringLiteral(":\\w+")));
+        if (!column.isEmpty() && !value.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(column))))
+            columns << column;
+    }
+    return columns;
 }
 
 QString UpdateRowSQL()
@@ -649,6 +685,11 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
             Exec(QStringLiteral("UPDATE Task SET ") + assignments + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
                      changed.SelectSQL() + QLatin1Char(')'),
                  assignParams);
+            // What the user set is theirs, even where it was there already
+            // (a repair's record of the rows: the triggers see only what
+            // changes).
+            RepairedCloudRows::SettleWritten(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"), changed.SelectSQL(),
+                                             SetColumns(assignments));
         }
         return OpenChanged(topDown);
     });

@@ -1,0 +1,166 @@
+// The record of what a repair of a damaged database of the cloud account
+// gave (RepairedCloudRows) follows what is written into the rebuilt rows
+// afterwards, whatever writes it: a value a local write changes, or that a
+// write says it set whatever it was (the very value the repair gave among
+// them), is the user's; a whole row written back with one value typed
+// settles that value alone; the synchronisation's own writes settle
+// nothing; a row removed or written anew takes its entries along. A later
+// repair of the repaired file keeps the record and goes on following.
+#include "core/recovery/RepairedCloudRows.h"
+
+#include "core/recovery/DatabaseRepair.h"
+#include "core/texts/TextGroups.h"
+#include "RepairFixture.h"
+#include "TestSupport.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace RepairFixture;
+
+namespace {
+
+// The listed columns of the task, and whether nothing it is known by read.
+struct TListed {
+    QStringList Columns;
+    bool NothingRead = false;
+};
+
+TListed Listed(const QString& AFile, const QString& AKey = QStringLiteral("T1"))
+{
+    TListed listed;
+    for (const RepairedCloudRows::TRow& row : RepairedCloudRows::Read(AFile).Rows)
+        if (row.Table == QLatin1String("Task") && row.Key == AKey) {
+            listed.Columns = row.Columns();
+            listed.Columns.sort();
+            listed.NothingRead = row.NothingRead;
+        }
+    return listed;
+}
+
+// The columns but those gone, as one line.
+QString Without(QStringList AColumns, const QStringList& AGone)
+{
+    for (const QString& c : AGone)
+        AColumns.removeAll(c);
+    return AColumns.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothingElseIs)
+{
+    QTemporaryDir root;
+    const QString appDir = GetAppDir();
+    const auto restore = qScopeGuard([appDir] {
+        cxClearResourceStrings();
+        SetAppDir(appDir);
+    });
+    SetChineseTexts();
+    const QString home = root.filePath(QStringLiteral("home"));
+    SetAppDir(home);
+    QList<TLargeValue> values;
+    MakeHome(home, values);
+    const QString file = CloudFile(home, "Task.db");
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+    {
+        TDatabaseRepair repair;
+        ASSERT_FALSE(RepairedCloudRows::Repair(repair, file, now).Complete());
+    }
+    // The task rebuilt from the indexes: its subject, kind, status ... and
+    // its stamps (nothing to upload) are the repair's.
+    const TListed repaired = Listed(file);
+    for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "UpdateDT", "ClientModify"})
+        ASSERT_TRUE(repaired.Columns.contains(QLatin1String(column))) << column;
+    ASSERT_TRUE(repaired.NothingRead);
+    const QString sound = root.filePath(QStringLiteral("repaired.db"));
+    TestSupport::CopyFile(file, sound);
+
+    // Every column of the row, as a save of a whole row writes them.
+    QStringList every;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(Task)"));
+        while (info.Step())
+            if (info.ColumnText(1) != QLatin1String("TaskID"))
+                every << info.ColumnText(1) + QStringLiteral(" = ") + info.ColumnText(1);
+    }
+    const QString wholeRow = QStringLiteral("UPDATE Task SET ") + every.join(QStringLiteral(", ")) +
+                             QStringLiteral(", Subject = '打电话', UpdateDT = 1766000000, ClientModify = 1 "
+                                            "WHERE TaskID = 'T1'");
+
+    const struct {
+        const char* Name;
+        QString Sql;
+        // Set by the writer whatever it was.
+        QStringList Set;
+        QStringList Settled;
+        bool NothingRead;
+        bool RowGone;
+    } cases[] = {
+        {"a local write that changes the status", "UPDATE Task SET Status = 3, UpdateDT = 1766000000, ClientModify = 1 "
+                                                 "WHERE TaskID = 'T1'",
+         {}, {"Status", "UpdateDT", "ClientModify"}, false, false},
+        {"the status set to the value the repair gave, said so", "UPDATE Task SET Status = 1, UpdateDT = 1766000000, "
+                                                                 "ClientModify = 1 WHERE TaskID = 'T1'",
+         {"Status"}, {"Status", "UpdateDT", "ClientModify"}, false, false},
+        {"the whole row written back with the subject typed", wholeRow, {}, {"Subject", "UpdateDT", "ClientModify"}, false, false},
+        {"a stamp alone", "UPDATE Task SET UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'", {},
+         {"UpdateDT", "ClientModify"}, true, false},
+        {"the synchronisation's write", "UPDATE Task SET Status = 3, Subject = '服务器的主题', UpdateDT = 1766000000, "
+                                        "ClientModify = 0 WHERE TaskID = 'T1'",
+         {}, {}, true, false},
+        {"the row removed", "DELETE FROM Task WHERE TaskID = 'T1'", {}, {}, false, true},
+        {"the row written anew under its key", "CREATE TEMP TABLE Copied AS SELECT * FROM Task WHERE TaskID = 'T1'; "
+                                               "UPDATE Copied SET Subject = '新的', ClientModify = 1; "
+                                               "INSERT OR REPLACE INTO Task SELECT * FROM Copied;",
+         {}, {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSupport::CopyFile(sound, file);
+        {
+            Platform::TSqlDatabase db;
+            db.Open(file, TDMSQLite::DatabaseKey());
+            Platform::TSqlTransaction transaction(db);
+            db.ExecScript(c.Sql);
+            RepairedCloudRows::SettleWritten(db, QStringLiteral("Task"), QStringLiteral("'T1'"), c.Set);
+            transaction.Commit();
+        }
+        const TListed now = Listed(file);
+        if (c.RowGone) {
+            EXPECT_TRUE(now.Columns.isEmpty()) << now.Columns.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(now.Columns.join(QLatin1Char(' ')), Without(repaired.Columns, c.Settled));
+        EXPECT_EQ(now.NothingRead, c.NothingRead);
+    }
+
+    // Repaired once more (its page damaged again after the subject was
+    // typed): the record is kept, and the new file follows the writes too.
+    TestSupport::CopyFile(sound, file);
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement(db, QStringLiteral("UPDATE Task SET Quadrant = 2, ClientModify = 1 WHERE TaskID = 'T1'"))
+            .Execute();
+    }
+    ASSERT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"Quadrant", "ClientModify"}));
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    {
+        TDatabaseRepair repair;
+        ASSERT_FALSE(RepairedCloudRows::Repair(repair, file, now.addDays(1)).Complete());
+    }
+    ASSERT_EQ(Integrity(file), QStringLiteral("ok"));
+    EXPECT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {}));
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement(db, QStringLiteral("UPDATE Task SET GTDType = 6, ClientModify = 1 WHERE TaskID = 'T1'"))
+            .Execute();
+    }
+    EXPECT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"GTDType", "ClientModify"}));
+}
