@@ -1,12 +1,14 @@
 #include "forms/ListView.h"
 
 #include "core/ListPresenter.h"
+#include "forms/TypedText.h"
 #include "forms/ViewDrag.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -509,6 +511,51 @@ void TListDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem
     painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->restore();
+}
+
+bool TListDelegate::HoldTypedEdit(QEvent* AEvent, TTypedText& ATyped)
+{
+    if (AEvent->type() == QEvent::FocusOut)
+        return ATyped.Telling();
+    if (AEvent->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<QKeyEvent*>(AEvent)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return !ATyped.End(false);
+    default: return false;
+    }
+}
+
+void TListDelegate::KeepRefusedCell(const QModelIndex& AIndex, const QString& AText) const
+{
+    FRefusedCell = AIndex;
+    FRefusedText = AText;
+}
+
+void TListDelegate::KeepTypedText(const QPointer<QLineEdit>& AEditor, TTypedText& ATyped) const
+{
+    const QPersistentModelIndex cell = std::exchange(FRefusedCell, QPersistentModelIndex());
+    const QString text = std::exchange(FRefusedText, QString());
+    if (!AEditor || !AEditor->isVisible()) {
+        if (!cell.isValid() || !FView->isVisible() || FView->Editing())
+            return;
+        // The row the click went to gives the selection back.
+        FView->setCurrentIndex(cell);
+        FView->scrollTo(cell);
+        FView->edit(cell);
+        if (!AEditor || FView->indexWidget(cell) != AEditor)
+            return;
+        AEditor->setText(text);
+        ATyped.ShownRefused();
+    }
+    AEditor->setFocus();
+    AEditor->selectAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,9 @@
 
 #include <functional>
 
+class QLineEdit;
+class TTypedText;
+
 class TListView : public QTreeView {
     Q_OBJECT
 public:
@@ -156,8 +159,32 @@ protected:
     // The cell's grid lines, when the view shows them (paint draws them).
     void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
 
+    // The cells whose editor is a line of typed text read when the edit
+    // ends (ATyped: a date, a duration, a rate), one rule for every list:
+    // - HoldTypedEdit, from the delegate's event filter on that editor:
+    //   true when the event is to go no further - the focus leaving for the
+    //   message that tells a refusal (the edit goes on after it), or a key
+    //   that would end the edit or move it to another cell or row (Enter,
+    //   Tab, Shift+Tab, Up, Down, Page Up, Page Down) on a text refused
+    //   (told, the editor staying open on it).
+    // - KeepRefusedCell, when the edit of AIndex closed on the text AText
+    //   before it was read (a click on another row, the focus gone
+    //   elsewhere, EndEdit) and it was refused, its message told once the
+    //   edit had closed: remembered until KeepTypedText.
+    // - KeepTypedText (TTypedText's Keep): the refused text selected in
+    //   AEditor with the focus in it; when that editor has closed, the cell
+    //   remembered (while its row is still listed and the list in sight,
+    //   with no other edit open) becomes current again, its row alone
+    //   selected, and opens anew on the refused text (AEditor, the
+    //   delegate's own pointer, then holds the new editor), still refused.
+    static bool HoldTypedEdit(QEvent* AEvent, TTypedText& ATyped);
+    void KeepRefusedCell(const QModelIndex& AIndex, const QString& AText) const;
+    void KeepTypedText(const QPointer<QLineEdit>& AEditor, TTypedText& ATyped) const;
+
 private:
     TListView* FView;
+    mutable QPersistentModelIndex FRefusedCell;
+    mutable QString FRefusedText;
 };
 
 class TListIndicator : public QWidget {

@@ -73,6 +73,12 @@ void TTypedText::Shown()
     FWaiting = QString();
 }
 
+void TTypedText::ShownRefused()
+{
+    FState = TState::Refused;
+    FWaiting = QString();
+}
+
 bool TTypedText::End(bool ALater)
 {
     if (FState == TState::Held)

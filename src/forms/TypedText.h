@@ -67,6 +67,9 @@ public:
     void Edited();
     // The box shows a value (the program's, or one chosen from a list).
     void Shown();
+    // The box shows again a text refused and told (a list cell's editor
+    // made anew on it): it stays refused, told again by End at once.
+    void ShownRefused();
     // Whether the text is the user's, unread.
     bool Typing() const { return FState == TState::Typing; }
     // Whether the text is the user's, refused.

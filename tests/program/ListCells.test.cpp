@@ -4,7 +4,11 @@
 //   ("2026-12-22 9:30", "2026/12/22") is stored, an emptied cell holds no
 //   date, and any other text ("2026-12-22 25:00", "hello") is told once in
 //   the date box's words and writes nothing, whether the typing ends with
-//   Tab, Enter or a click on another row; Enter makes no new row.
+//   Tab, Enter or a click on another row; the text stays in the cell,
+//   selected, its row current (after the click too); Enter makes no new
+//   row.
+// - The contact list's 生日 and 纪念日 read a date as that: a day, stored
+//   and shown back, before 1970 too; any other text told and kept.
 // - ✓ ticked and unticked in 下步行动 gives back the status, rate and dates
 //   the tick filled, byte for byte.
 // - 文件 → 退出, or the close button and 退出程序, with "abc" in a 完成率
@@ -13,6 +17,9 @@
 //   task editor brings the date's page back, the text selected.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/ContactColumns.h"
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Frame.ContactView.h"
 #include "core/SQLite.Base.h"
 #include "forms/Form.CloseDialog.h"
 #include "forms/Frame.DateTimeFrame.h"
@@ -196,9 +203,11 @@ TEST_F(ListCells, ADateTypedIntoADateCellIsStoredOrToldNeverDropped)
                     }
                     ASSERT_EQ(line->text(), text);
                     const qsizetype asked = Boxes.Boxes.Asked.size();
-                    const bool shot = c.Message && c.Pasted && end == TEnd::Tab && QLatin1String(AName) == "inbox";
+                    const bool shot = c.Message && c.Pasted && end != TEnd::Enter && QLatin1String(AName) == "inbox";
+                    const QString shotName = end == TEnd::Tab ? QStringLiteral("Inbox-date-cell-refused")
+                                                              : QStringLiteral("Inbox-date-cell-refused-by-a-click");
                     if (shot)
-                        Boxes.Boxes.BeforeAnswer = [&](QMessageBox&) { Shot(Main, QStringLiteral("Inbox-date-cell-refused-box")); };
+                        Boxes.Boxes.BeforeAnswer = [&](QMessageBox&) { Shot(Main, shotName + QStringLiteral("-box")); };
                     switch (end) {
                     case TEnd::Tab: QTest::keyClick(line, Qt::Key_Tab); break;
                     case TEnd::Enter: QTest::keyClick(line, Qt::Key_Return); break;
@@ -213,15 +222,26 @@ TEST_F(ListCells, ADateTypedIntoADateCellIsStoredOrToldNeverDropped)
                         ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
                         EXPECT_EQ(Boxes.Boxes.Texts().last(),
                                   c.Wrong ? c.Message->arg(text, QLatin1String(c.Wrong)) : c.Message->arg(text));
-                        if (end != TEnd::Click) {
-                            ASSERT_EQ(AList->CellEditor(), line) << "the editor stays open on the text";
-                            EXPECT_EQ(line->text(), text);
-                            EXPECT_EQ(line->selectedText(), text);
-                            EXPECT_EQ(line->window()->focusWidget(), line);
-                            if (shot)
-                                Shot(Main, QStringLiteral("Inbox-date-cell-refused"));
-                            QTest::keyClick(line, Qt::Key_Escape);
-                        }
+                        // The text kept in the cell, selected, its row
+                        // current alone: the editor stayed open on it
+                        // (Tab, Enter) or opened again once the click had
+                        // closed it.
+                        const QModelIndex cell = AList->IndexOfTask(true, AKey, QStringLiteral("StartDT"));
+                        auto* kept = qobject_cast<QLineEdit*>(AList->CellEditor());
+                        ASSERT_NE(kept, nullptr) << "the text is kept in the cell";
+                        if (end != TEnd::Click)
+                            EXPECT_EQ(kept, line) << "the editor stays open on the text";
+                        EXPECT_EQ(view->indexWidget(cell), kept);
+                        EXPECT_EQ(kept->text(), text);
+                        EXPECT_EQ(kept->selectedText(), text);
+                        EXPECT_EQ(kept->window()->focusWidget(), kept);
+                        EXPECT_EQ(view->currentIndex(), cell);
+                        EXPECT_TRUE(view->selectionModel()->isRowSelected(cell.row(), cell.parent()));
+                        const QModelIndex other = AList->IndexOfTask(true, AOther);
+                        EXPECT_FALSE(view->selectionModel()->isRowSelected(other.row(), other.parent()));
+                        if (shot)
+                            Shot(Main, shotName);
+                        QTest::keyClick(kept, Qt::Key_Escape);
                         EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
                         QCoreApplication::processEvents();
                         EXPECT_EQ(WholeTable(), before) << "nothing written, no row made";
@@ -249,6 +269,173 @@ TEST_F(ListCells, ADateTypedIntoADateCellIsStoredOrToldNeverDropped)
         };
         runList("inbox", InboxList(), QStringLiteral("I1"), QStringLiteral("I2"));
         runList("work-breakdown", WorkBreakdown(), QStringLiteral("T"), QStringLiteral("T2"));
+    });
+}
+
+// The contact list's 生日 and 纪念日 cells: {2026-12-22 9:30, 1958-03-01,
+// 2026-12-22, 2026/12/22, 2026-02-30, hello pasted, emptied} × {Tab,
+// Enter, a click on another row}. A whole date is stored as a day (the
+// time typed after it kept out, as the contact editor keeps it out) and
+// shown back as it was typed, before 1970 too; any other text is told
+// once in the date box's words and stays in the cell, selected, its row
+// current; nothing is written.
+TEST_F(ListCells, AContactsDateCellStoresTheDayOrTellsAndKeepsTheText)
+{
+    enum class TEnd { Tab, Enter, Click };
+    struct TCase {
+        const char* Text;
+        bool Pasted;
+        QDate Day;         // stored; invalid: no date (emptied) or refused
+        const char* Told;  // the message; null: read
+    };
+    const std::vector<TCase> cases = {
+        {"2026-12-22 9:30", false, QDate(2026, 12, 22), nullptr},
+        {"1958-03-01", false, QDate(1958, 3, 1), nullptr},
+        {"2026-12-22", false, QDate(2026, 12, 22), nullptr},
+        {"2026-02-30", false, QDate(), "“2026-02-30”不是存在的日子：2026年2月只有28天，日期保持不变"},
+        {"hello", true, QDate(), "“hello”不是日期：请写成如“2026-12-22”或“2026-12-22 9:30”（年月日之间用“-”“/”或“.”隔开），日期保持不变"},
+        {"1958/3/1", false, QDate(1958, 3, 1), nullptr},
+        {"", false, QDate(), nullptr},
+    };
+    const TShortDoubleClick shortDoubleClick;
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        for (const auto& [key, name] : {std::pair{"C1", "张三"}, std::pair{"C2", "李四"}})
+            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                QStringLiteral("INSERT INTO ContactMain (ContactID, FullName, Star, BirthdayLunar, BirthdayRemind, "
+                               "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :n, 0, 0, 0, 0, :c, :c, 0)"),
+                {{QStringLiteral("k"), QLatin1String(key)},
+                 {QStringLiteral("n"), QString::fromUtf8(name)},
+                 {QStringLiteral("c"), SeedStamp}});
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        Click(contacts->brbRefresh);
+        TFamContact* frame = contacts->FamContact();
+        TListView* view = frame->gtvTable;
+        view->expandAll();
+        // The cell of a contact's field, found by its name.
+        const auto cellOf = [&](const QString& AName, const QString& AField) {
+            const QAbstractItemModel* model = view->model();
+            QList<QModelIndex> parents{QModelIndex()};
+            for (int p = 0; p < parents.size(); ++p) {
+                for (int r = 0; r < model->rowCount(parents[p]); ++r) {
+                    QModelIndex row = model->index(r, 0, parents[p]);
+                    parents << row;
+                    QModelIndex name;
+                    QModelIndex wanted;
+                    for (int c = 0; c < model->columnCount(parents[p]); ++c) {
+                        const QModelIndex cell = row.siblingAtColumn(c);
+                        const QString field = frame->Delegate()->FieldOf(cell);
+                        if (field == QLatin1String("FullName") && cell.data().toString() == AName)
+                            name = cell;
+                        if (field == AField)
+                            wanted = cell;
+                    }
+                    if (name.isValid())
+                        return wanted;
+                }
+            }
+            return QModelIndex();
+        };
+        // Every row of the tables the two dates live in (生日 in
+        // ContactMain, 纪念日 in ContactAuxiliary).
+        const auto contactTable = [] {
+            QStringList rows;
+            for (const char* table : {"ContactMain", "ContactAuxiliary"}) {
+                TSQLiteQuery q;
+                DataMgrCenter()->GetDMSQLite(true)->SQLOpen(
+                    q, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+                for (q.First(); !q.Eof(); q.Next()) {
+                    QStringList cells{QLatin1String(table)};
+                    for (int i = 0; i < q.FieldCount(); ++i)
+                        cells << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+                    rows << cells.join(QLatin1Char('|'));
+                }
+            }
+            return rows;
+        };
+        const QString me = QStringLiteral("张三");
+        const QString other = QStringLiteral("李四");
+        for (const auto& [field, table] : {std::pair{"Birthday", "ContactMain"}, std::pair{"RememberDate", "ContactAuxiliary"}}) {
+            const QString fieldName = QLatin1String(field);
+            for (const TEnd end : {TEnd::Tab, TEnd::Enter, TEnd::Click}) {
+                for (const TCase& c : cases) {
+                    const QString text = QString::fromUtf8(c.Text);
+                    SCOPED_TRACE(std::string(field) + " " +
+                                 (end == TEnd::Tab ? "Tab" : end == TEnd::Enter ? "Enter" : "click") + " '" + c.Text +
+                                 "'");
+                    const QStringList before = contactTable();
+                    ClickIndex(view, cellOf(other, QStringLiteral("FullName")));
+                    const QModelIndex cell = cellOf(me, fieldName);
+                    ASSERT_TRUE(cell.isValid()) << "the column is shown";
+                    ClickIndex(view, cell);
+                    QTest::keyClick(view, Qt::Key_F2);
+                    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+                    ASSERT_NE(line, nullptr) << "a date cell edits its text";
+                    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                    if (c.Pasted) {
+                        QGuiApplication::clipboard()->setText(text);
+                        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+                    } else if (text.isEmpty()) {
+                        QTest::keyClick(line, Qt::Key_Delete);
+                    } else {
+                        TypeText(line, text);
+                    }
+                    ASSERT_EQ(line->text(), text);
+                    const qsizetype asked = Boxes.Boxes.Asked.size();
+                    switch (end) {
+                    case TEnd::Tab: QTest::keyClick(line, Qt::Key_Tab); break;
+                    case TEnd::Enter: QTest::keyClick(line, Qt::Key_Return); break;
+                    case TEnd::Click: ClickIndex(view, cellOf(other, QStringLiteral("FullName"))); break;
+                    }
+                    QCoreApplication::processEvents();
+                    if (c.Told && end == TEnd::Click)
+                        WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+                    QTest::qWait(60);
+                    if (c.Told) {
+                        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+                        EXPECT_EQ(Boxes.Boxes.Texts().last(), QString::fromUtf8(c.Told));
+                        const QModelIndex at = cellOf(me, fieldName);
+                        auto* kept = qobject_cast<QLineEdit*>(view->indexWidget(at));
+                        ASSERT_NE(kept, nullptr) << "the text is kept in the cell";
+                        EXPECT_EQ(kept->text(), text);
+                        EXPECT_EQ(kept->selectedText(), text);
+                        EXPECT_EQ(kept->window()->focusWidget(), kept);
+                        EXPECT_EQ(view->currentIndex(), at);
+                        const QModelIndex otherRow = cellOf(other, QStringLiteral("FullName"));
+                        EXPECT_FALSE(view->selectionModel()->isRowSelected(otherRow.row(), otherRow.parent()));
+                        QTest::keyClick(kept, Qt::Key_Escape);
+                        EXPECT_TRUE(WaitFor([&] { return !view->Editing(); }));
+                        QCoreApplication::processEvents();
+                        EXPECT_EQ(contactTable(), before) << "nothing written";
+                        continue;
+                    }
+                    EXPECT_EQ(Boxes.Boxes.Asked.size(), asked) << "nothing told";
+                    if (view->Editing() && end == TEnd::Tab)
+                        if (QWidget* next = view->indexWidget(view->currentIndex()))
+                            QTest::keyClick(next, Qt::Key_Escape);
+                    EXPECT_TRUE(WaitFor([&] { return !view->Editing(); }));
+                    QCoreApplication::processEvents();
+                    const QString stored = Stored(QLatin1String(table), QStringLiteral("C1"), fieldName, true,
+                                                  QStringLiteral("ContactID"));
+                    EXPECT_EQ(stored, c.Day.isValid() ? Seconds(QDateTime(c.Day, QTime(0, 0), Qt::UTC))
+                                                      : QStringLiteral("<null>"));
+                    // Shown back as stored, in the list and in its editor.
+                    const QModelIndex at = cellOf(me, fieldName);
+                    const QString shown = c.Day.isValid() ? c.Day.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+                    EXPECT_EQ(at.data().toString(), shown);
+                    ClickIndex(view, at);
+                    QTest::keyClick(view, Qt::Key_F2);
+                    auto* again = qobject_cast<QLineEdit*>(view->indexWidget(at));
+                    ASSERT_NE(again, nullptr);
+                    EXPECT_EQ(again->text(), shown);
+                    QTest::keyClick(again, Qt::Key_Escape);
+                    EXPECT_TRUE(WaitFor([&] { return !view->Editing(); }));
+                }
+            }
+        }
     });
 }
 

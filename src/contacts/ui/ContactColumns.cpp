@@ -13,7 +13,6 @@
 #include "platform/MemDataModel.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -233,17 +232,12 @@ TContactColumnDelegate::TContactColumnDelegate(TListView* view, TMemDataModel* d
                        .Text = [this] { return FDateEditor ? FDateEditor->text() : QString(); },
                        .Read =
                            [](const QString& AText) {
-                               return DateCell::Read(AText).Kind != TDateEdit::TRead::Wrong;
+                               return DateCell::Read(AText, DateCell::TKind::Day).Kind != TDateEdit::TRead::Wrong;
                            },
-                       .Refusal = [](const QString& AText) { return DateCell::Read(AText).Refusal; },
+                       .Refusal =
+                           [](const QString& AText) { return DateCell::Read(AText, DateCell::TKind::Day).Refusal; },
                        .Refused = {},
-                       .Keep =
-                           [this] {
-                               if (!FDateEditor || !FDateEditor->isVisible())
-                                   return;
-                               FDateEditor->setFocus();
-                               FDateEditor->selectAll();
-                           },
+                       .Keep = [this] { KeepTypedText(FDateEditor, FTyped); },
                    })
 {
 }
@@ -264,27 +258,8 @@ bool TContactColumnDelegate::EndTyping()
 
 bool TContactColumnDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (object == FDateEditor && FDateEditor) {
-        // The message took the focus: the edit goes on after it.
-        if (FTyped.Telling() && event->type() == QEvent::FocusOut)
-            return true;
-        if (event->type() == QEvent::KeyPress) {
-            switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                if (!FTyped.End(false))
-                    return true;
-                break;
-            default: break;
-            }
-        }
-    }
+    if (object && object == FDateEditor && HoldTypedEdit(event, FTyped))
+        return true;
     return TListDelegate::eventFilter(object, event);
 }
 
@@ -351,12 +326,16 @@ void TContactColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& i
 void TContactColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (editor == FDateEditor && FDateEditor) {
-        // A text not read yet is refused once the edit has closed; one
-        // refused already was told.
-        if (!FTyped.End(true))
+        // A text not read yet is refused once the edit has closed, and
+        // kept in the cell opened anew; one refused already was told.
+        if (!FTyped.End(true)) {
+            if (FTyped.Waiting())
+                KeepRefusedCell(index, FDateEditor->text());
             return;
-        if (const std::optional<QVariant> value =
-                DateCell::Value(DateCell::Read(FDateEditor->text()), index.data(Qt::EditRole)))
+        }
+        if (const std::optional<QVariant> value = DateCell::Value(
+                DateCell::Read(FDateEditor->text(), DateCell::TKind::Day), index.data(Qt::EditRole),
+                DateCell::TKind::Day))
             model->setData(index, *value, Qt::EditRole);
         return;
     }

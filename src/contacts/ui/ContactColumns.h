@@ -16,11 +16,14 @@
 //   when the frame applies its texts; a blank option caption keeps the
 //   default.
 // - The date columns (生日, 纪念日: every date-time field) edit their date
-//   as text (DateCell): a whole date is stored, an emptied cell holds no
-//   date, any other text is refused as every typed box refuses its text
-//   (TTypedText): Enter, Tab, Up or Down tells it in the date box's words
-//   and the editor stays open on it, selected (Esc leaves the cell as it
-//   was); an edit ended otherwise tells it once it has closed.
+//   as text (DateCell, days: any date the contact editor's date box holds,
+//   before 1970 too, a time typed after it not kept): a whole date is
+//   stored, an emptied cell holds no date, any other text is refused as
+//   every typed box refuses its text (TTypedText): Enter, Tab, Up or Down
+//   tells it in the date box's words and the editor stays open on it,
+//   selected (Esc leaves the cell as it was); an edit ended otherwise (a
+//   click on another row) tells it once it has closed, and the cell opens
+//   again on it, selected, its row current (TListDelegate::KeepTypedText).
 // Main thread only.
 #include "forms/ListView.h"
 #include "forms/TypedText.h"

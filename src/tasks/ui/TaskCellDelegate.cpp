@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPointer>
@@ -42,13 +41,7 @@ TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
                                return FTypedDate ? DateCell::Read(AText).Refusal : RefusalOf(FTypedField, AText);
                            },
                        .Refused = {},
-                       .Keep =
-                           [this] {
-                               if (!FTypedEditor || !FTypedEditor->isVisible())
-                                   return;
-                               FTypedEditor->setFocus();
-                               FTypedEditor->selectAll();
-                           },
+                       .Keep = [this] { KeepTypedText(FTypedEditor, FTyped); },
                    })
 {
 }
@@ -228,30 +221,8 @@ void TTaskCellDelegate::FitEditor(QWidget* AEditor) const
 
 bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    auto* line = qobject_cast<QLineEdit*>(object);
-    if (line && line == FTypedEditor) {
-        // The message took the focus: the edit goes on after it.
-        if (FTyped.Telling() && event->type() == QEvent::FocusOut)
-            return true;
-        if (event->type() == QEvent::KeyPress) {
-            // The keys that would end the edit (or move it to another
-            // cell or row) read the text first; a refused one keeps them.
-            switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                if (!EndTypedText(line))
-                    return true;
-                break;
-            default: break;
-            }
-        }
-    }
+    if (object && object == FTypedEditor && HoldTypedEdit(event, FTyped))
+        return true;
     return TListDelegate::eventFilter(object, event);
 }
 
@@ -311,10 +282,13 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 {
     const QString field = FieldOf(index);
     if (editor == FTypedEditor && FTypedDate) {
-        // A text not read yet is refused once the edit has closed; one
-        // refused already was told.
-        if (!FTyped.End(true))
+        // A text not read yet is refused once the edit has closed, and
+        // kept in the cell opened anew; one refused already was told.
+        if (!FTyped.End(true)) {
+            if (FTyped.Waiting())
+                KeepRefusedCell(index, FTypedEditor->text());
             return;
+        }
         if (const std::optional<QVariant> value =
                 DateCell::Value(DateCell::Read(FTypedEditor->text()), index.data(Qt::EditRole)))
             model->setData(index, *value, Qt::EditRole);
@@ -323,9 +297,13 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (IsTypedField(field)) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             // A text not read yet is refused once the edit has closed, not
-            // in the middle of it; one refused already was told.
-            if (line == FTypedEditor && !FTyped.End(true))
+            // in the middle of it, and kept in the cell opened anew; one
+            // refused already was told.
+            if (line == FTypedEditor && !FTyped.End(true)) {
+                if (FTyped.Waiting())
+                    KeepRefusedCell(index, line->text());
                 return;
+            }
             const std::optional<int> value = ReadTyped(field, line->text());
             if (!value)
                 return;

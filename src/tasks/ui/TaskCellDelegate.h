@@ -22,8 +22,11 @@
 //   ends no edit. An edit ended otherwise (a click elsewhere, EndEdit,
 //   another window taking the focus) with a text not yet read is told once
 //   it has closed (and once no other window holds the user), the cell
-//   keeping its value; a text already refused and told closes with the
-//   edit, untold again. Emptying the cell writes 0 unless it held none.
+//   keeping its value; the cell then opens again on the refused text,
+//   selected, its row current and alone selected (a click on another row
+//   moves nothing), while the row is still listed and the list in sight
+//   (TListDelegate::KeepTypedText). A text already refused and told closes
+//   with the edit, untold again. Emptying the cell writes 0 unless it held none.
 // - The date cells (every date-time field: 开始时间, 预计完成时间, 完成时间…)
 //   are typed cells too: they show the date as the list does and read what
 //   is typed or pasted as the date box does (DateCell: "2026-12-22",
