@@ -4,8 +4,9 @@
 #include "core/FolderProjectData.h"
 #include "core/recovery/RepairReport.h"
 #include "core/recovery/RepairedCloudRows.h"
-#include "core/SQLite.KeyList.h"
+#include "sync/CloudSync.Cells.h"
 #include "sync/CloudSync.LocalChanges.h"
+#include "sync/CloudSync.RowWriter.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QHashFunctions>
@@ -14,361 +15,9 @@
 #include <cstring>
 #include <optional>
 
+using namespace CloudSyncCells;
 using Platform::TSqlStatement;
 
-namespace {
-
-// One stored value with its storage class.
-struct TCell {
-    int Type = TSqlStatement::SqlNull;
-    qint64 I = 0;
-    double D = 0;
-    QByteArray B; // text bytes or blob
-    bool operator==(const TCell& o) const
-    {
-        if (Type != o.Type)
-            return false;
-        switch (Type) {
-        case TSqlStatement::SqlInteger: return I == o.I;
-        case TSqlStatement::SqlFloat: return D == o.D;
-        case TSqlStatement::SqlNull: return true;
-        default: return B == o.B;
-        }
-    }
-};
-using TRow = std::vector<TCell>;
-
-TCell ReadCell(const TSqlStatement& st, int i)
-{
-    TCell c;
-    c.Type = st.ColumnType(i);
-    switch (c.Type) {
-    case TSqlStatement::SqlInteger: c.I = st.ColumnInt64(i); break;
-    case TSqlStatement::SqlFloat: c.D = st.ColumnDouble(i); break;
-    case TSqlStatement::SqlText: c.B = st.ColumnTextBytes(i); break;
-    case TSqlStatement::SqlBlob: c.B = st.ColumnBlob(i); break;
-    default: break;
-    }
-    return c;
-}
-
-void BindCell(TSqlStatement& st, int index, const TCell& c)
-{
-    switch (c.Type) {
-    case TSqlStatement::SqlInteger: st.BindInt64(index, c.I); break;
-    case TSqlStatement::SqlFloat: st.BindDouble(index, c.D); break;
-    case TSqlStatement::SqlText: st.BindTextBytes(index, c.B); break;
-    case TSqlStatement::SqlBlob: st.BindBlob(index, c.B); break;
-    default: st.BindNull(index); break;
-    }
-}
-
-TCell IntCell(qint64 v)
-{
-    TCell c;
-    c.Type = TSqlStatement::SqlInteger;
-    c.I = v;
-    return c;
-}
-
-TCell FromVariant(const QVariant& v)
-{
-    TCell c;
-    if (v.isNull())
-        return c;
-    if (v.typeId() == QMetaType::QString) {
-        c.Type = TSqlStatement::SqlText;
-        c.B = v.toString().toUtf8();
-    } else {
-        c = IntCell(v.toLongLong());
-    }
-    return c;
-}
-
-QByteArray KeyText(const TCell& c)
-{
-    switch (c.Type) {
-    case TSqlStatement::SqlInteger: return QByteArray::number(c.I);
-    case TSqlStatement::SqlFloat: return QByteArray::number(c.D, 'g', 17);
-    case TSqlStatement::SqlNull: return {};
-    default: return c.B;
-    }
-}
-
-enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
-
-// A column the download leaves as this installation holds it in a row it
-// already has.
-bool KeepsLocal(TRule rule)
-{
-    return rule == TRule::NeverWritten || rule == TRule::Cleared;
-}
-
-// The columns of one table as both files declare them, with each one's
-// rule.
-struct TLayout {
-    QStringList Columns;
-    std::vector<TRule> Rules;
-    std::vector<TCell> NewRowValues; // NeverWritten: the value of a new row
-    int Key = -1;
-    int RowKey = -1;
-    int Modify = -1;
-    int DeleteFlag = -1;
-    std::vector<int> Compared; // every column but UpdateDT and ClientModify
-};
-
-TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QStringList& b)
-{
-    TLayout l;
-    for (const QString& c : a)
-        if (b.contains(c, Qt::CaseInsensitive))
-            l.Columns << c;
-    for (int i = 0; i < l.Columns.size(); ++i) {
-        const QString& c = l.Columns[i];
-        const auto is = [&](const QString& name) { return c.compare(name, Qt::CaseInsensitive) == 0; };
-        const auto in = [&](const QStringList& list) { return list.contains(c, Qt::CaseInsensitive); };
-        TRule rule = TRule::Plain;
-        TCell newValue;
-        if (is(QStringLiteral("UpdateDT")))
-            rule = TRule::UpdateDT;
-        else if (is(QStringLiteral("ClientModify")))
-            rule = TRule::ClientModify;
-        else if (!t.ParentColumn.isEmpty() && is(t.ParentColumn) &&
-                 std::none_of(t.NeverWritten.begin(), t.NeverWritten.end(),
-                              [&](const auto& p) { return is(p.first); }))
-            rule = TRule::Parent;
-        else if (in(t.ClearedColumns))
-            rule = TRule::Cleared;
-        else if (in(t.FileNameColumns))
-            rule = TRule::FileName;
-        for (const auto& [name, value] : t.NeverWritten)
-            if (is(name)) {
-                rule = TRule::NeverWritten;
-                newValue = FromVariant(value);
-            }
-        l.Rules.push_back(rule);
-        l.NewRowValues.push_back(newValue);
-        if (is(t.KeyColumn))
-            l.Key = i;
-        if (is(t.RowKeyColumn))
-            l.RowKey = i;
-        if (rule == TRule::ClientModify)
-            l.Modify = i;
-        if (is(QStringLiteral("DeleteFlag")))
-            l.DeleteFlag = i;
-        if (rule != TRule::UpdateDT && rule != TRule::ClientModify)
-            l.Compared.push_back(i);
-    }
-    return l;
-}
-
-bool IsRootText(const QByteArray& bytes)
-{
-    return bytes.size() == 36 && IsAccountRootID(QString::fromLatin1(bytes));
-}
-
-// The copy rule on a row read in the layout's order. isNew: the row is
-// appended (NeverWritten columns take their value).
-TRow Apply(const TCloudSyncTable& /*table*/, const TLayout& l, const TRow& in, qint64 now, bool isNew)
-{
-    TRow out = in;
-    for (size_t i = 0; i < out.size(); ++i) {
-        TCell& c = out[i];
-        switch (l.Rules[i]) {
-        case TRule::Parent:
-            if (c.Type == TSqlStatement::SqlText && IsRootText(c.B))
-                c = TCell();
-            break;
-        case TRule::Cleared: c = TCell(); break;
-        case TRule::FileName:
-            if (c.Type == TSqlStatement::SqlText) {
-                const qsizetype slash = std::max(c.B.lastIndexOf('/'), c.B.lastIndexOf('\\'));
-                if (slash >= 0)
-                    c.B = c.B.mid(slash + 1);
-            }
-            break;
-        case TRule::NeverWritten:
-            if (isNew)
-                c = l.NewRowValues[i];
-            break;
-        case TRule::UpdateDT: c = IntCell(now); break;
-        case TRule::ClientModify: c = IntCell(0); break;
-        case TRule::Plain: break;
-        }
-    }
-    return out;
-}
-
-QString Joined(const QStringList& columns, const QString& prefix = {})
-{
-    QStringList parts;
-    for (const QString& c : columns)
-        parts << prefix + c;
-    return parts.join(QStringLiteral(", "));
-}
-
-QString InsertSql(const QString& table, const QStringList& columns, bool replace)
-{
-    QStringList marks;
-    for (int i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    return (replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + table +
-           QStringLiteral(" (") + Joined(columns) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
-}
-
-// A row of a chunk read before it is written, so that no statement reads a
-// table while the same connection writes it.
-struct TReadRow {
-    qint64 RowId = 0;
-    TRow Cells;
-};
-
-// Reads up to AChunk rows after AAfter (by rowid) of a statement that
-// takes the last rowid as parameter 1 and selects rowid first.
-std::vector<TReadRow> ReadChunk(TSqlStatement& st, qint64 after, int columns)
-{
-    std::vector<TReadRow> rows;
-    st.Reset();
-    st.BindInt64(1, after);
-    while (st.Step()) {
-        TReadRow r;
-        r.RowId = st.ColumnInt64(0);
-        r.Cells.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i)
-            r.Cells.push_back(ReadCell(st, i + 1));
-        rows.push_back(std::move(r));
-    }
-    st.Reset();
-    return rows;
-}
-
-// Tells the context of a row written as it is now stored, when it may be
-// removed for good (any DeleteFlag but an integer other than 2 or NULL: a
-// value stored in another class is told too).
-void TellRemovedForGood(const TCloudSyncContext& context, const TLayout& l, const TRow& row)
-{
-    if (!context.RemovedForGood || l.DeleteFlag < 0)
-        return;
-    const TCell& flag = row[size_t(l.DeleteFlag)];
-    if (flag.Type == TSqlStatement::SqlNull || (flag.Type == TSqlStatement::SqlInteger && flag.I != 2))
-        return;
-    if (l.RowKey < 0) {
-        context.RemovedForGood(nullptr);
-        return;
-    }
-    const QByteArray key = KeyText(row[size_t(l.RowKey)]);
-    context.RemovedForGood(&key);
-}
-
-// ClientModify 1: a local change not uploaded yet.
-bool IsMarked(const TCell& c)
-{
-    return c.Type == TSqlStatement::SqlInteger && c.I == 1;
-}
-
-qint64 Count(TDMSQLite& db, const QString& sql)
-{
-    qint64 n = 0;
-    db.SQLStream(sql, {}, [&n](TSqlStatement& st) { n = st.ColumnInt64(0); });
-    return n;
-}
-
-// The local side of a merge of downloaded rows: the statements that write
-// a row as the layout has it, and the local rows met so far by key (the
-// whole table at once where the table is read whole, else those of each
-// chunk's keys, listed in a temporary key table named keyList).
-class TLocalRows {
-public:
-    struct TLocal {
-        qint64 RowId;
-        TRow Cells;
-    };
-
-    TLocalRows(const TCloudSyncTable& table, const TLayout& layout, TDMSQLite& local, const QString& keyList)
-        : FTable(table), FLayout(layout), FLocal(local),
-          FSelect(QStringLiteral("SELECT rowid, ") + Joined(layout.Columns) + QStringLiteral(" FROM ") + table.Table),
-          FKeyList(local, keyList)
-    {
-        QStringList sets;
-        for (int i = 0; i < layout.Columns.size(); ++i)
-            if (!KeepsLocal(layout.Rules[size_t(i)])) {
-                sets << layout.Columns[i] + QStringLiteral(" = ?");
-                FWrittenCells.push_back(i);
-            }
-        const QString orReplace = table.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
-        FUpdate.emplace(local.Prepare(QStringLiteral("UPDATE ") + orReplace + table.Table + QStringLiteral(" SET ") +
-                                      sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?")));
-        FInsert.emplace(local.Prepare(InsertSql(table.Table, layout.Columns, table.TakesRowKey())));
-        if (table.WholeTable)
-            local.SQLStream(FSelect, {}, [this](TSqlStatement& st) { Keep(st); });
-    }
-
-    // The local rows of the downloaded chunk's keys (a table read whole
-    // holds them already).
-    void LoadFor(const std::vector<TReadRow>& rows)
-    {
-        if (FTable.WholeTable)
-            return;
-        QStringList keys;
-        for (const TReadRow& r : rows)
-            keys << QString::fromUtf8(KeyText(r.Cells[size_t(FLayout.Key)]));
-        FRows.clear();
-        FKeyList.Fill(keys);
-        FLocal.SQLStream(FSelect + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
-                             FKeyList.SelectSQL() + QLatin1Char(')'),
-                         {}, [this](TSqlStatement& st) { Keep(st); });
-        FKeyList.Clear();
-    }
-
-    TLocal* Find(const QByteArray& key)
-    {
-        const auto found = FRows.find(key);
-        return found == FRows.end() ? nullptr : &found.value();
-    }
-
-    // Writes the cells the merge writes of an existing row.
-    void Update(TLocal& row, const TRow& cells)
-    {
-        int p = 1;
-        for (int i : FWrittenCells)
-            BindCell(*FUpdate, p++, cells[size_t(i)]);
-        FUpdate->BindInt64(p, row.RowId);
-        FUpdate->Execute();
-        FUpdate->Reset();
-        row.Cells = cells;
-    }
-
-    void Insert(const QByteArray& key, const TRow& cells)
-    {
-        for (size_t i = 0; i < cells.size(); ++i)
-            BindCell(*FInsert, int(i) + 1, cells[i]);
-        FInsert->Execute();
-        FInsert->Reset();
-        FRows.insert(key, TLocal{FLocal.SQLiteConnection().LastInsertRowId(), cells});
-    }
-
-private:
-    void Keep(TSqlStatement& st)
-    {
-        TLocal row{st.ColumnInt64(0), {}};
-        for (int i = 0; i < FLayout.Columns.size(); ++i)
-            row.Cells.push_back(ReadCell(st, i + 1));
-        FRows.insert(KeyText(row.Cells[size_t(FLayout.Key)]), std::move(row));
-    }
-
-    const TCloudSyncTable& FTable;
-    const TLayout& FLayout;
-    TDMSQLite& FLocal;
-    const QString FSelect;
-    TSQLiteKeyList FKeyList;
-    std::vector<int> FWrittenCells;
-    std::optional<TSqlStatement> FUpdate;
-    std::optional<TSqlStatement> FInsert;
-    QHash<QByteArray, TLocal> FRows;
-};
-
-} // namespace
 
 TCloudSyncEngine::TCloudSyncEngine(const TCloudSyncTable& ATable, TCloudSyncContext& AContext)
     : FTable(ATable), FContext(AContext)
@@ -465,16 +114,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
     if (total == 0 || l.Key < 0)
         return count;
 
-    // The conflict file's insert, made on the first conflict.
-    std::optional<TSqlStatement> conflictInsert;
-    QStringList conflictColumns;
-    TDMSQLite* conflictDb = nullptr;
-
-    TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncMergeKeys"));
-    std::optional<TSqlStatement> markChanged;
-    if (FContext.ServerWentBack && l.Modify >= 0)
-        markChanged.emplace(ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
-                                           QStringLiteral(" SET ClientModify = 1 WHERE rowid = ?")));
+    TCloudSyncRowWriter writer(FTable, l, ALocal, FContext, QStringLiteral("CloudSyncMergeKeys"));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
@@ -486,9 +126,8 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
         if (rows.empty())
             break;
         after = rows.back().RowId;
-        std::vector<TRow> conflicts;
         TDMSQLiteTransaction transaction(ALocal);
-        local.LoadFor(rows);
+        writer.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
@@ -496,70 +135,48 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
             if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
                 continue; // a row without its key cannot be matched
-            TLocalRows::TLocal* found = local.Find(key);
-            if (found) {
-                const TRow mine = Apply(FTable, l, found->Cells, FContext.Now, false);
-                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
-                bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
+            TCloudRowWrite write;
+            write.Decision = TCloudRowDecision::TakeServer;
+            write.Held = writer.Find(key);
+            write.Key = key;
+            write.Values = Apply(FTable, l, r.Cells, FContext.Now, !write.Held);
+            if (write.Held) {
+                const TRow mine = Apply(FTable, l, write.Held->Cells, FContext.Now, false);
+                bool changedHere = l.Modify >= 0 && IsMarked(write.Held->Cells[size_t(l.Modify)]);
                 bool differs = false;
                 for (int i : l.Compared)
-                    if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == theirs[size_t(i)]))
+                    if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == write.Values[size_t(i)]))
                         differs = true;
-                if (differs && !changedHere && FContext.ServerWentBack && markChanged) {
+                if (differs && !changedHere && FContext.ServerWentBack && l.Modify >= 0) {
                     // The account's copy went back: this copy holds what it
                     // lost, or what another device changed since (kept
                     // both ways, as a conflict).
-                    markChanged->BindInt64(1, found->RowId);
-                    markChanged->Execute();
-                    markChanged->Reset();
-                    found->Cells[size_t(l.Modify)] = TCell{TSqlStatement::SqlInteger, 1, 0, {}};
+                    write.SendAgain = true;
                     changedHere = true;
                 }
                 if (changedHere && differs) {
-                    if (!FContext.InDoubt || !FContext.InDoubt(found->RowId)) {
-                        conflicts.push_back(r.Cells);
+                    write.Decision = TCloudRowDecision::KeepBoth;
+                    if (!FContext.InDoubt || !FContext.InDoubt(write.Held->RowId)) {
+                        // The local change stays and goes up; the server's
+                        // row is kept apart.
+                        write.Stays = TCloudRowSide::Local;
+                        write.Values = r.Cells;
                         ++count.Conflicts;
-                        continue;
+                    } else {
+                        // Sent before in an upload whose fate is not known:
+                        // the server's row may be a newer edit made over it.
+                        write.Stays = TCloudRowSide::Server;
+                        ++count.Doubted;
                     }
-                    // Sent before in an upload whose fate is not known: the
-                    // server's row may be a newer edit made over it.
-                    conflicts.push_back(found->Cells);
-                    ++count.Doubted;
                 }
-                local.Update(*found, theirs);
-                TellRemovedForGood(FContext, l, theirs);
-            } else {
-                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
-                local.Insert(key, theirs);
-                TellRemovedForGood(FContext, l, theirs);
             }
+            if (!writer.Write(write))
+                continue;
             ++count.Written;
             if (FContext.Observe)
                 FContext.Observe("merge-row", count.Written);
         }
-        // The rows kept out (the server's, or local ones in doubt) are safe
-        // in the conflict file before the chunk that kept them out commits.
-        if (!conflicts.empty() && FContext.ConflictFile) {
-            if (!conflictDb) {
-                conflictDb = &FContext.ConflictFile();
-                conflictColumns.clear();
-                const QStringList target = TableColumns(*conflictDb, FTable.Table);
-                for (const QString& c : l.Columns)
-                    if (target.contains(c, Qt::CaseInsensitive))
-                        conflictColumns << c;
-                conflictInsert.emplace(conflictDb->Prepare(InsertSql(FTable.Table, conflictColumns, false)));
-            }
-            TDMSQLiteTransaction conflictTransaction(*conflictDb);
-            for (const TRow& row : conflicts) {
-                int p = 1;
-                for (int i = 0; i < l.Columns.size(); ++i)
-                    if (conflictColumns.contains(l.Columns[i]))
-                        BindCell(*conflictInsert, p++, row[size_t(i)]);
-                conflictInsert->Execute();
-                conflictInsert->Reset();
-            }
-            conflictTransaction.Commit();
-        }
+        writer.EndChunk();
         transaction.Commit();
         if (FContext.Progress)
             FContext.Progress(done, total);
@@ -571,11 +188,12 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
 {
     TCloudSyncNotHeldCount count;
     const QStringList local = TableColumns(ALocal, FTable.Table);
+    const QStringList fileColumns = TableColumns(ADownload, FTable.Table);
     const auto has = [](const QStringList& columns, const QString& column) {
         return columns.contains(column, Qt::CaseInsensitive);
     };
     // A row that cannot be marked to go up again is never touched.
-    if (!has(local, FTable.KeyColumn) || !has(TableColumns(ADownload, FTable.Table), FTable.KeyColumn) ||
+    if (!has(local, FTable.KeyColumn) || !has(fileColumns, FTable.KeyColumn) ||
         !has(local, QStringLiteral("ClientModify")))
         return count;
     const bool deleteFlag = has(local, QStringLiteral("DeleteFlag"));
@@ -603,12 +221,8 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
                                         (deleteFlag ? QStringLiteral(" AND IFNULL(DeleteFlag, 0) <> 2") : QString()) +
                                         QStringLiteral(" AND IFNULL(ClientModify, 0) <> 1 ORDER BY rowid LIMIT ") +
                                         QString::number(FContext.ChunkRows));
-    std::optional<TSqlStatement> mark;
-    if (deleteFlag)
-        mark.emplace(ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
-                                    QStringLiteral(" SET DeleteFlag = 2, UpdateDT = ? WHERE rowid = ?")));
-    TSqlStatement resend = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
-                                          QStringLiteral(" SET ClientModify = 1 WHERE rowid = ?"));
+    const TLayout l = MakeLayout(FTable, local, fileColumns);
+    TCloudSyncRowWriter writer(FTable, l, ALocal, FContext, QStringLiteral("CloudSyncMergeKeys"));
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         const std::vector<TReadRow> rows = ReadChunk(read, after, 2);
@@ -624,25 +238,23 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
             const QByteArray key = KeyText(r.Cells[0]);
             if (held.contains(key))
                 continue;
-            if (mark && removed.contains(key)) {
-                mark->BindInt64(1, FContext.Now);
-                mark->BindInt64(2, r.RowId);
-                mark->Execute();
-                mark->Reset();
-                if (FContext.RemovedForGood) {
-                    const QByteArray own = KeyText(r.Cells[1]);
-                    FContext.RemovedForGood(ownKey ? &own : nullptr);
-                }
+            TCloudRowWrite write;
+            write.RowId = r.RowId;
+            if (ownKey)
+                write.OwnKey = KeyText(r.Cells[1]);
+            if (deleteFlag && removed.contains(key)) {
+                write.Decision = TCloudRowDecision::RemoveKnown;
                 ++count.Removed;
-                continue;
+            } else {
+                // Nobody removed it as far as the server knows: the
+                // account's copy never got it, or lost it. It goes up again.
+                write.Decision = TCloudRowDecision::KeepLocal;
+                write.SendAgain = true;
+                ++count.Resent;
             }
-            // Nobody removed it as far as the server knows: the account's
-            // copy never got it, or lost it. It goes up again.
-            resend.BindInt64(1, r.RowId);
-            resend.Execute();
-            resend.Reset();
-            ++count.Resent;
+            writer.Write(write);
         }
+        writer.EndChunk();
         transaction.Commit();
     }
     return count;
@@ -679,7 +291,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
         return 0;
     const int name = Position(l, Repair::NameColumn(FTable.Table));
 
-    TLocalRows local(FTable, l, ALocal, QStringLiteral("CloudSyncRepairKeys"));
+    TCloudSyncRowWriter writer(FTable, l, ALocal, FContext, QStringLiteral("CloudSyncRepairKeys"));
     TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
@@ -693,20 +305,24 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             break;
         after = rows.back().RowId;
         TDMSQLiteTransaction transaction(ALocal);
-        local.LoadFor(rows);
+        writer.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
             if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
                 continue;
             const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
-            TLocalRows::TLocal* found = local.Find(key);
+            TCloudLocalRow* found = writer.Find(key);
+            TCloudRowWrite write;
+            write.Decision = TCloudRowDecision::TakeServer;
+            write.Held = found;
+            write.Key = key;
             if (!found) {
+                // A row of a table that lost rows.
                 if (!lost)
                     continue;
-                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
-                local.Insert(key, theirs);
-                TellRemovedForGood(FContext, l, theirs);
+                write.Values = Apply(FTable, l, r.Cells, FContext.Now, true);
+                writer.Write(write);
                 ++written;
                 if (FContext.Observe)
                     FContext.Observe("repair-row", written);
@@ -750,26 +366,27 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
                     differs = true;
             if (!differs)
                 continue;
-            local.Update(*found, out);
-            TellRemovedForGood(FContext, l, out);
+            write.Values = out;
+            writer.Write(write);
             ++written;
             if (FContext.Observe)
                 FContext.Observe("repair-row", written);
         }
+        writer.EndChunk();
         transaction.Commit();
     }
     // The server never held them: they stay here, kept as a change of this
     // machine (never taken for a row removed elsewhere), and are told.
-    TSqlStatement mark = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table + QStringLiteral(" SET ClientModify = 1 WHERE ") +
-                                        FTable.RowKeyColumn + QStringLiteral(" = ?"));
     for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
         if (met.contains(it.key()))
             continue;
         RepairedCloudRows::MarkGone(db, FTable.Table, it.value()->Key);
         if (l.Modify >= 0) {
-            mark.BindTextBytes(1, it.key());
-            mark.Execute();
-            mark.Reset();
+            TCloudRowWrite write;
+            write.Decision = TCloudRowDecision::KeepLocal;
+            write.OwnKey = it.key();
+            write.SendAgain = true;
+            writer.Write(write);
         }
         ARepaired.Gone << it.value()->Key;
     }

@@ -2,6 +2,10 @@
 // TCloudSyncEngine: the work of one synchronised table (CloudSync.Table.h)
 // between the local database and a transfer database.
 //
+// - What the server holds is written into the local database by one
+//   writer (CloudSync.RowWriter.h): SaveDownloadData, FillRepairedRows and
+//   SettleRowsNotHeld only decide, one decision per row (take the server's,
+//   keep the local, keep both as a conflict, remove a known removal).
 // - Columns: those both files declare; a column the other side lacks is
 //   neither read nor written (a new local row leaves it to its default).
 // - LoadUploadData copies the rows to send (changed ones, or all) into the

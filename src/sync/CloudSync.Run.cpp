@@ -18,6 +18,7 @@
 #include "platform/SqlCipher.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudSync.Engine.h"
+#include "sync/CloudSync.UnheardUpload.h"
 #include "sync/CloudSync.UploadMark.h"
 
 #include <QDateTime>
@@ -143,7 +144,7 @@ QString TCloudSyncResult::CompletedText() const
 // One execution: the run's state from start to end.
 class TCloudSyncRun::TWork {
 public:
-    TWork(TCloudSyncRun& ARun) : R(ARun), S(ARun.FSettings) {}
+    TWork(TCloudSyncRun& ARun) : R(ARun), S(ARun.FSettings), FUnheard(S.AppDir) {}
 
     TCloudSyncResult Execute();
 
@@ -305,10 +306,7 @@ private:
                 SetSubProgress(int(from + (to - from) * std::min(done, total) / total));
         };
         c.ConflictFile = [this]() -> TDMSQLite& { return ConflictFile(); };
-        if (FAllInDoubt || FInDoubt.contains(table))
-            c.InDoubt = [this, table](qint64 rowId) {
-                return FAllInDoubt || FInDoubt.value(table).contains(rowId);
-            };
+        c.InDoubt = FUnheard.InDoubt(table);
         return c;
     }
 
@@ -323,11 +321,6 @@ private:
     std::unique_ptr<TClientSyncDownloadSocket> FetchChangeFile(bool full, TDMSQLite& download, bool phase);
     // The server's rows for what a repair left empty (RepairedCloudRows.h).
     void FetchRepairedRows();
-    // Acts on the server's answer about the upload of the mark a run before
-    // left (CloudSync.UploadMark.h; AMark null: one that does not read),
-    // then removes the mark, or leaves it to the end of the merge when rows
-    // are in doubt.
-    void SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer);
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
     // download: left open on the checked file for the merge.
@@ -388,13 +381,8 @@ private:
     std::unique_ptr<TDMSQLite> FConflicts;
     QStringList FTemporaryFolders;
     std::vector<TCloudSyncUploadedRows> FUploaded;
-    // The marked rows (per table, their rowids) that went up in an upload
-    // whose fate is not known, or every marked row: the merge keeps the
-    // server's rows over them (CloudSync.Engine.h, InDoubt). The upload
-    // mark then goes once the merge is committed.
-    QHash<QString, QSet<qint64>> FInDoubt;
-    bool FAllInDoubt = false;
-    bool FMarkAfterMerge = false;
+    // The upload a run before sent without reading the end of its merge.
+    TCloudUnheardUpload FUnheard;
     qint64 FMergedRowsSeen = 0;
     qint64 FPollWaitMs = 0;
     // The purge: among the rows the run handled (per table, their keys),
@@ -507,8 +495,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
     SetProgress(40);
     Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
     MergeDownloadData(download);
-    if (FMarkAfterMerge)
-        RemoveCloudUploadMark(S.AppDir);
+    FUnheard.MergeCommitted();
     Checked(*socket, socket->DoCmdCompleted());
     // What the server now holds as fetched by this installation: told in
     // the next run's session, so that an account put back from an older
@@ -545,14 +532,13 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
         // An upload of a run before whose end that run did not read: the
         // server tells whether it merged it (asked under the tag it was
         // sent under), before anything of the others is merged here.
-        TCloudUploadMark sent;
-        const bool left = QFileInfo::exists(CloudUploadMark(S.AppDir));
-        const bool marked = left && ReadCloudUploadMark(S.AppDir, sent);
+        FUnheard.ReadMark();
         TUploadAnswer uploaded = TUploadAnswer::Unknown;
-        serverSession = session(*socket, {}, marked ? sent.UploadID : QString(), &uploaded,
-                                marked ? sent.DeviceTag : QString());
-        if (left)
-            SettleLastUpload(marked ? &sent : nullptr, uploaded);
+        serverSession = session(*socket, {}, FUnheard.UploadID(), &uploaded, FUnheard.DeviceTag());
+        if (FUnheard.Left())
+            FUnheard.Settle(
+                uploaded, [this](TCloudSyncDatabase db) -> TDMSQLite& { return Local(db); },
+                [this](const QString& table) { return Context(table, 0, 0); }, [this] { Observe("upload-settled", 1); });
         SetProgress(20);
         Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
     } else {
@@ -817,40 +803,6 @@ void TCloudSyncRun::TWork::FetchRepairedRows()
     FResult.RepairGone = lines.join(QLatin1Char('\n'));
     for (const QString& line : lines)
         Log(QStringLiteral("    ") + line);
-}
-
-void TCloudSyncRun::TWork::SettleLastUpload(const TCloudUploadMark* AMark, TUploadAnswer AAnswer)
-{
-    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
-    if (!AMark) {
-        // A mark that does not read: any marked row may have gone up.
-        FAllInDoubt = true;
-    } else if (AAnswer == TUploadAnswer::Merged) {
-        // The rows this installation did not change since are reset as
-        // that run would have reset them, so that they are not sent again
-        // over what another device made of them since; those changed since
-        // stay marked and go up; those that cannot be told are in doubt.
-        for (const TCloudSyncTable& t : tables)
-            if (const TCloudSyncUploadedRows* rows = AMark->Table(t.Table)) {
-                TCloudSyncContext context = Context(t.Table, 0, 0);
-                std::vector<qint64> doubted;
-                TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), *rows, &doubted);
-                for (qint64 rowId : doubted)
-                    FInDoubt[t.Table].insert(rowId);
-            }
-    } else if (AAnswer == TUploadAnswer::Unknown) {
-        // A server that does not tell.
-        for (const TCloudSyncTable& t : tables)
-            if (const TCloudSyncUploadedRows* rows = AMark->Table(t.Table))
-                for (const TCloudSyncUploadedRow& row : rows->Rows)
-                    FInDoubt[t.Table].insert(row.RowId);
-    }
-    // Not merged: the rows stay marked and go up now.
-    FMarkAfterMerge = FAllInDoubt || !FInDoubt.isEmpty();
-    Observe("upload-settled", 1);
-    // A mark that stays is asked about again, with the same answer.
-    if (!FMarkAfterMerge)
-        RemoveCloudUploadMark(S.AppDir);
 }
 
 void TCloudSyncRun::TWork::UploadPhase()

@@ -68,14 +68,9 @@
 // - An upload is named by a new id, and what it sent is kept in the upload
 //   mark (CloudSync.UploadMark.h) before its "Eof" goes. A run that reads
 //   the end of its merge resets the rows' marks and removes it; the next
-//   run after one that did not asks the server about that upload in its
-//   download session (under the device tag it was sent under), and, when
-//   it was merged, resets the marks of the rows this installation did not
-//   change since before it merges what the others changed. A row whose
-//   fate cannot be told (no answer, a mark that does not read, changes
-//   since that cannot be told) is in doubt: never sent over the server's
-//   differing row, which the merge takes, keeping the local row in the
-//   conflict file (KeptApart).
+//   run after one that did not settles that upload in its download session,
+//   before it merges anything (CloudSync.UnheardUpload.h), and tells the
+//   rows in doubt that its merge kept apart (KeptApart).
 // - The device tag is read once per run. Both temporary files are removed
 //   at the end of every run; the server's rows that a local change was kept
 //   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).

@@ -7,21 +7,9 @@
 // change number (CloudSync.LocalChanges.h). A run that reads the end of
 // its upload's merge resets those rows' marks and removes it. One that
 // does not (its network lost, its program killed, after the server's
-// commit or before) leaves it: the next run asks the server about that
-// upload, under the tag it was sent under (a moved program folder has a
-// new one), in its download session, before it merges anything. Merged,
-// the rows the installation did not change since are reset as the run that
-// sent them would have reset them, so they are not sent again over what
-// another device made of them meanwhile; not merged, they stay marked and
-// go up with that run.
-//
-// Whatever cannot be told is in doubt: a server that does not answer, a
-// mark that does not read (cut short, zeroed, of another version: every
-// marked row may have gone up), a row whose changes since cannot be told.
-// A row in doubt is never sent over a newer edit: where the server's row
-// differs, the merge takes it and keeps the local row in the conflict
-// file, and the run tells so; the mark then stays until that merge is
-// committed.
+// commit or before) leaves it to the next run, which asks the server about
+// that upload and settles its rows (CloudSync.UnheardUpload.h: what is
+// reset, what goes up again and what is in doubt).
 //
 // The file is replaced whole (a kill leaves the old one or the new one,
 // never a part).
