@@ -716,3 +716,113 @@ TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
         TestSupport::DamagePage(file, c.Page);
     }
 }
+
+// Tables of the same columns: a task's summary, a contact's remark and a
+// contact's link to a category each hold a key, a key of another record, a
+// text and four numbers. A leaf of one of them whose pages above are
+// damaged is given to the table the file names: the one whose indexes list
+// its rows (the tables' first pages damaged), else the one whose rows'
+// references are keys of the file (the file's first page damaged: the
+// summaries' TaskID among the tasks', the remarks' ContactID among the
+// contacts', the links' ContactCategoryID among the categories'). Where
+// nothing tells (the contacts' page damaged too, with the file's first
+// page), the rows are put into no table: counted, and every value of
+// theirs copied into the full list.
+TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileNames)
+{
+    const QString file = LocalFile(Home, "Task.db");
+    const DamagedRows::TTaskTree tree = MakeLocalTasks(file, 120);
+    const auto key = [](const char* APrefix, int AN) {
+        return QStringLiteral("%1%2-1F2E-4D3C-8B4A-%3")
+            .arg(QLatin1String(APrefix))
+            .arg(quint32(AN * 2246822519u) % 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+            .arg(quint64(AN) * 977u, 12, 16, QLatin1Char('0'))
+            .toUpper();
+    };
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("BEGIN;"));
+        const auto exec = [&](const QString& ASql, const QVariantMap& AParams) {
+            Platform::TSqlStatement st(db, ASql);
+            st.BindAll(AParams);
+            st.Execute();
+        };
+        // Few contacts: their table is one page.
+        for (int c = 1; c <= 6; ++c)
+            exec(QStringLiteral("INSERT INTO ContactMain (ContactID, DeleteFlag) VALUES (:k, 0)"), {{"k", key("C", c)}});
+        for (int g = 1; g <= 3; ++g)
+            exec(QStringLiteral("INSERT INTO ContactCategory VALUES (:k, :s, NULL, :o, 0, 1765000000, 1765000100, 1)"),
+                 {{"k", key("G", g)}, {"s", QStringLiteral("类别%1").arg(g)}, {"o", g}});
+        const QString row = QStringLiteral("INSERT INTO %1 VALUES (:k, :ref, :text, 0, 1765000000, 1765000100, 1)");
+        for (int n = 1; n <= 60; ++n) {
+            exec(row.arg(QLatin1String("TaskSummary")),
+                 {{"k", key("S", n)}, {"ref", tree.Keys.at(n)}, {"text", QStringLiteral("第%1项的小结：进展顺利，下周继续。").arg(n).repeated(4)}});
+            exec(row.arg(QLatin1String("ContactRemark")),
+                 {{"k", key("R", n)}, {"ref", key("C", n % 6 + 1)}, {"text", QStringLiteral("<p>联系人备注%1</p>").arg(n).repeated(6)}});
+            exec(row.arg(QLatin1String("ContactCategoryLink")), {{"k", key("L", n)}, {"ref", key("C", n % 6 + 1)}, {"text", key("G", n % 3 + 1)}});
+        }
+        db.ExecScript(QStringLiteral("COMMIT;"));
+    }
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(file, sound);
+    const QStringList tables{QStringLiteral("TaskSummary"), QStringLiteral("ContactRemark"), QStringLiteral("ContactCategoryLink")};
+    const qint64 contacts = RootPage(file, QStringLiteral("ContactMain"));
+
+    const struct {
+        const char* Name;
+        QList<qint64> Pages;
+        // The rows put into no table (those of the remarks and links, and of
+        // the summaries where nothing tells theirs).
+        qint64 Unplaced;
+    } cases[] = {
+        {"the summaries' first page", {RootPage(file, QStringLiteral("TaskSummary"))}, 0},
+        {"the remarks' and the links' first pages",
+         {RootPage(file, QStringLiteral("ContactRemark")), RootPage(file, QStringLiteral("ContactCategoryLink"))},
+         0},
+        {"the file's first page", {1}, 0},
+        {"the file's first page and the contacts' page", {1, contacts}, 180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const qint64 page : c.Pages)
+            TestSupport::DamagePage(file, page);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        TRepairReport report;
+        ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        EXPECT_EQ(report.UnmatchedRows, c.Unplaced);
+        EXPECT_EQ(report.Unplaced.size(), c.Unplaced);
+        if (c.Unplaced == 0) {
+            EXPECT_EQ(Dump(rebuilt), Dump(sound));
+            EXPECT_TRUE(report.Complete());
+            for (const QString& table : tables)
+                EXPECT_EQ(report.Kept.value(table), 60) << table.toStdString();
+        } else {
+            // None of them in a table; each in the list, every value as
+            // stored; the box tells how many and where.
+            for (const QString& table : tables)
+                EXPECT_EQ(report.Kept.value(table), 0) << table.toStdString();
+            EXPECT_FALSE(report.Complete());
+            EXPECT_TRUE(report.Text().contains(
+                QStringLiteral("另有180条记录所在的页无法判断属于哪个表，没有放回数据库；它们的各项值照录在下面所说的完整清单中")))
+                << report.Text().toStdString();
+            const QString list = QString::fromUtf8(Repair::List(report, QDateTime(QDate(2026, 12, 14), QTime(10, 0))));
+            EXPECT_TRUE(list.contains(QStringLiteral("以下180条记录所在的页无法判断属于哪个表，没有放回数据库。")));
+            for (int n = 1; n <= 60; ++n) {
+                EXPECT_TRUE(list.contains(QStringLiteral("TaskSummaryID/ContactCategoryLinkID/ContactRemarkID=\"%1\"").arg(key("S", n))
+                                          + QStringLiteral("、TaskID/ContactID=\"%1\"").arg(tree.Keys.at(n))
+                                          + QStringLiteral("、SummaryText/ContactCategoryID/RemarkText=\"%1\"")
+                                                .arg(QStringLiteral("第%1项的小结：进展顺利，下周继续。").arg(n).repeated(4))
+                                          + QStringLiteral("、DeleteFlag=0、CreateDT=1765000000、UpdateDT=1765000100、ClientModify=1")))
+                    << n;
+                EXPECT_TRUE(list.contains(QStringLiteral("=\"%1\"").arg(key("L", n)))) << n;
+                EXPECT_TRUE(list.contains(QStringLiteral("=\"%1\"").arg(key("R", n)))) << n;
+            }
+            EXPECT_TRUE(list.contains(QStringLiteral("表“TaskSummary”或“ContactCategoryLink”或“ContactRemark”的第1行：")));
+        }
+        QFile::remove(rebuilt);
+        for (const qint64 page : c.Pages)
+            TestSupport::DamagePage(file, page);
+    }
+}

@@ -76,17 +76,43 @@ TSchema ReadSchema(Platform::TSqlDatabase& db)
 // column (an INTEGER PRIMARY KEY), for the page scan.
 Repair::TScanTable ScanTable(Platform::TSqlDatabase& db, const QString& table, qint64 root)
 {
-    Repair::TScanTable scan{table, root, {}, -1};
+    Repair::TScanTable scan{table, root, {}, -1, -1, {}};
     Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Repair::Quoted(table)));
     int keys = 0;
     while (info.Step()) {
         scan.Columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0, {}});
         keys += scan.Columns.last().Key ? 1 : 0;
     }
-    for (int i = 0; i < scan.Columns.size(); ++i)
-        if (keys == 1 && scan.Columns.at(i).Key
-            && scan.Columns.at(i).Type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < scan.Columns.size(); ++i) {
+        if (keys != 1 || !scan.Columns.at(i).Key)
+            continue;
+        if (scan.Columns.at(i).Type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             scan.RowIdColumn = i;
+        else
+            scan.KeyColumn = i;
+    }
+    return scan;
+}
+
+// An index as the page scan reads it: its root and the table's columns it
+// holds; nullopt for one of an expression (or whose columns do not read).
+std::optional<Repair::TScanIndex> ScanIndex(Platform::TSqlDatabase& db, const QString& index, qint64 root)
+{
+    Repair::TScanIndex scan{root, {}};
+    try {
+        Platform::TSqlStatement info(db, QStringLiteral("PRAGMA index_info(%1)").arg(Repair::Quoted(index)));
+        while (info.Step()) {
+            if (info.ColumnInt64(1) < 0)
+                return std::nullopt;
+            scan.Columns << int(info.ColumnInt64(1));
+        }
+    } catch (const Platform::TSqlError& e) {
+        if (!Repair::UnreadablePage(e))
+            throw;
+        return std::nullopt;
+    }
+    if (scan.Columns.isEmpty())
+        return std::nullopt;
     return scan;
 }
 
@@ -130,6 +156,40 @@ std::optional<TSchema> ShippedSchema(const QString& file, const QString& shipped
     if (upgrade)
         upgrade(db);
     return ReadSchema(db.SQLiteConnection());
+}
+
+// The rows the page scan could not tell to a table, for the full list:
+// each value as stored, named by each table's name of its column.
+QList<TRepairUnplaced> UnplacedRows(const std::vector<Repair::TUnplacedRows>& found, const QList<Repair::TScanTable>& tables)
+{
+    QList<TRepairUnplaced> rows;
+    for (const Repair::TUnplacedRows& leaf : found) {
+        for (const Repair::TPageRow& row : leaf.Rows) {
+            TRepairUnplaced unplaced{leaf.Tables, row.RowId, {}};
+            for (size_t i = 0; i < row.Values.size(); ++i) {
+                QStringList names;
+                for (const Repair::TScanTable& table : tables)
+                    if (leaf.Tables.contains(table.Name) && qsizetype(i) < table.Columns.size()
+                        && !names.contains(table.Columns.at(qsizetype(i)).Name))
+                        names << table.Columns.at(qsizetype(i)).Name;
+                const QString name = names.isEmpty() ? QStringLiteral("#%1").arg(i + 1) : names.join(QLatin1Char('/'));
+                const Repair::TValue& value = row.Values[i];
+                QString text;
+                switch (value.Type) {
+                case Platform::TSqlStatement::SqlNull: text = QStringLiteral("NULL"); break;
+                case Platform::TSqlStatement::SqlInteger: text = QString::number(value.Integer); break;
+                case Platform::TSqlStatement::SqlFloat: text = QString::number(value.Real, 'g', 17); break;
+                case Platform::TSqlStatement::SqlText:
+                    text = QLatin1Char('"') + QString::fromUtf8(value.Bytes).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+                    break;
+                default: text = QStringLiteral("X'") + QString::fromLatin1(value.Bytes.toHex()) + QLatin1Char('\''); break;
+                }
+                unplaced.Values << name + QLatin1Char('=') + text;
+            }
+            rows << unplaced;
+        }
+    }
+    return rows;
 }
 
 TRepairError Failure(const QString& file, const QString& what, const QString& reason)
@@ -278,12 +338,25 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             scanned = true;
             Step(QStringLiteral("scan pages"));
             QList<Repair::TScanTable> scanTables;
-            for (const TObject& object : objects)
-                if (object.Type == QLatin1String("table"))
-                    scanTables << ScanTable(report.SchemaRebuilt ? to : from, object.Name,
-                                            report.SchemaRebuilt ? 0 : object.Root);
+            for (const TObject& object : objects) {
+                if (object.Type != QLatin1String("table"))
+                    continue;
+                scanTables << ScanTable(report.SchemaRebuilt ? to : from, object.Name,
+                                        report.SchemaRebuilt ? 0 : object.Root);
+                // The indexes of its key, which tell the table of rows whose
+                // pages fit two tables alike (another's key is never the
+                // same; the rowid and a value of another column may be).
+                const int key = scanTables.last().KeyColumn;
+                for (const TObject& index : objects)
+                    if (!report.SchemaRebuilt && key >= 0 && index.Type == QLatin1String("index")
+                        && index.Table == object.Name && index.Root > 0)
+                        if (const std::optional<Repair::TScanIndex> scanIndex = ScanIndex(from, index.Name, index.Root);
+                            scanIndex && scanIndex->Columns.contains(key))
+                            scanTables.last().Indexes << *scanIndex;
+            }
             pageScan().Scan(scanTables, progress);
             report.UnmatchedRows = pageScan().UnmatchedRows();
+            report.Unplaced = UnplacedRows(pageScan().Unplaced(), scanTables);
         };
         if (report.SchemaRebuilt)
             scan();

@@ -27,6 +27,11 @@ extern const TResStringRec sdxRepairKeptCount;
 extern const TResStringRec sdxRepairKeptFromPages;
 extern const TResStringRec sdxRepairSchemaRebuilt;
 extern const TResStringRec sdxRepairRowsUnmatched;
+extern const TResStringRec sdxRepairUnplacedHead;
+extern const TResStringRec sdxRepairUnplacedRow;
+extern const TResStringRec sdxRepairUnplacedNoTable;
+extern const TResStringRec sdxRepairUnplacedTables;
+extern const TResStringRec sdxRepairUnplacedOr;
 } // namespace LanguageCtr_DataMgr
 
 namespace Repair {
@@ -432,6 +437,21 @@ QByteArray List(const TRepairReport& report, const QDateTime& now)
             continue;
         const QString kind = KindText(table);
         paragraphs << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
+    }
+    if (report.UnmatchedRows > 0) {
+        // Every value of the rows kept apart, as stored.
+        QStringList rows{FormatText(sdxRepairUnplacedHead, QString::number(report.UnmatchedRows))};
+        for (const TRepairUnplaced& row : report.Unplaced) {
+            QStringList tables;
+            for (const QString& table : row.Tables)
+                tables << FormatText(sdxRepairUnplacedTables, table);
+            rows << (tables.isEmpty() ? FormatResString(sdxRepairUnplacedNoTable,
+                                                        {QString::number(row.RowId), row.Values.join(separator)})
+                                      : FormatResString(sdxRepairUnplacedRow, {tables.join(LoadResString(sdxRepairUnplacedOr)),
+                                                                               QString::number(row.RowId),
+                                                                               row.Values.join(separator)}));
+        }
+        paragraphs << rows.join(QLatin1Char('\n'));
     }
     if (!report.KeptFile.isEmpty())
         paragraphs << FormatText(sdxRepairKept, report.KeptFile);

@@ -67,6 +67,16 @@ struct TRepairDisplaced {
     QStringList Records;
 };
 
+// A row found on a page that could not be told to which table it belongs:
+// kept apart, with every value as stored, for the full list.
+struct TRepairUnplaced {
+    // The tables whose columns it fits (none: it fits no table).
+    QStringList Tables;
+    qint64 RowId = 0;
+    // "column=value" each, the column named as each of the tables names it.
+    QStringList Values;
+};
+
 struct TRepairReport {
     // The database that was rebuilt (absolute).
     QString File;
@@ -93,8 +103,11 @@ struct TRepairReport {
     // The first page (the list of the tables) did not read: the tables were
     // made as the program's own empty database of that name has them.
     bool SchemaRebuilt = false;
-    // Rows on pages that could not be told to which table they belong.
+    // Rows on pages that could not be told to which table they belong: not
+    // put into any table, their values in the full list (Unplaced; of the
+    // repair that rebuilt the file, not of a report read back).
     qint64 UnmatchedRows = 0;
+    QList<TRepairUnplaced> Unplaced;
 
     bool Complete() const
     {

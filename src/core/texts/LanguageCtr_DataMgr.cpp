@@ -95,7 +95,12 @@ extern const TResStringRec sdxRepairKeptRecords{"sdxRepairKeptRecords", "It hold
 extern const TResStringRec sdxRepairKeptCount{"sdxRepairKeptCount", "%s %s records"};
 extern const TResStringRec sdxRepairKeptFromPages{"sdxRepairKeptFromPages", " %s of them were read whole from pages of the file that the damage had cut off from their table."};
 extern const TResStringRec sdxRepairSchemaRebuilt{"sdxRepairSchemaRebuilt", "The first page of the file, which lists its tables, could not be read: the tables were made as the program's own empty database of that name has them, and the records were read from the file's other pages."};
-extern const TResStringRec sdxRepairRowsUnmatched{"sdxRepairRowsUnmatched", "%s records were found on pages that could not be told to which table they belong, and are left out."};
+extern const TResStringRec sdxRepairRowsUnmatched{"sdxRepairRowsUnmatched", "%s records were found on pages that could not be told to which table they belong: they were not put back into the database; their values are copied out in the full list named below, and the damaged file keeps them as well."};
+extern const TResStringRec sdxRepairUnplacedHead{"sdxRepairUnplacedHead", "These %s records were found on pages that could not be told to which table they belong, and were not put back into the database. Their values as stored:"};
+extern const TResStringRec sdxRepairUnplacedRow{"sdxRepairUnplacedRow", "In the table %s, row %s: %s"};
+extern const TResStringRec sdxRepairUnplacedNoTable{"sdxRepairUnplacedNoTable", "Row %s, of no table of the file: %s"};
+extern const TResStringRec sdxRepairUnplacedTables{"sdxRepairUnplacedTables", "\"%s\""};
+extern const TResStringRec sdxRepairUnplacedOr{"sdxRepairUnplacedOr", " or "};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
 const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
 const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
@@ -318,6 +323,11 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairKeptFromPages,
     &sdxRepairSchemaRebuilt,
     &sdxRepairRowsUnmatched,
+    &sdxRepairUnplacedHead,
+    &sdxRepairUnplacedRow,
+    &sdxRepairUnplacedNoTable,
+    &sdxRepairUnplacedTables,
+    &sdxRepairUnplacedOr,
     &sdxRepairKept,
     &sdxRepairListKept,
     &sdxRepairListHead,
@@ -531,7 +541,12 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairKeptCount, "%s个%s"},
     {&sdxRepairKeptFromPages, "其中%s个所在的页已因损坏与所属的表断开，已从这些页中完整读回。"},
     {&sdxRepairSchemaRebuilt, "文件的第一页（记着其中有哪些表）已无法读出：各表按程序自带的同名空数据库重建，记录从文件的其余各页读回。"},
-    {&sdxRepairRowsUnmatched, "另有%s条记录所在的页无法判断属于哪个表，没有保留。"},
+    {&sdxRepairRowsUnmatched, "另有%s条记录所在的页无法判断属于哪个表，没有放回数据库；它们的各项值照录在下面所说的完整清单中，损坏的原文件里也原样保留着。"},
+    {&sdxRepairUnplacedHead, "以下%s条记录所在的页无法判断属于哪个表，没有放回数据库。它们存储的各项值如下："},
+    {&sdxRepairUnplacedRow, "表%s的第%s行：%s"},
+    {&sdxRepairUnplacedNoTable, "不合文件中任何一个表的第%s行：%s"},
+    {&sdxRepairUnplacedTables, "“%s”"},
+    {&sdxRepairUnplacedOr, "或"},
     {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
     {&sdxRepairListKept, "读不出的内容全部列在“%s”中。"},
     {&sdxRepairListHead, "Daymark：修复数据库“%s”时读不出的全部内容（%s）"},
