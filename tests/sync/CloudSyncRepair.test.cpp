@@ -462,10 +462,15 @@ protected:
                        {{"TaskID", "P0-1-11"}, {"DeleteFlag", qlonglong(1)}});
             break;
         case TStep::EditedOnB:
+            // B edits the task, then A's user gives the rebuilt task a
+            // subject: A's row has a change of its own, which carries
+            // nothing the repair made up over B's edit.
             StampWrite(*bTask, CloudSyncTable("Task"),
-                       {{"TaskID", "P0-1-11"}, {"Subject", QStringLiteral("B改过的任务")}, {"Status", qlonglong(3)}});
+                       {{"TaskID", "P0-1-11"}, {"Remark", QStringLiteral("B改过的备注")}, {"Status", qlonglong(3)}});
             ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
-            expected = TaskRows(*bTask);
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"Subject", QStringLiteral("补上的主题")}});
+            changed << "Subject";
             break;
         case TStep::SetAsRepaired: {
             // The task table's own commands set the very values the repair
@@ -531,14 +536,15 @@ protected:
         for (Platform::TSqlDatabase* db : {aTask.get(), bTask.get(), cTask.get()}) {
             SCOPED_TRACE(db->FileName().toStdString());
             EXPECT_EQ(TaskRows(*db, changed), expected);
-            if (AStep == TStep::SubjectTyped) {
+            if (AStep == TStep::SubjectTyped || AStep == TStep::EditedOnB) {
                 EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("补上的主题"));
             }
             if (AStep == TStep::Converted) {
                 EXPECT_EQ(Value(*db, "GTDType"), QString::number(gtdAwait));
             }
             if (AStep == TStep::EditedOnB) {
-                EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("B改过的任务"));
+                EXPECT_EQ(Value(*db, "Remark"), QStringLiteral("B改过的备注"));
+                EXPECT_EQ(Value(*db, "Status"), "3");
             }
             if (AStep == TStep::SetAsRepaired) {
                 EXPECT_EQ(Value(*db, "Status"), QString::number(tstNoBegin));
