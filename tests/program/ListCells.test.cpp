@@ -10,7 +10,8 @@
 // - The contact list's 生日 and 纪念日 read a date as that: a day, stored
 //   and shown back, before 1970 too; any other text told and kept.
 // - ✓ ticked and unticked in 下步行动 gives back the status, rate and dates
-//   the tick filled, byte for byte.
+//   the tick filled, byte for byte, and keeps what the user set between in
+//   the list's cells or the editor.
 // - 文件 → 退出, or the close button and 退出程序, with "abc" in a 完成率
 //   cell: the refusal is told and the program stays.
 // - A refused date told because of a click on another tab page of the
@@ -23,6 +24,7 @@
 #include "core/SQLite.Base.h"
 #include "forms/Form.CloseDialog.h"
 #include "forms/Frame.DateTimeFrame.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.NextActions.h"
@@ -33,6 +35,7 @@
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -439,23 +442,68 @@ TEST_F(ListCells, AContactsDateCellStoresTheDayOrTellsAndKeepsTheText)
     });
 }
 
-// ✓ ticked, then unticked, on a 未开始 row of 下步行动 with no dates: the
-// row is as it was (status, rate, dates byte for byte).
+// ✓ ticked, then unticked, on 未开始 rows of 下步行动 with no dates: what
+// the tick filled is given back byte for byte, and what the user set
+// between, typed into the row's cells in 任务分解 or saved in the editor,
+// stays. A completion the tick no longer made (the editor's rate took it
+// back, the status cell made it again) is unticked by the ordinary rules.
 TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
 {
+    enum class TBy { Nothing, Cell, Editor, EditorThenStatusCell, CellThenTick };
+    struct TCase {
+        const char* Name;
+        TBy By;
+        const char* Field;  // the column typed into
+        const char* Text;   // what the user types or chooses
+        const char* Untick; // the stored Status|CompletedPercent|StartDT|ScheduleDT|EndDT after the untick
+    };
+    // <tick>: the tick's time; <start>: 2026-12-10 9:30; <end>: 2026-12-21 18:05.
+    const std::vector<TCase> cases = {
+        {"nothing", TBy::Nothing, "", "", "1|0|<null>|<null>|<null>"},
+        {"start typed in 任务分解", TBy::Cell, "StartDT", "2026-12-10 9:30", "1|0|<start>|<null>|<null>"},
+        {"completion typed in 任务分解", TBy::Cell, "EndDT", "2026-12-21 18:05", "1|0|<null>|<null>|<end>"},
+        {"rate typed in 任务分解", TBy::Cell, "CompletedPercent", "50", "1|50|<null>|<null>|<null>"},
+        {"start saved in the editor", TBy::Editor, "StartDT", "2026-12-10 9:30", "1|0|<start>|<null>|<null>"},
+        {"completion saved in the editor", TBy::Editor, "EndDT", "2026-12-21 18:05", "1|0|<null>|<null>|<end>"},
+        {"rate saved in the editor, then 已完成 chosen in 下步行动", TBy::EditorThenStatusCell, "CompletedPercent", "50",
+         "2|99|<tick>|<null>|<tick>"},
+        {"进行中 chosen in 任务分解, then ✓ again", TBy::CellThenTick, "Status", "进行中", "2|99|<tick>|<null>|<tick>"},
+    };
+    // The tick fills the current minute.
+    const QDateTime tickTime(QDate(2026, 12, 14), QTime(11, 30, 17), Qt::UTC);
+    const auto expected = [&](const char* AValues) {
+        return QString::fromUtf8(AValues)
+            .replace(QStringLiteral("<tick>"), Seconds(QDateTime(QDate(2026, 12, 14), QTime(11, 30), Qt::UTC)))
+            .replace(QStringLiteral("<start>"), Seconds(QDateTime(QDate(2026, 12, 10), QTime(9, 30), Qt::UTC)))
+            .replace(QStringLiteral("<end>"), Seconds(QDateTime(QDate(2026, 12, 21), QTime(18, 5), Qt::UTC)));
+    };
     const TShortDoubleClick shortDoubleClick;
-    RunProgram([&](TFmDaymarkMain&) {
-        Seed(QStringLiteral("N1"), QStringLiteral("买灯泡"), gtdTask, QVariant(), 1);
-        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
-        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("O"), QStringLiteral("量房"), gtdTask, QStringLiteral("P"), 1);
+        for (size_t i = 0; i < cases.size(); ++i)
+            Seed(QStringLiteral("N%1").arg(i), QStringLiteral("买灯泡%1").arg(i), gtdTask, QStringLiteral("P"),
+                 int(i) + 2);
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        Clock.Set(tickTime);
+        const auto nextActions = [this] {
+            auto* workspace = Open<TFmNextAction>(nviNextAction);
+            EXPECT_NE(workspace, nullptr);
+            return workspace;
+        };
+        TFmNextAction* workspace = nextActions();
         ASSERT_NE(workspace, nullptr);
         workspace->SetPage(TFmNextAction::pgNextAction);
         ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        // 全部: completed rows stay in sight (an active list lets a row
+        // completed elsewhere go, as a load of it would).
+        Click(workspace->brbAllTask);
         Click(workspace->brbRefresh);
         TListView* view = workspace->FFamNextAction->gtvTable;
-        // The ✓ cell of the row (ASubject: its subject cell instead), in
-        // its group.
-        const auto tickCell = [view](bool ASubject = false) {
+        // The row's cell under the caption (null: its ✓ cell), in its group.
+        const auto cellOf = [view](const QString& ASubject, const char* ACaption) {
             const QAbstractItemModel* model = view->model();
             QList<QModelIndex> parents{QModelIndex()};
             for (int r = 0; r < model->rowCount(); ++r)
@@ -464,25 +512,25 @@ TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
                 view->expand(parent);
                 for (int r = 0; r < model->rowCount(parent); ++r) {
                     bool mine = false;
-                    QModelIndex check;
+                    QModelIndex found;
                     for (int c = 0; c < model->columnCount(parent); ++c) {
                         const QModelIndex cell = model->index(r, c, parent);
-                        if (cell.data().toString() == QStringLiteral("买灯泡")) {
+                        if (cell.data().toString() == ASubject)
                             mine = true;
-                            if (ASubject)
-                                return cell;
-                        }
-                        if (cell.data(Qt::CheckStateRole).isValid() && !view->isColumnHidden(c))
-                            check = cell;
+                        if (view->isColumnHidden(c))
+                            continue;
+                        if (ACaption ? model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(ACaption)
+                                     : cell.data(Qt::CheckStateRole).isValid())
+                            found = cell;
                     }
                     if (mine)
-                        return check;
+                        return found;
                 }
             }
             return QModelIndex();
         };
-        const auto tick = [&] {
-            const QModelIndex cell = tickCell();
+        const auto tick = [&](const QString& ASubject) {
+            const QModelIndex cell = cellOf(ASubject, nullptr);
             ASSERT_TRUE(cell.isValid());
             view->scrollTo(cell);
             QCoreApplication::processEvents();
@@ -495,13 +543,121 @@ TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
             QCoreApplication::processEvents();
         };
-        const QString before = TickedValues(QStringLiteral("N1"));
-        const QString now = Seconds(QDateTime(QDate(2026, 12, 14), QTime(11, 30), Qt::UTC));
-        ASSERT_EQ(before, QStringLiteral("1|0|<null>|<null>|<null>"));
-        tick();
-        ASSERT_EQ(TickedValues(QStringLiteral("N1")), QStringLiteral("5|100|%1|<null>|%1").arg(now));
-        tick();
-        EXPECT_EQ(TickedValues(QStringLiteral("N1")), before) << "the untick gives back what the tick filled";
+        // A choice picked in a cell's list of choices: the list opened, a
+        // click on the item.
+        const auto choose = [](QWidget* AEditor, const QString& AText) {
+            auto* choices = qobject_cast<QComboBox*>(AEditor);
+            ASSERT_NE(choices, nullptr);
+            const int wanted = choices->findText(AText);
+            ASSERT_GE(wanted, 0) << AText.toStdString();
+            choices->showPopup();
+            QAbstractItemView* items = choices->view();
+            ASSERT_TRUE(WaitFor([items] { return items->isVisible(); }));
+            const QModelIndex item = items->model()->index(wanted, choices->modelColumn());
+            items->scrollTo(item);
+            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
+            EXPECT_TRUE(WaitFor([items] { return !items->isVisible(); }));
+            EXPECT_EQ(choices->currentIndex(), wanted);
+        };
+        // 任务分解 of the project: the cell opened with F2, the text typed
+        // (or the choice picked), a click on another row; then 下步行动 again.
+        const auto typeInWorkBreakdown = [&](const QString& AKey, const QString& AField, const QString& AText) {
+            auto* projects = Open<TFmProjectWBS>(nviProject);
+            ASSERT_NE(projects, nullptr);
+            Click(projects->brbAllTask);
+            ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+            TFamTaskTreeList* list = projects->FFamProjectWBS;
+            list->lstGrid->horizontalScrollBar()->setValue(0);
+            QWidget* editor = OpenCell(list, AKey, QStringLiteral("O"), AField);
+            if (!editor)
+                editor = list->CellEditor();
+            ASSERT_NE(editor, nullptr) << AField.toStdString();
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                TypeText(line, AText);
+            } else {
+                choose(editor, AText);
+            }
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("O")));
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(nextActions(), workspace);
+        };
+        // 下步行动's status cell: F2, the choice, Tab.
+        const auto chooseStatus = [&](const QString& ASubject, const QString& AText) {
+            const QModelIndex cell = cellOf(ASubject, "状态");
+            ASSERT_TRUE(cell.isValid());
+            ClickIndex(view, cell);
+            QTest::keyClick(view, Qt::Key_F2);
+            QWidget* editor = CellEditorOf(view);
+            ASSERT_NE(editor, nullptr);
+            choose(editor, AText);
+            QTest::keyClick(FocusedIn(view), Qt::Key_Tab);
+            EXPECT_TRUE(WaitFor([view] { return CellEditorOf(view) == nullptr; }));
+            QCoreApplication::processEvents();
+        };
+        // The editor opened by a double click on the row in 下步行动, the
+        // box filled in, 保存并关闭.
+        const auto saveInEditor = [&](const QString& ASubject, const QString& AField, const QString& AText) {
+            view->horizontalScrollBar()->setValue(0);
+            const QModelIndex cell = cellOf(ASubject, "主题");
+            ASSERT_TRUE(cell.isValid());
+            ClickIndex(view, cell);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+            ASSERT_NE(editor, nullptr);
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            QCoreApplication::processEvents();
+            if (AField == QStringLiteral("StartDT") || AField == QStringLiteral("EndDT")) {
+                TypeDate(AField == QStringLiteral("StartDT") ? editor->fdtStartDT : editor->fdtEndDT, AText);
+            } else {
+                QLineEdit* rate = editor->cbbCompletedPercent->lineEdit();
+                QTest::mouseClick(rate, Qt::LeftButton);
+                QTest::keyClick(rate, Qt::Key_A, Qt::ControlModifier);
+                TypeText(rate, AText);
+                QTest::keyClick(rate, Qt::Key_Tab);
+                QCoreApplication::processEvents();
+            }
+            Click(editor->brbSaveAndClose);
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+            QCoreApplication::processEvents();
+        };
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TCase& c = cases[i];
+            SCOPED_TRACE(c.Name);
+            const QString key = QStringLiteral("N%1").arg(i);
+            const QString subject = QStringLiteral("买灯泡%1").arg(i);
+            const QString field = QString::fromUtf8(c.Field);
+            const QString text = QString::fromUtf8(c.Text);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            ASSERT_EQ(TickedValues(key), QStringLiteral("1|0|<null>|<null>|<null>"));
+            tick(subject);
+            ASSERT_EQ(TickedValues(key), expected("5|100|<tick>|<null>|<tick>"));
+            switch (c.By) {
+            case TBy::Nothing: break;
+            case TBy::Cell: typeInWorkBreakdown(key, field, text); break;
+            case TBy::Editor: saveInEditor(subject, field, text); break;
+            case TBy::EditorThenStatusCell:
+                saveInEditor(subject, field, text);
+                ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Status")), QStringLiteral("2"))
+                    << "the rate took the completion back";
+                chooseStatus(subject, TLanguageCtrDataDefine::GetStatusStr(tstCompleted));
+                break;
+            case TBy::CellThenTick:
+                typeInWorkBreakdown(key, field, text);
+                ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Status")), QStringLiteral("2"));
+                tick(subject);
+                break;
+            }
+            ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Status")), QStringLiteral("5"))
+                << "ticked before the untick";
+            tick(subject);
+            EXPECT_EQ(TickedValues(key), expected(c.Untick));
+            EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList()) << "nothing asked or refused";
+            // The list shows what the store holds.
+            Click(workspace->brbRefresh);
+            EXPECT_TRUE(cellOf(subject, "主题").isValid()) << "the row is in the list";
+        }
     });
 }
 

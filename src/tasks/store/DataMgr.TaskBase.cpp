@@ -7,6 +7,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"
 #include "tasks/store/TaskTableWalk.h"
+#include "tasks/store/TaskTickRecord.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -188,6 +189,9 @@ TDataMgrTaskBase::~TDataMgrTaskBase()
     *FAlive = false;
     auto& models = LiveTaskModels();
     models.erase(std::remove(models.begin(), models.end(), this), models.end());
+    // No list left to untick in: the program's ticks end with its views.
+    if (models.empty())
+        TTaskTickRecord::Clear();
 }
 
 void TDataMgrTaskBase::CreateFields()
@@ -1131,27 +1135,13 @@ bool TDataMgrTaskBase::GetSubject(bool cloudAccount, const QString& taskID, QStr
 
 // ---------------------------------------------------------------- before post
 
-namespace {
-
-// What a tick of a row's check box filled in (the values before it and
-// the ones it wrote), until the tick is taken back: every list's model of
-// the row hears of it, so the record is the program's, by row.
-struct TTickFill {
-    QVariant Status, Percent, Start, End;            // before the tick
-    QVariant FilledStart, FilledEnd, FilledPercent;  // what it wrote
-};
-
-std::map<std::pair<bool, QString>, TTickFill>& TickFills()
-{
-    static std::map<std::pair<bool, QString>, TTickFill> fills;
-    return fills;
-}
-
-} // namespace
-
 void TDataMgrTaskBase::DoBeforePost()
 {
-    const QDateTime now = WallClock(Platform::Clock().Now());
+    // The current minute, as every date box of the program holds a time:
+    // an editor saved later shows and keeps what was filled here.
+    QDateTime now = WallClock(Platform::Clock().Now());
+    if (now.isValid())
+        now.setTime(QTime(now.time().hour(), now.time().minute()));
     const auto fillIfEmpty = [&now](TMemField* field) {
         if (!TaskDateSet(SecondsOf(field->Value())))
             field->SetAsDateTime(now);
@@ -1162,49 +1152,57 @@ void TDataMgrTaskBase::DoBeforePost()
         if (FCompletedPercent->AsInteger() == 0)
             FCompletedPercent->SetAsInteger(1);
     };
+    // The fields a tick fills, by column.
+    const std::pair<int, TMemField*> tickFields[] = {
+        {colStatus, FStatus}, {colCompletedPercent, FCompletedPercent}, {colStartDT, FStartDT}, {colEndDT, FEndDT}};
+    const bool cloudAccount = FCloudAccount && FCloudAccount->AsBoolean();
+    const QString key = FTaskID->AsString();
+    const bool keyed = !IsBlankStr(key);
     // An appended row's values before the edit are NULL: false and 0.
     const bool completed = FCompleted->AsBoolean();
-    const std::pair<bool, QString> row{FCloudAccount && FCloudAccount->AsBoolean(), FTaskID->AsString()};
     bool givenBack = false;
     if (completed != FCompleted->OldValue().toBool()) {
         if (completed) {
-            TTickFill fill{FStatus->Value(), FCompletedPercent->Value(), FStartDT->Value(), FEndDT->Value(), {}, {}, {}};
+            TTaskTickRecord::TFields before;
+            for (const auto& [column, field] : tickFields)
+                before[column] = field->Value();
             fillIfEmpty(FStartDT);
             fillIfEmpty(FEndDT);
             FCompletedPercent->SetAsInteger(100);
             FStatus->SetAsInteger(tstCompleted);
-            fill.FilledStart = FStartDT->Value();
-            fill.FilledEnd = FEndDT->Value();
-            fill.FilledPercent = FCompletedPercent->Value();
-            TickFills()[row] = std::move(fill);
+            // The tick's own: the fields it changed.
+            for (const auto& [column, field] : tickFields) {
+                if (field->Value() == before[column] && field->Value().isNull() == before[column].isNull())
+                    before.erase(column);
+            }
+            if (keyed)
+                TTaskTickRecord::Ticked(cloudAccount, key, std::move(before));
         } else if (FStatus->AsInteger() == tstCompleted) {
-            const auto fill = TickFills().find(row);
-            if (fill != TickFills().end()) {
+            const std::optional<TTaskTickRecord::TFields> filled =
+                keyed ? TTaskTickRecord::TakeBack(cloudAccount, key) : std::nullopt;
+            if (filled) {
                 // The tick taken back gives back what it filled, each value
                 // the user has not changed since.
-                const TTickFill& f = fill->second;
-                const auto giveBack = [](TMemField* AField, const QVariant& AFilled, const QVariant& ABefore) {
-                    if (AField->Value() == AFilled)
-                        AField->SetValue(ABefore);
-                };
-                giveBack(FStartDT, f.FilledStart, f.Start);
-                giveBack(FEndDT, f.FilledEnd, f.End);
-                giveBack(FCompletedPercent, f.FilledPercent, f.Percent);
-                FStatus->SetValue(f.Status);
-                if (FStatus->AsInteger() == tstCompleted || FStatus->IsNull())
-                    FStatus->SetAsInteger(tstNoBegin);
-                TickFills().erase(fill);
-                givenBack = true;
-            } else {
+                for (const auto& [column, field] : tickFields) {
+                    if (const auto value = filled->find(column); value != filled->end())
+                        field->SetValue(value->second);
+                }
+                givenBack = FStatus->AsInteger() != tstCompleted;
+            }
+            if (!givenBack) {
                 fillIfEmpty(FStartDT);
                 keepOpenPercent();
                 FStatus->SetAsInteger(tstDoing);
             }
         }
-    } else if (FStatus->AsInteger() != tstCompleted) {
-        // Completed no longer by the tick: a later untick has nothing to
-        // give back.
-        TickFills().erase(row);
+    } else if (keyed) {
+        // The user's change of the row: the fields it changes are theirs.
+        std::vector<int> changed;
+        for (const auto& [column, field] : tickFields) {
+            if (field->Value() != field->OldValue() || field->Value().isNull() != field->OldValue().isNull())
+                changed.push_back(column);
+        }
+        TTaskTickRecord::Changed(cloudAccount, key, changed);
     }
     const int status = FStatus->AsInteger();
     if (!givenBack && status != FStatus->OldValue().toInt()) {
@@ -1233,6 +1231,8 @@ void TDataMgrTaskBase::WriteThrough()
         FTaskID->SetAsString(GetGUIDKey());
     TFormMgrTaskEdit edit;
     edit.GetTaskEdit(TTaskRowValues::FromCurrent(*FMemData), isNew ? efsNew : efsEdit, true);
+    // The tick record heard of this post in DoBeforePost.
+    edit.SetTickRecordHeard(true);
     try {
         edit.SaveTaskEdit(this);
     } catch (const std::exception& e) {
@@ -1307,7 +1307,27 @@ void TDataMgrTaskBase::SetStatus(bool cloudAccount, const QStringList& taskIDs, 
 {
     if (taskIDs.isEmpty())
         return;
-    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.SetStatus(taskIDs, status); });
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) {
+        // The listed rows that already hold the status keep it.
+        QSet<QString> holding;
+        for (const QString& key : taskIDs) {
+            TSQLiteQuery q;
+            TaskDatabase(cloudAccount)
+                .SQLOpen(q, QStringLiteral("SELECT 1 FROM Task WHERE TaskID = :k AND Status = :s"),
+                         {{QStringLiteral("k"), key}, {QStringLiteral("s"), int(status)}});
+            if (!q.IsEmpty())
+                holding.insert(key);
+        }
+        const QStringList changed = t.SetStatus(taskIDs, status);
+        // A completion the command made or took back is no tick's.
+        QStringList given;
+        for (const QString& key : changed) {
+            if (!holding.contains(key))
+                given << key;
+        }
+        TTaskTickRecord::Forget(cloudAccount, given);
+        return changed;
+    });
 }
 
 void TDataMgrTaskBase::SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind)

@@ -7,6 +7,7 @@
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"
 #include "tasks/store/TaskEditForm.h"
+#include "tasks/store/TaskTickRecord.h"
 
 #include <cstdint>
 #include <exception>
@@ -411,11 +412,18 @@ int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
         throw std::logic_error("The task edit buffer holds no record to save");
     EditCache();
     FLastSaveChanged = true;
+    FTickColumnsChanged.clear();
     if (FEditFormState == efsEdit && task.LoadTask(FTaskID->AsString())) {
         const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());
         for (int c : FKept) {
             if (stored.Has[size_t(c)])
                 FieldOfColumn(c)->SetValue(BufferValue(c, stored[c], stored.GTDType()));
+        }
+        for (int c : {int(colStatus), int(colCompletedPercent), int(colStartDT), int(colEndDT)}) {
+            const QVariant now = FieldOfColumn(c)->Value();
+            const QVariant before = BufferValue(c, stored[c], stored.GTDType());
+            if (now != before || now.isNull() != before.isNull())
+                FTickColumnsChanged.push_back(c);
         }
         // A row that would be stored as it stands is left alone: no new
         // stamp, nothing for the next synchronisation to upload.
@@ -447,6 +455,15 @@ void TFormMgrTaskEdit::SaveTaskEdit(int& prevStatus)
     }
     FLastSaveWritten = true;
     FKept.clear();
+    TellTickRecord({});
+}
+
+void TFormMgrTaskEdit::TellTickRecord(const QStringList& cascaded) const
+{
+    // The rows a completion or cancellation reached got their status from it.
+    TTaskTickRecord::Forget(CloudAccount(), cascaded);
+    if (!FTickRecordHeard && FLastSaveChanged)
+        TTaskTickRecord::Changed(CloudAccount(), FTaskID->AsString(), FTickColumnsChanged);
 }
 
 void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
@@ -457,6 +474,7 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
     const TSavedState saved = SaveState();
     FLastSaveWritten = false;
     std::unique_ptr<TDataMgrTaskBase> batch;
+    QStringList cascaded;
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
@@ -478,12 +496,14 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
         if (!changed.isEmpty())
             batch = BatchOf(task, cloudAccount, key);
         transaction.Commit();
+        cascaded = changed;
     } catch (...) {
         RestoreState(saved);
         throw;
     }
     FLastSaveWritten = true;
     FKept.clear();
+    TellTickRecord(cascaded);
 
     // The sub-tree first, so that every view has it when the row arrives.
     std::exception_ptr firstError;

@@ -103,6 +103,10 @@ public:
     // (but for its stamp) and wrote nothing: the buffer keeps its stamp,
     // and nothing was announced.
     bool LastSaveChanged() const { return FLastSaveChanged; }
+    // A view's write-through whose post the tick record heard of already
+    // (TaskTickRecord.h): its saves tell the record nothing. Any other
+    // save tells it the status, rate and dates it changed.
+    void SetTickRecordHeard(bool heard) { FTickRecordHeard = heard; }
     // The buffer's row is stored: later saves update it. An editor window
     // calls it once its first save wrote the row, so that a retry after a
     // later failed step does not insert the row a second time.
@@ -215,4 +219,9 @@ private:
     QSet<int> FKept;
     bool FLastSaveWritten = false;
     bool FLastSaveChanged = false;
+    bool FTickRecordHeard = false;
+    // The tick's columns the last written row changed.
+    std::vector<int> FTickColumnsChanged;
+    // Tells the tick record what the committed save changed.
+    void TellTickRecord(const QStringList& cascaded) const;
 };
