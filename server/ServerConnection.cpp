@@ -856,10 +856,11 @@ void TServerConnection::StartDownload()
         return Fail(ProtocolError::FileSizeError);
     // A file that holds every row for a device that missed a removal
     // compact has dropped since, and may hold its row still: "Replace"
-    // tells it to drop what the account no longer has (a program that does
-    // not know the key merges the file, as it did).
-    // The keys of those removals are in the file (RemovedKeysTable); a row
-    // it lacks whose key is not among them is kept. "Restored": the
+    // tells it to drop those rows, whose keys are in the file
+    // (RemovedKeysTable); a row it lacks whose key is not among them is
+    // kept. A client that sent no FetchedKey reads no such keys, and would
+    // drop every row the file lacks: it gets no "Replace", the removals
+    // being rows of the file (TServerJob::RemovalsAsRows). "Restored": the
     // account went back to an older copy, which lacks what the device
     // holds. RevisionKey: what the device tells as fetched next time.
     QList<QPair<QString, QString>> values{{QStringLiteral("FileSize"), QString::number(size)},
@@ -911,7 +912,7 @@ void TServerConnection::DoCompleted()
         return Fail(ProtocolError::CommandNoCompleted);
     // Nothing fetched from an account without a file: none is made for it.
     if (FJob->Revision > 0 || FAccount || FCore.Store().HasAccountData(FAccountID))
-        FCore.MarkFetched(FAccountID, *Account(), FDeviceTag, FJob->Revision, FJob->Replaces);
+        FCore.MarkFetched(FAccountID, *Account(), FDeviceTag, FJob->Revision, FJob->Replaces || FJob->RemovalsAsRows);
     FCore.CloseDownloadSession(FAccountID, FDownloadSessionID);
     Reply(0);
 }

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUuid>
 
 #include <optional>
@@ -804,7 +805,8 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
     const qint64 now = FClock.NowMs();
     const auto quoted = FDownloadSessions.find(AQuoted);
     if (quoted != FDownloadSessions.end() && quoted->second.AccountID == AAccountID &&
-        quoted->second.DeviceTag == ADeviceTag && quoted->second.Full == AFull && quoted->second.Job->Progress >= 0) {
+        quoted->second.DeviceTag == ADeviceTag && quoted->second.Full == AFull &&
+        quoted->second.KnowsRemovals == (AClientFetched >= 0) && quoted->second.Job->Progress >= 0) {
         quoted->second.LastUsedMs = now;
         ASessionID = AQuoted;
         return quoted->second.Job;
@@ -857,7 +859,7 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
         return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room), AClientFetched);
-    FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
+    FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, AClientFetched >= 0, job, now};
     return job;
 }
 
@@ -1105,11 +1107,16 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         // A device that is new, or that fetched more than the account now
         // holds (the server came back from an older copy), gets everything;
         // one that missed a removal dropped since gets everything to replace
-        // its copy with.
-        AJob.Replaces = device && device->MissedRevision > 0;
+        // its copy with. A client that does not tell what it fetched (one
+        // of before the keys of dropped removals) would take "Replace" to
+        // drop every row the file lacks, rows nobody removed among them:
+        // it gets the removals as rows of their tables instead.
+        const bool missed = device && device->MissedRevision > 0;
+        AJob.Replaces = missed && AClientFetched >= 0;
+        AJob.RemovalsAsRows = missed && AClientFetched < 0;
         // The account's record of the device went back with its file.
         AJob.Restored = WentBack(AAccountID, ADeviceTag, account.get(), AClientFetched);
-        const bool full = AFull || fetched < 0 || fetched > revision || AJob.Replaces || AJob.Restored;
+        const bool full = AFull || fetched < 0 || fetched > revision || missed || AJob.Restored;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
         // The removals the device missed whose rows compact dropped: it
         // removes those, and nothing else the file lacks.
@@ -1117,14 +1124,37 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
             account->ForEachDroppedRemoval(std::max<qint64>(fetched, 0), [&](const QString& table, const QString& key) {
                 writer.AddRemoval(table, key);
             });
+        // Those keys by table, for a client of before: the rows that the
+        // file holds (a key sent up again since) are not removed.
+        QHash<QString, QSet<QString>> removalRows;
+        if (AJob.RemovalsAsRows)
+            account->ForEachDroppedRemoval(std::max<qint64>(fetched, 0), [&](const QString& table, const QString& key) {
+                removalRows[table].insert(key);
+            });
         AJob.Progress = 10;
         qint64 rows = 0;
+        const auto counted = [&] {
+            if (++rows % 1024 == 0 && writer.SizeBytes() > ALimit)
+                throw ETransferFileError("The account's quota is used up");
+        };
         account->ForEachChange(ADeviceTag, full ? 0 : fetched, revision, full,
                                [&](const QString& table, const TTransferRow& row) {
                                    writer.Add(table, row);
-                                   if (++rows % 1024 == 0 && writer.SizeBytes() > ALimit)
-                                       throw ETransferFileError("The account's quota is used up");
+                                   if (!removalRows.isEmpty()) {
+                                       const auto keys = removalRows.find(table);
+                                       const TTransferTable* t = FSchema.Table(table);
+                                       if (keys != removalRows.end() && t)
+                                           keys->remove(row.KeyText(t->KeyColumn));
+                                   }
+                                   counted();
                                });
+        // A row the key alone cannot make (a table with another column
+        // that refuses NULL) stays on that device as it is.
+        for (auto table = removalRows.cbegin(); table != removalRows.cend(); ++table)
+            for (const QString& key : *table) {
+                writer.AddRemovalRow(table.key(), key);
+                counted();
+            }
         AJob.Progress = 90;
         if (writer.SizeBytes() > ALimit)
             throw ETransferFileError("The account's quota is used up");

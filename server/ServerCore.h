@@ -239,6 +239,13 @@ struct TServerJob {
     // dropped (TServerDevice::MissedRevision): its copy is to be replaced
     // (read after Progress is 100).
     bool Replaces = false;
+    // The same build for a client that does not say it reads the keys of
+    // those removals (it sends no FetchedKey; a program of before takes
+    // "Replace" to drop every row the file lacks): no "Replace", and each
+    // removal is a row of its table instead, its key and DeleteFlag 2, so
+    // that it drops those rows and keeps every other (read after Progress
+    // is 100).
+    bool RemovalsAsRows = false;
     // A build of every row for a device whose own mark (the revision it
     // says it fetched up to, FetchedKey) is above what the account holds of
     // it: the account was put back from an older copy (read after Progress
@@ -402,7 +409,8 @@ public:
     // A build whose change file may take ALimit bytes (it fails beyond)
     // and counts for AReserved bytes while it runs.
     // AClientFetched: the revision the device says it fetched up to
-    // (FetchedKey), -1 when it says none.
+    // (FetchedKey), -1 when it says none: a client of before, which does
+    // not read RemovedKeysTable and is never sent "Replace".
     std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
                                            qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0,
                                            qint64 AClientFetched = -1);
@@ -590,6 +598,8 @@ private:
     struct TDownloadSession {
         QString AccountID, DeviceTag;
         bool Full = false;
+        // Its client sent FetchedKey (it reads RemovedKeysTable).
+        bool KnowsRemovals = false;
         std::shared_ptr<TServerJob> Job;
         qint64 LastUsedMs = 0;
     };

@@ -20,13 +20,16 @@ QString QuoteName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QStringList TableColumns(TSqlDatabase& db, const QString& table)
+QStringList TableColumns(TSqlDatabase& db, const QString& table, QStringList* notNull = nullptr)
 {
     QStringList columns;
     // SQLite 3.15 has no pragma functions; the name is quoted, never pasted.
     TSqlStatement st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(table)));
-    while (st.Step())
+    while (st.Step()) {
         columns << st.ColumnText(1);
+        if (notNull && st.ColumnInt64(3) != 0)
+            *notNull << st.ColumnText(1);
+    }
     return columns;
 }
 
@@ -83,7 +86,7 @@ TTransferSchema TTransferSchema::Load(const QString& ATemplateFile, const QByteA
             schema.FTables << table;
         }
         for (TTransferTable& table : schema.FTables) {
-            table.Columns = TableColumns(db, table.Name);
+            table.Columns = TableColumns(db, table.Name, &table.NotNull);
             if (!table.Columns.contains(table.KeyColumn))
                 throw ETransferFileError(QStringLiteral("Table %1 of the template %2 has no column %3")
                                              .arg(table.Name, ATemplateFile, table.KeyColumn).toStdString());
@@ -289,6 +292,25 @@ void TChangeFileWriter::AddRemoval(const QString& ATable, const QString& AKey)
     FRemoval->BindText(1, ATable);
     FRemoval->BindText(2, AKey);
     FRemoval->Execute();
+}
+
+bool TChangeFileWriter::AddRemovalRow(const QString& ATable, const QString& AKey)
+{
+    const TTransferTable* table = FSchema.Table(ATable);
+    const QString flag = QStringLiteral("DeleteFlag");
+    if (!table || !table->Columns.contains(flag))
+        return false;
+    for (const QString& column : table->NotNull)
+        if (column != table->KeyColumn)
+            return false;
+    TTransferRow row;
+    row.Columns = {table->KeyColumn, flag};
+    row.Cells.resize(2);
+    row.Cells[0].Type = TTransferCell::Text;
+    row.Cells[0].Bytes = AKey.toUtf8();
+    row.Cells[1].Type = TTransferCell::Integer;
+    row.Cells[1].Int = 2;
+    return Add(ATable, row);
 }
 
 qint64 TChangeFileWriter::SizeBytes()

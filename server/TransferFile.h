@@ -35,6 +35,8 @@ struct TTransferTable {
     QString Name;
     QStringList Columns;
     QString KeyColumn;
+    // The template's columns that refuse NULL.
+    QStringList NotNull;
 };
 
 class TTransferSchema {
@@ -83,6 +85,12 @@ public:
     // The key of a row removed for good whose row the file does not hold
     // (RemovedKeysTable, made at the first).
     void AddRemoval(const QString& ATable, const QString& AKey);
+    // The same removal as a row of its table, as a program that does not
+    // read RemovedKeysTable merges it: its key and DeleteFlag 2, no other
+    // value. False (nothing written) for a table without DeleteFlag, or one
+    // with another column that refuses NULL (whose row the key alone cannot
+    // make).
+    bool AddRemovalRow(const QString& ATable, const QString& AKey);
     // Bytes the file takes with the rows added so far.
     qint64 SizeBytes();
     void Finish();

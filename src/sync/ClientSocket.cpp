@@ -2,6 +2,8 @@
 
 #include "core/CloudPassword.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString KeyCode = QStringLiteral("Code");
@@ -220,8 +222,9 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
                 a.AddValue(QLatin1String(UploadIDKey), AUploadID);
             if (otherTag)
                 a.AddValue(QLatin1String(UploadTagKey), AUploadTag);
-            if (FFetched >= 0)
-                a.AddValue(QLatin1String(FetchedKey), FFetched);
+            // Always, 0 when it knows none: it also says that this program
+            // reads the keys of a replacing download's removals.
+            a.AddValue(QLatin1String(FetchedKey), std::max<std::int64_t>(FFetched, 0));
         },
         [&](const TIncomingDataParser& p) {
             if (!p.GetValue(QStringLiteral("SessionID"), session))

@@ -117,7 +117,8 @@ class TClientSyncDownloadSocket : public TClientBaseSocket {
 public:
     TClientSyncDownloadSocket();
     // The revision the device fetched up to at its last "Completed"
-    // (FetchedKey), sent by DoCmdSession from now on; -1 sends none.
+    // (FetchedKey), sent by DoCmdSession from now on; -1 sends 0 (it holds
+    // none, and reads the keys of a replacing download's removals).
     void SetFetched(std::int64_t ARevision) { FFetched = ARevision; }
     // AUploadID: an earlier upload of the device to ask about (none when
     // empty), sent under AUploadTag (empty: ADeviceTag); AUploaded receives

@@ -125,7 +125,12 @@ inline constexpr char UploadTagKey[] = "UploadTag";
 //   file's table RemovedKeysTable (TableName, RowKey), and a device removes
 //   those rows, and no other, for good.
 // A server of before reads no FetchedKey and sends neither RevisionKey nor
-// RestoredKey nor the table; a client of before sends no FetchedKey.
+// RestoredKey nor the table; a client of before sends no FetchedKey. A
+// client sends FetchedKey in every download session (0 when it holds no
+// revision): that also says it reads RemovedKeysTable. One that sends none
+// is never sent "Replace" (it would drop every row the file lacks): its
+// file holds every row, and each removal as a row of its table (its key
+// and DeleteFlag 2), which it merges as any removal.
 inline constexpr char FetchedKey[] = "Fetched";
 inline constexpr char RevisionKey[] = "Revision";
 inline constexpr char RestoredKey[] = "Restored";

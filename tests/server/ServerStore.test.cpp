@@ -360,12 +360,13 @@ TEST(DroppedRemovals, CompactKeepsTheNewestKeysAndAReplacingDownloadNamesThoseAl
     EXPECT_EQ(data->Device(b)->MissedRevision, newer);
     data.reset();
 
-    // b comes back: its download replaces its copy, and names exactly the
-    // keys kept.
+    // b comes back (a program that tells what it fetched, and so reads the
+    // keys): its download replaces its copy, and names exactly the keys
+    // kept.
     QString session;
     bool outOfSpace = false;
     const auto job = server.Core->OpenDownloadSession(id, b, NewSessionID(), false, qint64(1) << 32, session,
-                                                      &outOfSpace);
+                                                      &outOfSpace, 0);
     ASSERT_TRUE(job) << outOfSpace;
     ASSERT_EQ(job->Progress.load(), 100);
     EXPECT_TRUE(job->Replaces);
