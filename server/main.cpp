@@ -8,6 +8,7 @@
 #include "server/SqliteServerStore.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "platform/SqlCipher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,16 @@ public:
         FPool.setObjectName(QLatin1String(AName));
         FPool.setMaxThreadCount(std::max(1, AThreads));
     }
-    void Start(std::function<void()> AJob) override { FPool.start(std::move(AJob)); }
+    // A job's thread keeps no state of the encryption after it: the pool
+    // ends its threads when it is destroyed, but their system threads free
+    // such state only on their way out, which can race the exit.
+    void Start(std::function<void()> AJob) override
+    {
+        FPool.start([job = std::move(AJob)] {
+            job();
+            Platform::ReleaseThreadCrypto();
+        });
+    }
     bool WaitForDone(int AMs) { return FPool.waitForDone(AMs); }
     // Drops the jobs that have not started.
     void Clear() { FPool.clear(); }

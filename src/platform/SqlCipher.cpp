@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/crypto.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -1140,6 +1141,11 @@ void RekeyDatabase(TSqlDatabase& db, const QByteArray& newKey)
     if (rc != SQLITE_OK)
         throw TSqlError(rc, QStringLiteral("Cannot change the key of database \"%1\": %2")
                                 .arg(db.FileName(), QString::fromUtf8(sqlite3_errmsg(db.Handle()))));
+}
+
+void ReleaseThreadCrypto()
+{
+    OPENSSL_thread_stop();
 }
 
 } // namespace Platform

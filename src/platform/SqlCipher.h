@@ -424,4 +424,11 @@ bool CopyDatabaseFile(const QString& from, const QString& to);
 // still opens with its old key.
 void RekeyDatabase(TSqlDatabase& db, const QByteArray& newKey);
 
+// Frees what the encryption keeps for the calling thread (OpenSSL's error
+// state and random generators, made again at its next use). A pooled
+// thread calls it after each job: a Qt pool's thread frees that state only
+// as its system thread ends, which may be after the pool said it had ended
+// and the program has gone on to exit.
+void ReleaseThreadCrypto();
+
 } // namespace Platform
