@@ -1,6 +1,7 @@
 #include "core/DataMgr.DMSQLite.h"
 
 #include "core/FileTools.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 
 #include <QDir>
@@ -90,6 +91,14 @@ void TDMSQLite::Connect(const QString& dataBaseFileName, bool cloudAccount)
         FDataBaseFileName = dataBaseFileName;
         FCloudAccount = cloudAccount;
         GetAttachmentFilePath();
+        // A file repaired by a build whose record of what the repair gave
+        // did not follow the writes: it does from now on.
+        try {
+            RepairedCloudRows::FollowOpened(FDb);
+        } catch (const Platform::TSqlError&) {
+            // A file that does not read is met by its first use, as any
+            // other; the next opening tries again.
+        }
     } catch (...) {
         Disconnect();
         throw;

@@ -72,7 +72,8 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
     // The task rebuilt from the indexes: its subject, kind, status ... and
     // its stamps (nothing to upload) are the repair's.
     const TListed repaired = Listed(file);
-    for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "UpdateDT", "ClientModify"})
+    for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "StartDT", "EndDT", "CompletedPercent",
+                               "UpdateDT", "ClientModify"})
         ASSERT_TRUE(repaired.Columns.contains(QLatin1String(column))) << column;
     ASSERT_TRUE(repaired.NothingRead);
     const QString sound = root.filePath(QStringLiteral("repaired.db"));
@@ -100,6 +101,9 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
         QStringList Settled;
         bool NothingRead;
         bool RowGone;
+        // Filled by the writer from what the row held (the dates of a task
+        // completed, where they are empty).
+        QStringList Filled = {};
     } cases[] = {
         {"a local write that changes the status", "UPDATE Task SET Status = 3, UpdateDT = 1766000000, ClientModify = 1 "
                                                  "WHERE TaskID = 'T1'",
@@ -113,6 +117,16 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
         {"the synchronisation's write", "UPDATE Task SET Status = 3, Subject = '服务器的主题', UpdateDT = 1766000000, "
                                         "ClientModify = 0 WHERE TaskID = 'T1'",
          {}, {}, true, false},
+        {"the task completed: the dates filled where the repair left them empty stay the repair's",
+         "UPDATE Task SET StartDT = CASE WHEN IFNULL(StartDT, 0) <= 0 THEN 1766000000 ELSE StartDT END, "
+         "EndDT = CASE WHEN IFNULL(EndDT, 0) <= 0 THEN 1766000000 ELSE EndDT END, CompletedPercent = 100, Status = 5, "
+         "UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'",
+         {"CompletedPercent", "Status"}, {"CompletedPercent", "Status", "UpdateDT", "ClientModify"}, false, false,
+         {"StartDT", "EndDT"}},
+        {"a date filled alone: nothing the user sees was written",
+         "UPDATE Task SET StartDT = CASE WHEN IFNULL(StartDT, 0) <= 0 THEN 1766000000 ELSE StartDT END, "
+         "UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'",
+         {}, {"UpdateDT", "ClientModify"}, true, false, {"StartDT"}},
         {"the row removed", "DELETE FROM Task WHERE TaskID = 'T1'", {}, {}, false, true},
         {"the row written anew under its key", "CREATE TEMP TABLE Copied AS SELECT * FROM Task WHERE TaskID = 'T1'; "
                                                "UPDATE Copied SET Subject = '新的', ClientModify = 1; "
@@ -126,8 +140,10 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
             Platform::TSqlDatabase db;
             db.Open(file, TDMSQLite::DatabaseKey());
             Platform::TSqlTransaction transaction(db);
+            RepairedCloudRows::TDerivedFill derived(db, QStringLiteral("Task"), QStringLiteral("'T1'"), c.Filled);
             db.ExecScript(c.Sql);
             RepairedCloudRows::SettleWritten(db, QStringLiteral("Task"), QStringLiteral("'T1'"), c.Set);
+            derived.Keep();
             transaction.Commit();
         }
         const TListed now = Listed(file);
@@ -163,4 +179,68 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
             .Execute();
     }
     EXPECT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"GTDType", "ClientModify"}));
+}
+
+// A file repaired by a build whose record did not follow the writes (the
+// record without its triggers) follows them once the program opens it,
+// and an opening again changes nothing.
+TEST(RepairedCloudRowsFollow, AFileRepairedBeforeTheRecordFollowedFollowsOnceOpened)
+{
+    QTemporaryDir root;
+    const QString appDir = GetAppDir();
+    const auto restore = qScopeGuard([appDir] {
+        cxClearResourceStrings();
+        SetAppDir(appDir);
+    });
+    SetChineseTexts();
+    const QString home = root.filePath(QStringLiteral("home"));
+    SetAppDir(home);
+    QList<TLargeValue> values;
+    MakeHome(home, values);
+    const QString file = CloudFile(home, "Task.db");
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    {
+        TDatabaseRepair repair;
+        ASSERT_FALSE(RepairedCloudRows::Repair(repair, file, QDateTime(QDate(2026, 12, 14), QTime(10, 0))).Complete());
+    }
+    const QString triggers = QStringLiteral("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                                            "type = 'trigger' ORDER BY name)");
+    const auto schema = [&file, &triggers] {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, triggers);
+        return st.Step() ? st.ColumnText(0) : QString();
+    };
+    const QString followed = schema();
+    ASSERT_TRUE(followed.contains(QStringLiteral("RepairedValue:Update:Task:Status"))) << followed.toStdString();
+    // As the earlier build left it.
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        QStringList names;
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        while (st.Step())
+            names << st.ColumnText(0);
+        st.Reset();
+        for (const QString& name : names)
+            if (RepairedCloudRows::Follows(name))
+                db.ExecScript(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+    }
+    ASSERT_FALSE(schema().contains(QStringLiteral("RepairedValue:")));
+    for (int opening = 0; opening < 2; ++opening) {
+        TDMSQLite db;
+        db.Connect(file, true);
+        db.Disconnect();
+        EXPECT_EQ(schema(), followed) << opening;
+    }
+    // A write of the user's settles what it changed.
+    {
+        TDMSQLite db;
+        db.Connect(file, true);
+        Platform::TSqlStatement(db.SQLiteConnection(),
+                                QStringLiteral("UPDATE Task SET Status = 3, ClientModify = 1 WHERE TaskID = 'T1'"))
+            .Execute();
+    }
+    EXPECT_FALSE(Listed(file).Columns.contains(QStringLiteral("Status")));
+    EXPECT_TRUE(Listed(file).Columns.contains(QStringLiteral("Subject")));
 }

@@ -349,6 +349,7 @@ protected:
         BackupRestored,
         SetAsRepaired,
         SubjectSaved,
+        Completed,
     };
     QString FSuffix;
 
@@ -359,7 +360,8 @@ protected:
                 {"ProjectType", qlonglong(0)}, {"Status", qlonglong(0)},      {"EstimatedTime", qlonglong(30)},
                 {"Remark", ASubject + QStringLiteral("的备注")}, {"Context", QStringLiteral("@办公室")},
                 {"ParentID", AParent},      {"OrderIndex", AOrder},        {"Quadrant", qlonglong(1)},
-                {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000) + AOrder}};
+                {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000) + AOrder},
+                {"StartDT", qlonglong(1765100000) + AOrder}, {"EndDT", qlonglong(1765200000) + AOrder}};
     }
 
     // The tasks synchronised before the repair, each a line of its values
@@ -498,6 +500,19 @@ protected:
             changed << "Subject";
             break;
         }
+        case TStep::Completed: {
+            // The task completed by the task table's command: the status
+            // and rate are the user's; the dates it fills where the repair
+            // left them empty are not (the server holds the real ones).
+            TDMSQLite tasks;
+            tasks.Connect(aTaskFile, true);
+            TSQLiteTask task(&tasks);
+            ASSERT_EQ(task.SetStatus({"P0-1-11"}, tstCompleted), QStringList{"P0-1-11"});
+            // (Filled with the time of now on A.)
+            ASSERT_GT(Value(*Open(a, TCloudSyncDatabase::CloudTask), "EndDT").toLongLong(), 1765200002);
+            changed << "Status" << "CompletedPercent";
+            break;
+        }
         case TStep::BackupRestored: {
             std::array<QString, 3> files;
             for (size_t i = 0; i < files.size(); ++i)
@@ -550,6 +565,12 @@ protected:
                 EXPECT_EQ(Value(*db, "Status"), QString::number(tstNoBegin));
                 EXPECT_EQ(Value(*db, "Quadrant"), QString::number(qudNone));
             }
+            if (AStep == TStep::Completed) {
+                EXPECT_EQ(Value(*db, "Status"), QString::number(tstCompleted));
+                EXPECT_EQ(Value(*db, "CompletedPercent"), "100");
+                EXPECT_EQ(Value(*db, "StartDT"), "1765100002");
+                EXPECT_EQ(Value(*db, "EndDT"), "1765200002");
+            }
             if (AStep == TStep::SubjectSaved) {
                 EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("整行保存的主题"));
             }
@@ -585,6 +606,7 @@ TEST_F(CloudSyncRepairRecord, NothingTheRepairMadeUpLeavesTheMachine)
         {"a restore of a backup taken after the repair", TStep::BackupRestored},
         {"the very values the repair gave, set by the task table's commands", TStep::SetAsRepaired},
         {"a save of the whole row with the subject typed", TStep::SubjectSaved},
+        {"the rebuilt task completed, its empty dates filled", TStep::Completed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -375,6 +375,79 @@ void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QStri
     Platform::TSqlStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2 AND %3").arg(Table, these, listed)).Execute();
 }
 
+namespace {
+
+// What the record held of the rows a derived fill writes, as it was before
+// the write.
+const QString Before = QStringLiteral("temp.RepairedCloudRowsBefore");
+
+} // namespace
+
+TDerivedFill::TDerivedFill(Platform::TSqlDatabase& db, const QString& table, const QString& keys,
+                           const QStringList& columns)
+    : FDb(db), FTable(table), FColumns(columns)
+{
+    if (columns.isEmpty() || !Exists(db))
+        return;
+    FActive = true;
+    db.ExecScript(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS RepairedCloudRowsBefore AS SELECT * FROM main.%1 WHERE 0; "
+                                 "DELETE FROM %2;")
+                      .arg(Table, Before));
+    Platform::TSqlStatement(db, QStringLiteral("INSERT INTO %1 SELECT * FROM main.%2 WHERE TableName = %3 AND RowKey IN (%4)")
+                                    .arg(Before, Table, Literal(table), keys))
+        .Execute();
+}
+
+void TDerivedFill::Keep()
+{
+    if (!FActive)
+        return;
+    FActive = false;
+    QStringList names;
+    for (const QString& c : FColumns)
+        names << Literal(c);
+    const QString derived = QStringLiteral("ColumnName IN (%1)").arg(names.join(QStringLiteral(", ")));
+    // The entries of the derived values, as they were.
+    Platform::TSqlStatement(FDb, QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM %2 WHERE %3")
+                                      .arg(Table, Before, derived))
+        .Execute();
+    // Something read of a row of which nothing was only where a value the
+    // user sees was written by the write's own choice (its entry settled),
+    // not by a fill.
+    Platform::TSqlStatement(
+        FDb, QStringLiteral("UPDATE main.%1 SET NothingRead = CASE WHEN EXISTS (SELECT 1 FROM %2 AS S WHERE S.RowKey = "
+                            "%1.RowKey AND S.ValueName <> '' AND NOT (S.%4) AND NOT EXISTS (SELECT 1 FROM main.%1 AS N "
+                            "WHERE N.TableName = S.TableName AND N.RowKey = S.RowKey AND N.ColumnName = S.ColumnName)) "
+                            "THEN 0 ELSE 1 END WHERE TableName = %3 AND RowKey IN (SELECT B.RowKey FROM %2 AS B WHERE "
+                            "B.NothingRead <> 0)")
+                 .arg(Table, Before, Literal(FTable), derived))
+        .Execute();
+    Platform::TSqlStatement(FDb, QStringLiteral("DELETE FROM %1").arg(Before)).Execute();
+}
+
+void FollowOpened(Platform::TSqlDatabase& db)
+{
+    if (!Exists(db))
+        return;
+    {
+        Platform::TSqlStatement listed(db, QStringLiteral("SELECT 1 FROM %1 WHERE RowKey <> '' LIMIT 1").arg(Table));
+        if (!listed.Step())
+            return;
+    }
+    {
+        const QString prefix = Table + QLatin1Char(':');
+        Platform::TSqlStatement followed(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
+                                                            "substr(name, 1, ?) = ? LIMIT 1"));
+        followed.BindInt64(1, prefix.size());
+        followed.BindText(2, prefix);
+        if (followed.Step())
+            return;
+    }
+    Platform::TSqlTransaction transaction(db);
+    Follow(db);
+    transaction.Commit();
+}
+
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now)
 {
     repair.SetKeepRecord(Kept(file));

@@ -138,6 +138,35 @@ bool Follows(const QString& trigger);
 // Inside the write's transaction.
 void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns);
 
+// A local write that fills columns from what the row holds (a date filled
+// where it is empty when a task is completed, a rate moved off 0 or 100):
+// where the record lists what was there as the repair's, the value filled
+// is derived from the repair's, not the user's, and its entry stays (the
+// synchronisation takes the server's); what else the write changed
+// settles as it does (Follow, SettleWritten), and the row counts as one of
+// which something was read only where one of those did. Made before the
+// write over the rows of table whose own keys keys selects (as
+// SettleWritten), Keep after it; both inside the write's transaction.
+// Nothing where the file has no record.
+class TDerivedFill {
+public:
+    TDerivedFill(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns);
+    void Keep();
+
+private:
+    Platform::TSqlDatabase& FDb;
+    QString FTable;
+    QStringList FColumns;
+    bool FActive = false;
+};
+
+// Where a file was repaired by a build whose record did not follow the
+// writes (the record is there, its triggers are not), makes them
+// (Follow), in one transaction of its own; nothing where they are there
+// or where there is no record. For the program's opening of an account
+// database.
+void FollowOpened(Platform::TSqlDatabase& db);
+
 // Repairs the file in place (TDatabaseRepair::Repair), with the record
 // written into it where the synchronisation exchanges its rows.
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now);

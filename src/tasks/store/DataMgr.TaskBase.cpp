@@ -1142,11 +1142,20 @@ void TDataMgrTaskBase::DoBeforePost()
     QDateTime now = WallClock(Platform::Clock().Now());
     if (now.isValid())
         now.setTime(QTime(now.time().hour(), now.time().minute()));
-    const auto fillIfEmpty = [&now](TMemField* field) {
-        if (!TaskDateSet(SecondsOf(field->Value())))
-            field->SetAsDateTime(now);
+    FFilled.clear();
+    const auto byProgram = [this](TMemField* field) {
+        if (!FFilled.contains(field->FieldName()))
+            FFilled << field->FieldName();
     };
-    const auto keepOpenPercent = [this] {
+    const auto fillIfEmpty = [&now, &byProgram](TMemField* field) {
+        if (!TaskDateSet(SecondsOf(field->Value()))) {
+            field->SetAsDateTime(now);
+            byProgram(field);
+        }
+    };
+    const auto keepOpenPercent = [this, &byProgram] {
+        if (FCompletedPercent->AsInteger() == 100 || FCompletedPercent->AsInteger() == 0)
+            byProgram(FCompletedPercent);
         if (FCompletedPercent->AsInteger() == 100)
             FCompletedPercent->SetAsInteger(99);
         if (FCompletedPercent->AsInteger() == 0)
@@ -1204,6 +1213,12 @@ void TDataMgrTaskBase::DoBeforePost()
         }
         TTaskTickRecord::Changed(cloudAccount, key, changed);
     }
+    // What an untick gave back is what the tick filled from: the program's.
+    if (givenBack) {
+        for (TMemField* field : {FStartDT, FEndDT, FCompletedPercent})
+            if (field->Value() != field->OldValue() || field->Value().isNull() != field->OldValue().isNull())
+                byProgram(field);
+    }
     const int status = FStatus->AsInteger();
     if (!givenBack && status != FStatus->OldValue().toInt()) {
         if (status == tstDoing) {
@@ -1233,6 +1248,8 @@ void TDataMgrTaskBase::WriteThrough()
     edit.GetTaskEdit(TTaskRowValues::FromCurrent(*FMemData), isNew ? efsNew : efsEdit, true);
     // The tick record heard of this post in DoBeforePost.
     edit.SetTickRecordHeard(true);
+    edit.SetFilled(FFilled);
+    FFilled.clear();
     try {
         edit.SaveTaskEdit(this);
     } catch (const std::exception& e) {

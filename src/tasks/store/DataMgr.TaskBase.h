@@ -293,6 +293,10 @@ protected:
     // that fails after the write is logged and the post goes on, so that
     // the row shows what the database holds.
     void WriteThrough();
+    // The columns DoBeforePost filled from what the row held (a date where
+    // it was empty, a rate kept open, what an untick gave back), not the
+    // user's: the next WriteThrough hands them on.
+    QStringList FFilled;
 
     // Fills the row being edited or appended from a source: the key only
     // when the row has none, a blank parent becomes accountRoot when one is

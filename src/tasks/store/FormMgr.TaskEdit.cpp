@@ -333,6 +333,7 @@ TTaskEditData TFormMgrTaskEdit::EditData() const
     TTaskEditData d;
     d.EditFormState = FEditFormState;
     d.TaskID = FTaskID->AsString();
+    d.Filled = FFilled;
     d.Subject = FSubject->AsString();
     d.GTDType = FGTDType->Value();
     d.ProjectType = FProjectType->Value();
@@ -455,6 +456,7 @@ void TFormMgrTaskEdit::SaveTaskEdit(int& prevStatus)
     }
     FLastSaveWritten = true;
     FKept.clear();
+    FFilled.clear();
     TellTickRecord({});
 }
 
@@ -484,6 +486,7 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
             transaction.Commit();
             FLastSaveWritten = true;
             FKept.clear();
+            FFilled.clear();
             return;
         }
         const int status = StatusOrDefault(FStatus->Value());
@@ -503,6 +506,7 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
     }
     FLastSaveWritten = true;
     FKept.clear();
+    FFilled.clear();
     TellTickRecord(cascaded);
 
     // The sub-tree first, so that every view has it when the row arrives.

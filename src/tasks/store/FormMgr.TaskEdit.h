@@ -178,6 +178,9 @@ public:
     // ---- for the drag classes and the views
     // The record as the table class writes it.
     TTaskEditData EditData() const;
+    // The columns the program filled from what the row held for the next
+    // save (TTaskEditData::Filled), not the user; a save clears them.
+    void SetFilled(const QStringList& columns) { FFilled = columns; }
     // The stored columns a save keeps (by name).
     QStringList KeptColumns() const;
     // Everything a failed save puts back.
@@ -217,6 +220,7 @@ private:
     TEditFormState FEditFormState = efsNew;
     // View columns (TaskRules) whose stored values a save keeps.
     QSet<int> FKept;
+    QStringList FFilled;
     bool FLastSaveWritten = false;
     bool FLastSaveChanged = false;
     bool FTickRecordHeard = false;

@@ -32,6 +32,7 @@ static_assert(ColumnTotal == TSQLiteTaskCursor::ColumnCount);
 // the rows an operation writes (the rows the query is then opened on).
 const QString ArgumentList = QStringLiteral("TaskArgumentKeys");
 const QString ChangedList = QStringLiteral("TaskChangedKeys");
+const QString FilledList = QStringLiteral("TaskFilledKeys");
 
 // Rows without a parent. A stored root key (written by older versions'
 // order-index shift) counts as none as well.
@@ -111,8 +112,9 @@ QString ChildrenCondition(const QString& parentID, QVariantMap& params)
 // The columns assignments ("GTDType = 2, Status = :Status") set to a value
 // of the user's choosing, whatever was there: not those that adjust what
 // is there (an expression over the column itself: a date filled where it
-// is empty), which count only where they change it.
-QStringList SetColumns(const QString& assignments)
+// is empty), which go to adjusted: derived from what was there, they are
+// the user's only where that was.
+QStringList SetColumns(const QString& assignments, QStringList* adjusted = nullptr)
 {
     QStringList parts;
     int depth = 0;
@@ -136,8 +138,12 @@ QStringList SetColumns(const QString& assignments)
         const QString column = part.left(eq).trimmed();
         // (A parameter is no column, whatever its name.)
         const QString value = part.mid(eq + 1).remove(QRegularExpression(QStringLiteral(":\\w+")));
-        if (!column.isEmpty() && !value.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(column))))
+        if (column.isEmpty())
+            continue;
+        if (!value.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(column))))
             columns << column;
+        else if (adjusted)
+            *adjusted << column;
     }
     return columns;
 }
@@ -482,7 +488,20 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     if (e.EditFormState == efsEdit) {
         Stream(QStringLiteral("SELECT Status FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
                [&prevStatus](Platform::TSqlStatement& st) { prevStatus = static_cast<int>(st.ColumnInt64(0)); });
+        // A value the program filled from what was there (a date where it
+        // was empty) stays the repair's where that was the repair's.
+        std::optional<TSQLiteKeyList> filledRow;
+        std::optional<RepairedCloudRows::TDerivedFill> derived;
+        if (!e.Filled.isEmpty()) {
+            filledRow.emplace(*FDMSQLite, FilledList);
+            filledRow->Fill({e.TaskID});
+            derived.emplace(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"), filledRow->SelectSQL(), e.Filled);
+        }
         WriteRow(r);
+        if (derived) {
+            derived->Keep();
+            filledRow->Clear();
+        }
     } else {
         static const QString insert = InsertRowSQL();
         Exec(insert, r.Params());
@@ -682,6 +701,12 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
         TSQLiteKeyList changed(*FDMSQLite, ChangedList);
         if (changed.FillFromSelect(select, selectParams) > 0) {
             assignParams.insert(QStringLiteral("UpdateDT"), QVariant(GetNowSeconds()));
+            // A value filled from what is there (a date where it is empty)
+            // stays the repair's where that was the repair's.
+            QStringList adjusted;
+            const QStringList set = SetColumns(assignments, &adjusted);
+            RepairedCloudRows::TDerivedFill derived(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"),
+                                                    changed.SelectSQL(), adjusted);
             Exec(QStringLiteral("UPDATE Task SET ") + assignments + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
                      changed.SelectSQL() + QLatin1Char(')'),
                  assignParams);
@@ -689,7 +714,8 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
             // (a repair's record of the rows: the triggers see only what
             // changes).
             RepairedCloudRows::SettleWritten(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"), changed.SelectSQL(),
-                                             SetColumns(assignments));
+                                             set);
+            derived.Keep();
         }
         return OpenChanged(topDown);
     });

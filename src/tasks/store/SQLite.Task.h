@@ -100,6 +100,10 @@ struct TTaskEditData {
     QDateTime CreateDT;
     QString RemindID;
     QString ConnectContactID;
+    // The columns the program filled from what the row held, not the user
+    // (a date filled where it was empty as the task was completed): where
+    // a repair gave what was there, the value filled is the repair's too.
+    QStringList Filled;
 };
 
 // One stored value as SQLite keeps it: its storage class (a

@@ -1026,6 +1026,14 @@ bool TFmTaskEdit::SaveAll()
                 FTaskCirculateEdit->SaveInboxCirculate(*FTaskEdit, writeTask, nullptr);
                 FModifyTaskCirculate = false;
             } else {
+                // A date the status filled where it was empty is the
+                // program's, not the user's.
+                QStringList filled;
+                if (FAutoDates.StartDT.isValid() && values.StartDT == FAutoDates.StartDT)
+                    filled << QStringLiteral("StartDT");
+                if (FAutoDates.EndDT.isValid() && values.EndDT == FAutoDates.EndDT)
+                    filled << QStringLiteral("EndDT");
+                FTaskEdit->SetFilled(filled);
                 FTaskEdit->SaveTaskEdit(nullptr);
                 FTaskEdit->MarkStored();
             }
