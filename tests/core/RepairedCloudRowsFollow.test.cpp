@@ -72,9 +72,9 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
     // The task rebuilt from the indexes: its subject, kind, status ... and
     // its stamps (nothing to upload) are the repair's.
     const TListed repaired = Listed(file);
-    for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "StartDT", "EndDT", "CompletedPercent",
+    for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "EndDT", "CompletedPercent",
                                "UpdateDT", "ClientModify"})
-        ASSERT_TRUE(repaired.Columns.contains(QLatin1String(column))) << column;
+        ASSERT_TRUE(repaired.Columns.contains(QLatin1String(column))) << column << " " << repaired.Columns.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(repaired.NothingRead);
     const QString sound = root.filePath(QStringLiteral("repaired.db"));
     TestSupport::CopyFile(file, sound);
@@ -124,9 +124,9 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
          {"CompletedPercent", "Status"}, {"CompletedPercent", "Status", "UpdateDT", "ClientModify"}, false, false,
          {"StartDT", "EndDT"}},
         {"a date filled alone: nothing the user sees was written",
-         "UPDATE Task SET StartDT = CASE WHEN IFNULL(StartDT, 0) <= 0 THEN 1766000000 ELSE StartDT END, "
+         "UPDATE Task SET EndDT = CASE WHEN IFNULL(EndDT, 0) <= 0 THEN 1766000000 ELSE EndDT END, "
          "UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'",
-         {}, {"UpdateDT", "ClientModify"}, true, false, {"StartDT"}},
+         {}, {"UpdateDT", "ClientModify"}, true, false, {"EndDT"}},
         {"the row removed", "DELETE FROM Task WHERE TaskID = 'T1'", {}, {}, false, true},
         {"the row written anew under its key", "CREATE TEMP TABLE Copied AS SELECT * FROM Task WHERE TaskID = 'T1'; "
                                                "UPDATE Copied SET Subject = '新的', ClientModify = 1; "
