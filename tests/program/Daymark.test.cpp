@@ -443,8 +443,9 @@ TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
         EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
         ASSERT_NE(taken, 0) << S(log);
         // A SIGINT after the first would have ended it at once.
-        if (c.contains(SIGINT))
+        if (c.contains(SIGINT)) {
             EXPECT_EQ(taken, SIGINT);
+        }
         EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
         EXPECT_EQ(DiaryTexts(), QStringList{typed});
         EXPECT_EQ(TaskSubjects(), QStringList{typed});
@@ -696,8 +697,9 @@ TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
         }
         EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
         const QString log = Log();
-        if (log.contains(QStringLiteral("Daymark started")))
+        if (log.contains(QStringLiteral("Daymark started"))) {
             EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
+        }
         const auto [diary, task] = Typed(First);
         if (diary < 0) {
             // The typing never began: at most the new entry, empty.

@@ -232,8 +232,9 @@ TEST_F(ListCells, ADateTypedIntoADateCellIsStoredOrToldNeverDropped)
                         const QModelIndex cell = AList->IndexOfTask(true, AKey, QStringLiteral("StartDT"));
                         auto* kept = qobject_cast<QLineEdit*>(AList->CellEditor());
                         ASSERT_NE(kept, nullptr) << "the text is kept in the cell";
-                        if (end != TEnd::Click)
+                        if (end != TEnd::Click) {
                             EXPECT_EQ(kept, line) << "the editor stays open on the text";
+                        }
                         EXPECT_EQ(view->indexWidget(cell), kept);
                         EXPECT_EQ(kept->text(), text);
                         EXPECT_EQ(kept->selectedText(), text);

@@ -250,8 +250,9 @@ TEST_P(CloudSyncDoubtedUpload, NoOlderValueGoesOverBsEditAndBothAreKeptWhereInDo
         ASSERT_FALSE(ReadCloudUploadMark(a.Path(), damaged));
     }
     aTask = Open(*aNow, TCloudSyncDatabase::CloudTask);
-    if (moved)
+    if (moved) {
         ASSERT_NE(DeviceTagOf(*aTask), tagBefore) << "a moved folder has a new tag";
+    }
 
     // What A's run sends up.
     QStringList sent;

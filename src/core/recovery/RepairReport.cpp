@@ -210,7 +210,7 @@ QString RecordNow(Platform::TSqlDatabase& db, const QString& table, qint64 rowId
     // cid, name, type, notnull, dflt_value, pk
     Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
     while (info.Step())
-        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0});
+        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0, QString()});
     const QString sql = NameSql(table, columns);
     if (sql.isEmpty())
         return {};

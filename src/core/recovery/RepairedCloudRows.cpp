@@ -78,7 +78,7 @@ QList<Repair::TColumn> Columns(Platform::TSqlDatabase& db, const QString& table)
     // cid, name, type, notnull, dflt_value, pk
     Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Repair::Quoted(table)));
     while (info.Step())
-        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0});
+        columns.append({info.ColumnText(1), info.ColumnText(2), info.ColumnInt64(3) != 0, info.ColumnInt64(5) != 0, QString()});
     return columns;
 }
 
