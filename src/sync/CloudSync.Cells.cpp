@@ -72,6 +72,14 @@ bool KeepsLocal(TRule rule)
     return rule == TRule::NeverWritten || rule == TRule::Cleared;
 }
 
+int Position(const TLayout& l, const QString& column)
+{
+    for (int i = 0; i < l.Columns.size(); ++i)
+        if (l.Columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QStringList& b)
 {
     TLayout l;
@@ -152,6 +160,26 @@ TRow Apply(const TCloudSyncTable& /*table*/, const TLayout& l, const TRow& in, q
         case TRule::ClientModify: c = IntCell(0); break;
         case TRule::Plain: break;
         }
+    }
+    return out;
+}
+
+TCell Compared(const TLayout& l, int column, const TCell& c)
+{
+    TCell out = c;
+    switch (l.Rules[size_t(column)]) {
+    case TRule::Parent:
+        if (out.Type == TSqlStatement::SqlText && IsRootText(out.B))
+            out = TCell();
+        break;
+    case TRule::FileName:
+        if (out.Type == TSqlStatement::SqlText) {
+            const qsizetype slash = std::max(out.B.lastIndexOf('/'), out.B.lastIndexOf('\\'));
+            if (slash >= 0)
+                out.B = out.B.mid(slash + 1);
+        }
+        break;
+    default: break;
     }
     return out;
 }

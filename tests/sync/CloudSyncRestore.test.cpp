@@ -226,27 +226,31 @@ TEST_F(TSyncServerTest, AReplacingDownloadSendsUpARowTheServerLacksThatNobodyRem
     EXPECT_EQ(LiveSubject(*aTask, "B1"), "made on B");
 }
 
-// A row the server cannot match (no key) is refused with its own code, the
-// run fails saying so, nothing of the upload is stored, and the rows stay
-// marked to go up.
-TEST_F(TSyncServerTest, ARowWithoutItsKeyIsRefusedAndTold)
+// A row nobody could match (no key) stays here, marked, and is told by the
+// name the windows give it; every other change goes up all the same.
+TEST_F(TSyncServerTest, ARowWithoutItsKeyStaysHereAndEveryOtherChangeGoesUp)
 {
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
     auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
-    StampTask(*aTask, "T", "with a key");
     StampTask(*aTask, "", "without a key");
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english);
+        StampTask(*aTask, english ? "T" : "U", "with a key");
         TCloudSyncRunSettings settings = Settings(a);
         settings.English = english;
         const TCloudSyncResult r = RunIn(a, settings);
-        EXPECT_FALSE(r.Completed);
-        EXPECT_TRUE(r.Error.endsWith(ErrorCodeText(ProtocolError::RowWithoutKey, english))) << r.Error.toStdString();
-        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 2);
+        ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+        EXPECT_EQ(r.KeylessCount, 1);
+        EXPECT_TRUE(r.CompletedText().contains("1条记录缺少主键，无法同步，仍保留在本机：任务“without a key”"))
+            << r.CompletedText().toStdString();
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 1);
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1 AND TaskID = ''"), 1);
     }
-    EXPECT_TRUE(FServer->Log().contains("command=Progress code=131082")) << FServer->Log().right(2000).toStdString();
+    EXPECT_FALSE(FServer->Log().contains("code=131082")) << FServer->Log().right(2000).toStdString();
     ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
     auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
-    EXPECT_EQ(LiveSubject(*bTask, "T"), "-") << "nothing of the refused upload is stored";
+    EXPECT_EQ(LiveSubject(*bTask, "T"), "with a key");
+    EXPECT_EQ(LiveSubject(*bTask, "U"), "with a key");
+    EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE TaskID = '' OR TaskID IS NULL"), 0);
 }
