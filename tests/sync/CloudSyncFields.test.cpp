@@ -188,3 +188,153 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CloudSyncFields,
                                                               TEdit::RemovedOnA, TEdit::RemovedOnB),
                                             ::testing::Bool()),
                          FieldsCaseName);
+
+namespace {
+
+void StampTask(Platform::TSqlDatabase& db, const QString& key, const QString& subject, const QString& parent,
+               qlonglong order)
+{
+    StampWrite(db, CloudSyncTable("Task"),
+               {{"TaskID", key}, {"Subject", subject}, {"ParentID", parent}, {"OrderIndex", order},
+                {"GTDType", qlonglong(6)}, {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1700000000)}});
+}
+
+// Subject and place of every child of a parent, by key.
+QMap<QString, QString> Children(Platform::TSqlDatabase& db, const QString& parent)
+{
+    QMap<QString, QString> children;
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID, Subject, OrderIndex FROM Task WHERE ParentID = ?"));
+    st.BindText(1, parent);
+    while (st.Step())
+        children.insert(st.ColumnText(0), st.ColumnText(1) + QLatin1Char('@') + st.ColumnText(2));
+    return children;
+}
+
+// The start's renumbering of siblings that share a place.
+void Start(TSyncFolder& folder)
+{
+    TDMSQLite task;
+    task.Connect(folder.DatabaseFile(TCloudSyncDatabase::CloudTask), true);
+    TSQLiteTask(&task).CorrectOrderIndex();
+}
+
+} // namespace
+
+// Two installations each add an item at the end of the same project; B's
+// user then edits B's item, and A starts (renumbering the places the two
+// items share) before its next synchronisation. Nothing of B's edit is
+// lost anywhere, the places go up from nowhere, and every installation
+// places the items alike. (Before, A's renumbering marked every sibling as
+// A's change and its synchronisation sent A's copies over B's edit.)
+TEST_F(TSyncServerTest, PlacesRenumberedAtAStartLoseNoEditOfAnotherInstallation)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    TSyncFolder& c = Folder("C");
+    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    StampWrite(*aTask, CloudSyncTable("Task"),
+               {{"TaskID", "P"}, {"Subject", "项目"}, {"GTDType", qlonglong(2)}, {"DeleteFlag", qlonglong(0)},
+                {"CreateDT", qlonglong(1700000000)}});
+    StampTask(*aTask, "P-1", "第一步", "P", 1);
+    StampTask(*aTask, "P-2", "第二步", "P", 2);
+    for (TSyncFolder* f : {&a, &b})
+        ASSERT_TRUE(RunIn(*f, Settings(*f)).Completed);
+    StampTask(*aTask, "P-A", "A 加的", "P", 3);
+    StampTask(*bTask, "P-B", "B 加的", "P", 3);
+    for (TSyncFolder* f : {&a, &b, &a})
+        ASSERT_TRUE(RunIn(*f, Settings(*f)).Completed);
+    ASSERT_EQ(Children(*aTask, "P").size(), 4);
+
+    StampWrite(*bTask, CloudSyncTable("Task"), {{"TaskID", "P-B"}, {"Subject", "B 改过的"}});
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    Start(a);
+    EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0) << "renumbering sends nothing";
+    int conflicts = 0;
+    for (TSyncFolder* f : {&a, &b, &c, &a, &b}) {
+        const TCloudSyncResult r = RunIn(*f, Settings(*f));
+        ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+        conflicts += r.Conflicts;
+    }
+    EXPECT_EQ(conflicts, 0);
+    auto cTask = Open(c, TCloudSyncDatabase::CloudTask);
+    for (auto* db : {aTask.get(), bTask.get(), cTask.get()})
+        EXPECT_TRUE(Children(*db, "P").value("P-B").startsWith("B 改过的@")) << Children(*db, "P").value("P-B").toStdString();
+    // Every installation's start places the four alike.
+    for (TSyncFolder* f : {&a, &b, &c})
+        Start(*f);
+    EXPECT_EQ(Children(*aTask, "P"), Children(*bTask, "P"));
+    EXPECT_EQ(Children(*aTask, "P"), Children(*cTask, "P"));
+    QStringList places;
+    for (const QString& child : Children(*aTask, "P"))
+        places << child.section(QLatin1Char('@'), 1);
+    places.sort();
+    EXPECT_EQ(places, (QStringList{"1", "2", "3", "4"}));
+}
+
+// Random edits of random fields on two installations, with random
+// synchronisations between them: after a final pair of synchronisations
+// both hold the same rows, and every field holds its last edit (in the
+// order they were made), or that edit is in a conflict note of the field.
+TEST_F(TSyncServerTest, RandomFieldEditsOnTwoInstallationsKeepEveryLastEditOrNoteIt)
+{
+    for (const unsigned seed : {20261218u, 7u}) {
+        SCOPED_TRACE(seed);
+        FFolders.clear();
+        const QString suffix = QString::number(seed);
+        TSyncFolder& a = Folder("A" + suffix);
+        TSyncFolder& b = Folder("B" + suffix);
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+        const QStringList keys{"R1-" + suffix, "R2-" + suffix, "R3-" + suffix};
+        const char* fields[] = {"Subject", "Remark", "EndDT", "Quadrant"};
+        for (const QString& key : keys)
+            StampWrite(*aTask, CloudSyncTable("Task"),
+                       {{"TaskID", key}, {"Subject", "起初"}, {"GTDType", qlonglong(6)}, {"DeleteFlag", qlonglong(0)},
+                        {"CreateDT", qlonglong(1700000000)}});
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+
+        std::mt19937 random(seed);
+        // (key, field) -> the last value written, by whom.
+        QMap<QPair<QString, QString>, QVariant> last;
+        for (int step = 0; step < 30; ++step) {
+            const int what = int(random() % 5);
+            if (what >= 3) {
+                TSyncFolder& f = what == 3 ? a : b;
+                const TCloudSyncResult r = RunIn(f, Settings(f));
+                ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+                continue;
+            }
+            const bool onA = what < 2;
+            const QString key = keys[int(random() % keys.size())];
+            const QString field = QLatin1String(fields[random() % std::size(fields)]);
+            const QVariant value = field == "EndDT" || field == "Quadrant"
+                                       ? QVariant(qlonglong(1000 + step * 2 + (onA ? 0 : 1)))
+                                       : QVariant(QStringLiteral("%1 第%2步").arg(onA ? "A" : "B").arg(step));
+            StampWrite(onA ? *aTask : *bTask, CloudSyncTable("Task"), {{"TaskID", key}, {field, value}});
+            last[{key, field}] = value;
+        }
+        for (TSyncFolder* f : {&a, &b, &a, &b})
+            ASSERT_TRUE(RunIn(*f, Settings(*f)).Completed);
+
+        const QStringList ignored{"UpdateDT", "ClientModify"};
+        EXPECT_EQ(Snapshot(*aTask, "Task", "TaskID", ignored), Snapshot(*bTask, "Task", "TaskID", ignored));
+        const QList<CloudSyncConflicts::TConflict> noted = Conflicts(*aTask) + Conflicts(*bTask);
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            Platform::TSqlStatement st(*aTask, QStringLiteral("SELECT %1 FROM Task WHERE TaskID = ?").arg(it.key().second));
+            st.BindText(1, it.key().first);
+            ASSERT_TRUE(st.Step());
+            const QVariant held = st.ColumnValue(0);
+            if (held == it.value())
+                continue;
+            const bool inNote = std::any_of(noted.begin(), noted.end(), [&](const CloudSyncConflicts::TConflict& c) {
+                return c.RowKey == it.key().first && c.Column == it.key().second &&
+                       (c.Kept == it.value() || c.Other == it.value());
+            });
+            EXPECT_TRUE(inNote) << it.key().first.toStdString() << " " << it.key().second.toStdString() << ": "
+                                << held.toString().toStdString() << " instead of the last edit "
+                                << it.value().toString().toStdString();
+        }
+    }
+}
