@@ -195,12 +195,12 @@ protected:
 } // namespace
 
 // Both make the same occurrences before either synchronises, on the same
-// days.
+// day and on other days.
 TEST_F(CloudSyncRecurrence, BothPassBeforeEitherSynchronises)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpAccount());
-    ASSERT_NO_FATAL_FAILURE(Run({"A pass 0", "B pass 0", "A sync", "B sync", "B pass 2", "A pass 2", "B sync",
-                                 "A sync", "A pass 4", "B pass 4"}));
+    ASSERT_NO_FATAL_FAILURE(Run({"A pass 0", "B pass 0", "A sync", "B sync", "B pass 1", "A pass 2", "B pass 3",
+                                 "A sync", "B sync", "A pass 4", "B pass 4"}));
     CheckOneItemPerOccurrence(FirstMonday.addDays(4));
 }
 
@@ -227,8 +227,8 @@ TEST_F(CloudSyncRecurrence, AcrossTheEndOfAWeek)
 // An earlier version on B made the first week's Monday and Wednesday and
 // marked them; an earlier version on A made the whole first week itself
 // and moved the rule on to the next Monday. After the upgrade B's marks are
-// of the first week: B makes the second week's Monday and Wednesday, A its
-// Friday, once each, and the first week's items stay as they were.
+// of the first week: B makes the whole second week, A the third week's
+// Monday, once each, and the first week's items stay as they were.
 TEST_F(CloudSyncRecurrence, MarksAnEarlierVersionLeftFromLastWeek)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpAccount());
@@ -251,8 +251,9 @@ TEST_F(CloudSyncRecurrence, MarksAnEarlierVersionLeftFromLastWeek)
         madeEarlier(Folder("A"), QLatin1String(key), day);
     StampWrite(*Open(Folder("A"), task.Database), Table("TaskCirculate"),
                {{"TaskID", "WEEKLY"}, {"LastCirculateDate", Seconds(FirstMonday.addDays(7))}});
-    ASSERT_NO_FATAL_FAILURE(Run({"A sync", "B sync", "B pass 9", "B sync", "A sync", "A pass 11"}));
-    CheckOneItemPerOccurrence(FirstMonday.addDays(11), FirstMonday.addDays(7));
+    ASSERT_NO_FATAL_FAILURE(
+        Run({"A sync", "B sync", "B pass 9", "B sync", "A sync", "B pass 11", "B sync", "A sync", "A pass 14"}));
+    CheckOneItemPerOccurrence(FirstMonday.addDays(14), FirstMonday.addDays(7));
     EXPECT_EQ(Items(Folder("A"), WeeklySubject).value(FirstMonday.toString(Qt::ISODate)), 2)
         << "the first week's items as the earlier versions made them";
 }
