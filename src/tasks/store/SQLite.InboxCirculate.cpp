@@ -73,13 +73,6 @@ struct TTemplate {
     int Kind = gtdInbox;
 };
 
-// A template's live contact link: its own key (the seed of its copies'
-// keys), the contact and the role.
-struct TTemplateContact {
-    QString TaskContactID, ContactID;
-    QVariant RoleSubject;
-};
-
 } // namespace
 
 QString CirculateOccurrenceKey(const QUuid& space, const QString& seed, const QDate& day)
@@ -136,6 +129,14 @@ public:
     }
 
 private:
+    // A template's live contact link: its own key (the seed of its copies'
+    // keys), the contact and the role.
+    struct TTemplateContact {
+        QString TaskContactID, ContactID;
+        QVariant RoleSubject;
+    };
+    using TContacts = std::vector<TTemplateContact>;
+
     TTemplate ReadTemplate() const
     {
         const TSQLiteInboxCirculate& o = FOwner;
@@ -469,7 +470,6 @@ private:
     int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
     int FItems = 0;
     QStringList FTemplateIDs;
-    using TContacts = std::vector<TTemplateContact>;
     bool FTemplateRowsLoaded = false;
     QHash<QString, QString> FSummaries;
     QHash<QString, TContacts> FContacts;

@@ -6,12 +6,12 @@
 // account first) walks the templates in query order. For each rule it
 // plans the due dates (tasks/store/TaskCirculateRule.h) and, when there
 // are any or the rule moves, writes:
-// - per due date whose item this database lacks one item (Task row): the template's
-//   subject, context, flag, estimate, tag, remark, reminder, money, energy
-//   and contacts, the rule's kind (an inbox item unless CirculateGTDType is
-//   a kind 1..10), status and percentage from the task options, under the
-//   template's parent after its last child, from the date at the
-//   template's start time to the date at its end time;
+// - per due date whose item this database lacks, one item (Task row): the
+//   template's subject, context, flag, estimate, tag, remark, reminder,
+//   money, energy and contacts, the rule's kind (an inbox item unless
+//   CirculateGTDType is a kind 1..10), status and percentage from the task
+//   options, under the template's parent after its last child, from the
+//   date at the template's start time to the date at its end time;
 // - its summary (when the template's is not blank) and the template's live
 //   TaskContact rows;
 // - the rule's new LastCirculateDate (an earlier version's weekly marks
