@@ -25,6 +25,24 @@ bool IsFlag(const TCell& c, qint64 value)
     return c.Type == TSqlStatement::SqlInteger && c.I == value;
 }
 
+// a after b: a number above b's, any number after none.
+bool Later(const TCell& a, const TCell& b)
+{
+    const auto number = [](const TCell& c, double& v) {
+        if (c.Type == TSqlStatement::SqlInteger)
+            v = double(c.I);
+        else if (c.Type == TSqlStatement::SqlFloat)
+            v = c.D;
+        else
+            return false;
+        return true;
+    };
+    double x = 0, y = 0;
+    if (!number(a, x))
+        return false;
+    return !number(b, y) || x > y;
+}
+
 // The columns the download writes into a row held here.
 bool Merged(const TLayout& l, int i)
 {
@@ -71,6 +89,17 @@ TFieldMergeResult MergeFields(const TLayout& l, const TRow& local, const TRow& s
         const TCell& mine = local[size_t(i)];
         const TCell& theirs = server[size_t(i)];
         const TFieldEntry* e = entries.Find(i);
+        if (l.Rules[size_t(i)] == TRule::Later && e && !equal(i, mine, theirs) &&
+            !(e->HasBase && equal(i, theirs, e->Base))) {
+            // Moved on on both sides: the later one holds, and goes up where
+            // it is this installation's.
+            if (Later(mine, theirs)) {
+                r.Entries.push_back({i, e->Origin, true, theirs});
+            } else {
+                r.Out[size_t(i)] = theirs;
+            }
+            continue;
+        }
         const bool user = (e && e->Origin == User) || (!e && madeHere);
         if (user) {
             if (equal(i, mine, theirs))
