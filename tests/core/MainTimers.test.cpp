@@ -299,7 +299,9 @@ TEST_F(MainTimersTest, WhatTheRecordOfTheLastBackupTellsAStart)
     const QString folder = Options.AutoBakDirectory();
     const QString record = AutoBackupRecord::FileName(Options.ProgramFolder());
     const auto write = [&](const QDateTime& ALast, const QString& AFolder) {
-        return [=] { ASSERT_TRUE(AutoBackupRecord::Write(Options.ProgramFolder(), {ALast, AFolder})); };
+        return [this, ALast, AFolder] {
+            ASSERT_TRUE(AutoBackupRecord::Write(Options.ProgramFolder(), {ALast, AFolder}));
+        };
     };
     const struct {
         const char* Name;
