@@ -1,6 +1,7 @@
 #include "core/FieldChanges.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "platform/SqlCipher.h"
 
 #include <optional>
@@ -73,6 +74,13 @@ void MakeRecord(Platform::TSqlDatabase& db)
                       .arg(Quoted(RecordName, u'"'), Quoted(WriterName, u'"')));
 }
 
+// The condition of a column's change in the update trigger.
+QString ChangeOf(const QString& column)
+{
+    const QString col = Quoted(column, u'"');
+    return QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(col);
+}
+
 void MakeTriggers(Platform::TSqlDatabase& db, const QString& table, const QStringList& columns)
 {
     const QString rec = Quoted(RecordName, u'"');
@@ -95,19 +103,35 @@ void MakeTriggers(Platform::TSqlDatabase& db, const QString& table, const QStrin
             continue;
         const QString col = Quoted(c, u'"');
         const QString colName = Quoted(c, u'\'');
+        const QString changed = ChangeOf(c);
         // The first change since the row agreed keeps the value it had then;
         // the user's origin holds over the program's.
         body += QStringLiteral(" INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, Number, "
-                               "ChangedAt) SELECT %2, NEW.rowid, %3, %4, 1, OLD.%5, %6, %7 WHERE OLD.%5 IS NOT NEW.%5;"
-                               " UPDATE %1 SET Origin = MIN(Origin, %4), Number = %6, ChangedAt = %7 WHERE OLD.%5 IS NOT "
-                               "NEW.%5 AND TableName = %2 AND RowNo = NEW.rowid AND ColumnName = %3;")
-                    .arg(rec, name, colName, origin, col, number, NowSql);
+                               "ChangedAt) SELECT %2, NEW.rowid, %3, %4, 1, OLD.%5, %6, %7 WHERE %8;"
+                               " UPDATE %1 SET Origin = MIN(Origin, %4), Number = %6, ChangedAt = %7 WHERE %8 AND "
+                               "TableName = %2 AND RowNo = NEW.rowid AND ColumnName = %3;")
+                    .arg(rec, name, colName, origin, col, number, NowSql, changed);
     }
     db.ExecScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 WHEN %3 BEGIN %4 END;")
                       .arg(Quoted(TriggerName(table, "Update"), u'"'), quotedTable, when, body));
     db.ExecScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON %2 BEGIN DELETE FROM %3 WHERE "
                                  "TableName = %4 AND RowNo = OLD.rowid; END;")
                       .arg(Quoted(TriggerName(table, "Delete"), u'"'), quotedTable, rec, name));
+}
+
+// Whether the table's update trigger records every column the table has
+// now (an upgrade adds columns to tables whose triggers were made before).
+bool UpdateCovers(Platform::TSqlDatabase& db, const QString& table, const QStringList& columns)
+{
+    TSqlStatement st(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
+    st.BindText(1, TriggerName(table, "Update"));
+    if (!st.Step())
+        return false;
+    const QString sql = st.ColumnText(0);
+    for (const QString& c : columns)
+        if (!Unrecorded(c) && !sql.contains(ChangeOf(c)))
+            return false;
+    return true;
 }
 
 bool HasTriggers(Platform::TSqlDatabase& db, const QString& table)
@@ -131,6 +155,17 @@ bool IsRecordTrigger(const QString& trigger)
     return trigger.startsWith(RecordName + QLatin1Char('_'));
 }
 
+void EnsureWriter(Platform::TSqlDatabase& db)
+{
+    if (!HasTable(db, WriterName))
+        db.ExecScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Origin INTEGER NOT NULL);").arg(Quoted(WriterName, u'"')));
+}
+
+QString WriteIsTheUsers()
+{
+    return OriginSql.arg(Quoted(WriterName, u'"')) + QStringLiteral(" = %1").arg(int(TOrigin::User));
+}
+
 void Ensure(Platform::TSqlDatabase& db)
 {
     QStringList tables;
@@ -141,14 +176,20 @@ void Ensure(Platform::TSqlDatabase& db)
             tables << st.ColumnText(0);
     }
     QList<QPair<QString, QStringList>> missing;
+    // Tables whose update trigger lacks columns added since it was made.
+    QList<QPair<QString, QStringList>> grown;
     for (const QString& table : tables) {
         if (table == RecordName || table == WriterName)
             continue;
         const TTableInfo info = Info(db, table);
-        if (info.Marked && !HasTriggers(db, table))
+        if (!info.Marked)
+            continue;
+        if (!HasTriggers(db, table))
             missing.append({table, info.Columns});
+        else if (!UpdateCovers(db, table, info.Columns))
+            grown.append({table, info.Columns});
     }
-    if (missing.isEmpty() && Kept(db))
+    if (missing.isEmpty() && grown.isEmpty() && Kept(db))
         return;
     Platform::TSqlTransaction transaction(db);
     MakeRecord(db);
@@ -159,6 +200,10 @@ void Ensure(Platform::TSqlDatabase& db)
                                      "Number, ChangedAt) SELECT %2, rowid, '*', 1, 0, NULL, 0, %3 FROM %4 WHERE "
                                      "ClientModify = 1;")
                           .arg(rec, Quoted(table, u'\''), NowSql, Quoted(table, u'"')));
+        MakeTriggers(db, table, columns);
+    }
+    for (const auto& [table, columns] : grown) {
+        db.ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(Quoted(TriggerName(table, "Update"), u'"')));
         MakeTriggers(db, table, columns);
     }
     transaction.Commit();
@@ -199,8 +244,12 @@ void TWriteOrigin::Commit()
     FTransaction->Commit();
 }
 
-void Record(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
-            TOrigin origin)
+namespace {
+
+// Records the columns of the rows as changed by origin; base NULL for a
+// value the server holds as NULL, else the value the row holds now.
+void RecordColumns(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
+                   TOrigin origin, bool nullBase)
 {
     if (origin == TOrigin::Quiet || columns.isEmpty() || !Kept(db))
         return;
@@ -214,7 +263,8 @@ void Record(Platform::TSqlDatabase& db, const QString& table, const QString& row
         TSqlStatement insert(
             db, QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, Number, "
                                "ChangedAt) SELECT %2, rowid, ?, ?, 1, %3, %4, %5 FROM %6 WHERE rowid IN (%7)")
-                    .arg(rec, name, Quoted(c, u'"'), NumberSql.arg(rec), NowSql, Quoted(table, u'"'), rowids));
+                    .arg(rec, name, nullBase ? QStringLiteral("NULL") : Quoted(c, u'"'), NumberSql.arg(rec), NowSql,
+                         Quoted(table, u'"'), rowids));
         insert.BindText(1, c);
         insert.BindInt64(2, qint64(origin));
         insert.Execute();
@@ -225,6 +275,39 @@ void Record(Platform::TSqlDatabase& db, const QString& table, const QString& row
         update.BindText(2, c);
         update.Execute();
     }
+}
+
+} // namespace
+
+void Record(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
+            TOrigin origin)
+{
+    // What the user set is theirs, the value a repair gave among them.
+    if (origin == TOrigin::User)
+        RepairedCloudRows::SettleWrittenRows(db, table, rowids, columns);
+    RecordColumns(db, table, rowids, columns, origin, false);
+}
+
+void RecordKeyed(Platform::TSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
+                 const QStringList& columns, TOrigin origin)
+{
+    if (columns.isEmpty())
+        return;
+    QStringList rowids;
+    {
+        TSqlStatement st(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                                 .arg(Quoted(table, u'"'), Quoted(keyColumn, u'"')));
+        st.Bind(1, key);
+        while (st.Step())
+            rowids << QString::number(st.ColumnInt64(0));
+    }
+    if (!rowids.isEmpty())
+        Record(db, table, rowids.join(QStringLiteral(", ")), columns, origin);
+}
+
+void RecordUnsent(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns)
+{
+    RecordColumns(db, table, rowids, columns, TOrigin::Program, true);
 }
 
 } // namespace FieldChanges

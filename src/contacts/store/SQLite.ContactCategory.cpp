@@ -1,6 +1,7 @@
 #include "contacts/store/SQLite.ContactCategory.h"
 
 #include "core/ClientDataChange.h"
+#include "core/FieldChanges.h"
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
@@ -171,9 +172,13 @@ void TSQLiteContactCategory::WriteRow(const TContactCategoryRow& data, const QVa
     transaction.Commit();
 }
 
-void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryRow& data)
+void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryRow& data, const QStringList& set)
 {
+    TDMSQLiteTransaction transaction(*FDMSQLite);
     PostSQLite(data);
+    FieldChanges::RecordKeyed(FDMSQLite->SQLiteConnection(), QStringLiteral("ContactCategory"),
+                              QStringLiteral("ContactCategoryID"), data.ContactCategoryID, set);
+    transaction.Commit();
 }
 
 void TSQLiteContactCategory::PostSQLite(const TContactCategoryRow& data)
@@ -341,7 +346,9 @@ void TSQLiteContactCategory::IncOrderIndex(const QString& parentID, int orderInd
         int OrderIndex;
     };
     std::vector<TShift> rows;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The siblings make room for what the user drops: their new places are
+    // the program's.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Stream(QStringLiteral("SELECT ContactCategoryID, OrderIndex FROM ContactCategory WHERE ") + condition +
                QStringLiteral(" ORDER BY OrderIndex, rowid"),
            params, [&](Platform::TSqlStatement& st) {
@@ -381,7 +388,10 @@ int TSQLiteContactCategory::CorrectOrderIndex()
         int OrderIndex;
     };
     std::vector<TRenumber> rows;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Upkeep of the program's (its order may differ on another
+    // installation): it goes up, and gives way to the places the server
+    // holds from elsewhere.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     QString previous;
     bool first = true;
     int counter = 1;

@@ -1,6 +1,7 @@
 #include "knowledge/store/SQLite.Knowledge.h"
 
 #include "core/ClientDataChange.h"
+#include "core/FieldChanges.h"
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
@@ -516,7 +517,9 @@ int TSQLiteKnowledge::IncOrderIndex(const QString& parentID, int orderIndex, int
         return 0;
     params.insert(QStringLiteral("Count"), Int(count));
     params.insert(QStringLiteral("UpdateDT"), Int(GetNowSeconds()));
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The siblings make room for what the user drops: their new places are
+    // the program's.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Exec(QStringLiteral("UPDATE Knowledge SET OrderIndex = OrderIndex + :Count, UpdateDT = :UpdateDT, "
                         "ClientModify = 1 WHERE ") +
              condition,
@@ -573,7 +576,10 @@ int TSQLiteKnowledge::CorrectOrderIndex()
     }
     if (rows.empty())
         return 0;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Upkeep of the program's (its order may differ on another
+    // installation): it goes up, and gives way to the places the server
+    // holds from elsewhere.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Platform::TSqlStatement update = Prepare(QStringLiteral(
         "UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 WHERE KnowledgeID "
         "= :KnowledgeID"));

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/FieldChanges.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/TextTools.h"
 #include "platform/Clock.h"
@@ -291,7 +292,7 @@ private:
 
         const qint64 now = TSQLiteBase::GetNowSeconds();
         if (!FBatch)
-            FBatch.emplace(FDb);
+            FBatch.emplace(FDb, FieldChanges::TOrigin::Program);
         for (int i = 0; i < keys.size(); ++i) {
             const QDate day = plan.ItemDates[static_cast<size_t>(i)];
             WriteItem(t, keys.at(i), TaskCirculateInstanceTime(day, t.StartDT),
@@ -428,16 +429,24 @@ private:
             sets += QStringLiteral("LastCirculateDate = :LastCirculateDate, ");
             params.insert(QStringLiteral("LastCirculateDate"), DateTimeToSeconds(plan.LastCirculateDate));
         }
-        if (plan.WeekCreatedChanged) {
-            const auto& columns = TaskCirculateWeekCreateColumns();
-            for (int i = 0; i < 7; ++i) {
-                sets += columns[i] + QStringLiteral(" = :") + columns[i] + QStringLiteral(", ");
-                params.insert(columns[i], plan.WeekCreated[i] ? 1 : 0);
-            }
-        }
         FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + sets +
                         QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
                     params);
+        // The marks of the week are this installation's own bookkeeping.
+        if (plan.WeekCreatedChanged) {
+            FieldChanges::TWriteOrigin quiet(FDb, FieldChanges::TOrigin::Quiet);
+            QStringList marks;
+            QVariantMap values{{QStringLiteral("TaskID"), taskID}};
+            const auto& columns = TaskCirculateWeekCreateColumns();
+            for (int i = 0; i < 7; ++i) {
+                marks << columns[i] + QStringLiteral(" = :") + columns[i];
+                values.insert(columns[i], plan.WeekCreated[i] ? 1 : 0);
+            }
+            FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + marks.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE TaskID = :TaskID"),
+                        values);
+            quiet.Commit();
+        }
     }
 
     // The views and the template list are told separately: one that fails
@@ -488,7 +497,9 @@ private:
         QStringList Keys;
         TTaskCirculatePlan Plan;
     };
-    std::optional<TDMSQLiteTransaction> FBatch;
+    // The pass's writes are the program's: the items and the rule's last
+    // date go up, and give way to what the server holds of them.
+    std::optional<FieldChanges::TWriteOrigin> FBatch;
     std::vector<TCommitted> FBatchRules;
     int FBatchItems = 0;
     std::unique_ptr<ITaskCirculateAttachments> FAttachments;
