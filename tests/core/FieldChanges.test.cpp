@@ -1,102 +1,162 @@
-// The record of what this installation changed, field by field
-// (FieldChanges): what it holds after the writes of each origin, the
-// same-value writes a command says it made, and a table that gained columns
-// after its triggers were made.
-#include "core/FieldChanges.h"
-
+// The record of what this installation changed, field by field, written
+// by the file's triggers with who made each change.
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "platform/SqlCipher.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using FieldChanges::TOrigin;
+using FieldChanges::TWriteOrigin;
+
 namespace {
 
-// The record's entries of the table's rows: "row column origin base", the
-// base "-" where there is none.
-QStringList RecordEntries(Platform::TSqlDatabase& ADb)
+qint64 Scalar(Platform::TSqlDatabase& db, const QString& sql)
 {
-    Platform::TSqlStatement st(ADb, QStringLiteral("SELECT RowNo, ColumnName, Origin, HasBase, quote(Base) FROM "
-                                                   "CloudSyncField WHERE TableName = 'Note' ORDER BY RowNo, ColumnName"));
-    QStringList entries;
-    while (st.Step())
-        entries << QStringLiteral("%1 %2 %3 %4")
-                       .arg(st.ColumnInt64(0))
-                       .arg(st.ColumnText(1), QString::number(st.ColumnInt64(2)),
-                            st.ColumnInt64(3) != 0 ? st.ColumnText(4) : QStringLiteral("-"));
-    return entries;
+    Platform::TSqlStatement st(db, sql);
+    return st.Step() ? st.ColumnInt64(0) : -1;
 }
 
 class FieldChangesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        Db.Open(Dir.filePath(QStringLiteral("notes.db")), TDMSQLite::DatabaseKey(), true);
-        Db.ExecScript(QStringLiteral("CREATE TABLE Note (NoteID TEXT PRIMARY KEY, Subject TEXT, Star INTEGER, "
-                                     "UpdateDT INTEGER, ClientModify INTEGER);"
-                                     "INSERT INTO Note VALUES ('N1', '周报', 1, 100, 0), ('N2', '月报', 2, 100, 0);"));
+        ASSERT_TRUE(FDir.isValid());
+        FFile = FDir.filePath(QStringLiteral("Task.db"));
+        FDb.Open(FFile, TDMSQLite::DatabaseKey(), true);
+        FDb.ExecScript(QStringLiteral(
+            "CREATE TABLE Task (TaskID TEXT PRIMARY KEY, Subject TEXT, FinishDT INTEGER, UpdateDT INTEGER, "
+            "ClientModify INTEGER);"
+            "CREATE TABLE Expanded (KeyID TEXT, Expanded INTEGER);"
+            "INSERT INTO Task VALUES ('OLD', 'before the record', 0, 0, 1);"
+            "INSERT INTO Task VALUES ('K', 'agreed', 5, 0, 0);"));
+        FieldChanges::Ensure(FDb);
     }
 
-    QTemporaryDir Dir;
-    Platform::TSqlDatabase Db;
+    // "column:origin:base" of every entry of a row, in column order.
+    QStringList Entries(const char* key)
+    {
+        Platform::TSqlStatement st(FDb, QStringLiteral("SELECT ColumnName, Origin, HasBase, quote(Base) FROM CloudSyncField "
+                                                       "WHERE TableName = 'Task' AND RowNo = (SELECT rowid FROM Task "
+                                                       "WHERE TaskID = ?) ORDER BY ColumnName"));
+        st.BindText(1, QString::fromLatin1(key));
+        QStringList entries;
+        while (st.Step())
+            entries << QStringLiteral("%1:%2:%3")
+                           .arg(st.ColumnText(0))
+                           .arg(st.ColumnInt64(1))
+                           .arg(st.ColumnInt64(2) ? st.ColumnText(3) : QStringLiteral("?"));
+        return entries;
+    }
+
+    void Set(const QString& sql) { FDb.ExecScript(sql); }
+
+    QTemporaryDir FDir;
+    QString FFile;
+    Platform::TSqlDatabase FDb;
 };
 
 } // namespace
 
-// Each origin as the merge reads it: the user's changes (and what a
-// command set to the value it held), the program's with the value it
-// changed from, nothing of the quiet upkeep; an older build's value sent
-// again, from NULL.
-TEST_F(FieldChangesTest, EachWriteIsRecordedAsItsOriginMadeIt)
+TEST_F(FieldChangesTest, AChangedValueIsRecordedWithTheValueItHadWhenItLastAgreed)
 {
-    FieldChanges::Ensure(Db);
-    ASSERT_TRUE(FieldChanges::Kept(Db));
-    Db.ExecScript(QStringLiteral("UPDATE Note SET Subject = '周报（改）', UpdateDT = 200, ClientModify = 1 WHERE NoteID = 'N1'"));
-    {
-        FieldChanges::TWriteOrigin program(Db, FieldChanges::TOrigin::Program);
-        Db.ExecScript(QStringLiteral("UPDATE Note SET Star = 5, ClientModify = 1 WHERE NoteID = 'N1'"));
-        program.Commit();
-    }
-    {
-        FieldChanges::TWriteOrigin quiet(Db, FieldChanges::TOrigin::Quiet);
-        Db.ExecScript(QStringLiteral("UPDATE Note SET Subject = '月报（排）' WHERE NoteID = 'N2'"));
-        quiet.Commit();
-    }
-    EXPECT_EQ(RecordEntries(Db), QStringList({"1 Star 2 1", "1 Subject 1 '周报'"}));
-
-    // A command sets N2's star to the value it held: the user's all the
-    // same; an upgrade sends N2's subject again, from NULL.
-    Db.ExecScript(QStringLiteral("UPDATE Note SET Star = 2, ClientModify = 1 WHERE NoteID = 'N2'"));
-    FieldChanges::RecordKeyed(Db, QStringLiteral("Note"), QStringLiteral("NoteID"), QStringLiteral("N2"),
-                              {QStringLiteral("Star")});
-    FieldChanges::RecordUnsent(Db, QStringLiteral("Note"), QStringLiteral("SELECT rowid FROM Note"),
-                               {QStringLiteral("Subject")});
-    // A change of the user's recorded before keeps its origin and base.
-    EXPECT_EQ(RecordEntries(Db), QStringList({"1 Star 2 1", "1 Subject 1 '周报'", "2 Star 1 2", "2 Subject 2 NULL"}));
-    // The user's change over the program's takes the field, from the base
-    // the program's had.
-    Db.ExecScript(QStringLiteral("UPDATE Note SET Star = 4, ClientModify = 1 WHERE NoteID = 'N1'"));
-    EXPECT_EQ(RecordEntries(Db).first(), QStringLiteral("1 Star 1 1"));
+    EXPECT_EQ(Entries("OLD"), QStringList{"*:1:?"}) << "marked before the record existed: changed whole";
+    EXPECT_TRUE(Entries("K").isEmpty());
+    Set("UPDATE Task SET Subject = 'first', UpdateDT = 9, ClientModify = 1 WHERE TaskID = 'K'");
+    Set("UPDATE Task SET Subject = 'second', FinishDT = 5, UpdateDT = 10, ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), QStringList{"Subject:1:'agreed'"}) << "the same finish time written again is no change";
+    // A write that leaves the row unmarked (the synchronisation's reset)
+    // records nothing.
+    Set("UPDATE Task SET FinishDT = 6, ClientModify = 0 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), QStringList{"Subject:1:'agreed'"});
+    Set("INSERT INTO Task VALUES ('NEW', 'made here', NULL, 1, 1)");
+    EXPECT_EQ(Entries("NEW"), QStringList{":1:?"});
+    Set("DELETE FROM Task WHERE TaskID IN ('K', 'NEW')");
+    EXPECT_EQ(Scalar(FDb, QStringLiteral("SELECT COUNT(*) FROM CloudSyncField WHERE TableName = 'Task' "
+                                                          "AND ColumnName <> '*'")),
+              0)
+        << "a row removed takes its entries along";
 }
 
-// An upgrade that adds a column to a table whose triggers were made before
-// it: the next Ensure makes the update trigger anew, and the new column's
-// changes are recorded; what was recorded stays.
-TEST_F(FieldChangesTest, AColumnAddedAfterTheTriggersIsRecordedOnceEnsuredAgain)
+TEST_F(FieldChangesTest, TheWritersOriginDecidesWhatIsRecorded)
 {
-    FieldChanges::Ensure(Db);
-    Db.ExecScript(QStringLiteral("UPDATE Note SET Subject = '周报（改）', ClientModify = 1 WHERE NoteID = 'N1';"
-                                 "ALTER TABLE Note ADD Tag TEXT;"));
-    FieldChanges::Ensure(Db);
-    Db.ExecScript(QStringLiteral("UPDATE Note SET Tag = '工作', ClientModify = 1 WHERE NoteID = 'N2'"));
-    EXPECT_EQ(RecordEntries(Db), QStringList({"1 Subject 1 '周报'", "2 Tag 1 NULL"}));
-    // Once made, nothing is written again.
-    Platform::TSqlStatement changes(Db, QStringLiteral("SELECT total_changes()"));
-    ASSERT_TRUE(changes.Step());
-    const qint64 before = changes.ColumnInt64(0);
-    changes.Reset();
-    FieldChanges::Ensure(Db);
-    ASSERT_TRUE(changes.Step());
-    EXPECT_EQ(changes.ColumnInt64(0), before);
+    {
+        TWriteOrigin program(FDb, TOrigin::Program);
+        Set("UPDATE Task SET FinishDT = 0, ClientModify = 1 WHERE TaskID = 'K'");
+        {
+            TWriteOrigin quiet(FDb, TOrigin::Quiet);
+            Set("UPDATE Task SET Subject = 'renumbered', ClientModify = 1 WHERE TaskID = 'K'");
+            quiet.Commit();
+        }
+        program.Commit();
+    }
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:2:5"}) << "the innermost scope holds";
+    Set("UPDATE Task SET FinishDT = 7, ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"}) << "the user's change over the program's";
+    {
+        TWriteOrigin program(FDb, TOrigin::Program);
+        Set("UPDATE Task SET FinishDT = 8, ClientModify = 1 WHERE TaskID = 'K'");
+        program.Commit();
+    }
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"}) << "and the program's does not take it back";
+    // A scope left without Commit rolls its writes back, and no writer is
+    // left behind for the next write.
+    {
+        TWriteOrigin quiet(FDb, TOrigin::Quiet);
+        Set("UPDATE Task SET Subject = 'dropped', ClientModify = 1 WHERE TaskID = 'K'");
+    }
+    EXPECT_EQ(Scalar(FDb, QStringLiteral("SELECT COUNT(*) FROM CloudSyncWriter")), 0);
+    Set("UPDATE Task SET Subject = 'typed', ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Subject:1:'renumbered'"}));
+}
+
+TEST_F(FieldChangesTest, AnotherConnectionNeverSeesAScopesWriter)
+{
+    TWriteOrigin quiet(FDb, TOrigin::Quiet);
+    Set("UPDATE Task SET Subject = 'quiet', ClientModify = 1 WHERE TaskID = 'K'");
+    Platform::TSqlDatabase other;
+    other.Open(FFile, TDMSQLite::DatabaseKey());
+    EXPECT_EQ(Scalar(other, QStringLiteral("SELECT COUNT(*) FROM CloudSyncWriter")), 0);
+    quiet.Commit();
+    EXPECT_EQ(Scalar(other, QStringLiteral("SELECT COUNT(*) FROM CloudSyncWriter")), 0);
+    Set("UPDATE Task SET FinishDT = 1, ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"});
+}
+
+TEST_F(FieldChangesTest, AValueSetWhateverItWasIsRecordedAndATableThatGainsAColumnIsFollowed)
+{
+    FieldChanges::Record(FDb, QStringLiteral("Task"), QStringLiteral("SELECT rowid FROM Task WHERE TaskID = 'K'"),
+                         {QStringLiteral("FinishDT"), QStringLiteral("UpdateDT")});
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"}) << "the stamps are never recorded";
+    Set("ALTER TABLE Task ADD COLUMN Remark TEXT");
+    FieldChanges::Ensure(FDb);
+    Set("UPDATE Task SET Remark = 'new column', ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Remark:1:NULL"}));
+    EXPECT_EQ(Entries("OLD"), QStringList{"*:1:?"}) << "made anew, the triggers mark nothing whole again";
+    // A table without ClientModify is not the synchronisation's.
+    EXPECT_EQ(Scalar(FDb, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                                          "tbl_name = 'Expanded'")),
+              0);
+}
+
+// A command that sets a value to the one held says so itself (the triggers
+// see no change); an older build's value sent again is the program's, from
+// NULL, what the server holds; the user's change of it takes the field.
+TEST_F(FieldChangesTest, AValueSetAsItWasAndAValueSentAgainAreRecordedAsTheirWritersMadeThem)
+{
+    Set("UPDATE Task SET FinishDT = 5, ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_TRUE(Entries("K").isEmpty());
+    FieldChanges::RecordKeyed(FDb, QStringLiteral("Task"), QStringLiteral("TaskID"), QStringLiteral("K"),
+                              {QStringLiteral("FinishDT")});
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"});
+    FieldChanges::RecordUnsent(FDb, QStringLiteral("Task"), QStringLiteral("SELECT rowid FROM Task WHERE TaskID = 'K'"),
+                               {QStringLiteral("Subject"), QStringLiteral("FinishDT")});
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Subject:2:NULL"})) << "the user's entry stays the user's";
+    Set("UPDATE Task SET Subject = 'typed', ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Subject:1:NULL"}));
+    // Everything there: Ensure writes nothing.
+    const qint64 before = Scalar(FDb, QStringLiteral("SELECT total_changes()"));
+    FieldChanges::Ensure(FDb);
+    EXPECT_EQ(Scalar(FDb, QStringLiteral("SELECT total_changes()")), before);
 }

@@ -388,10 +388,7 @@ int TSQLiteContactCategory::CorrectOrderIndex()
         int OrderIndex;
     };
     std::vector<TRenumber> rows;
-    // Upkeep of the program's (its order may differ on another
-    // installation): it goes up, and gives way to the places the server
-    // holds from elsewhere.
-    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
+    TDMSQLiteTransaction transaction(*FDMSQLite);
     QString previous;
     bool first = true;
     int counter = 1;
@@ -399,7 +396,8 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                QStringLiteral(" AS P, OrderIndex FROM ContactCategory WHERE ") + live + QStringLiteral(" AND ") +
                parent + QStringLiteral(" IN (SELECT P FROM (SELECT ") + parent +
                QStringLiteral(" AS P, COUNT(*) AS RepeatCount FROM ContactCategory WHERE ") + live +
-               QStringLiteral(" GROUP BY 1, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY P, OrderIndex, rowid"),
+               QStringLiteral(" GROUP BY 1, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY P, OrderIndex, "
+                              "ContactCategoryID"),
            {}, [&](Platform::TSqlStatement& st) {
                const QString p = st.ColumnText(1);
                if (first || p != previous) {
@@ -411,8 +409,12 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                if (st.ColumnType(2) != Platform::TSqlStatement::SqlInteger || st.ColumnInt64(2) != place)
                    rows.push_back({st.ColumnText(0), place});
            });
-    Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE ContactCategory SET OrderIndex = ?1, UpdateDT = ?2, "
-                                                        "ClientModify = 1 WHERE ContactCategoryID = ?3"));
+    // Every installation that holds the same siblings places them alike
+    // (siblings that share a place in the order of their keys): upkeep of
+    // this copy, not a change of the user's to send.
+    FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
+    Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE ContactCategory SET OrderIndex = ?1, UpdateDT = ?2 "
+                                                        "WHERE ContactCategoryID = ?3"));
     const qint64 now = GetNowSeconds();
     for (const TRenumber& row : rows) {
         st.BindInt64(1, row.OrderIndex);
@@ -421,9 +423,8 @@ int TSQLiteContactCategory::CorrectOrderIndex()
         st.Execute();
         st.Reset();
     }
+    quiet.Commit();
     transaction.Commit();
-    if (!rows.empty())
-        MarkClientDataChange();
     return int(rows.size());
 }
 

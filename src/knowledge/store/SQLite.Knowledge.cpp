@@ -564,7 +564,9 @@ int TSQLiteKnowledge::CorrectOrderIndex()
             return a.Parent < b.Parent;
         if (const int order = a.OrderIndex.Compare(b.OrderIndex))
             return order < 0;
-        return a.RowID < b.RowID;
+        // By key: every installation that holds the same siblings places
+        // them alike.
+        return a.Key < b.Key;
     });
     std::vector<TRow> rows;
     for (size_t first = 0, next = 0; first < all.size(); first = next) {
@@ -576,13 +578,10 @@ int TSQLiteKnowledge::CorrectOrderIndex()
     }
     if (rows.empty())
         return 0;
-    // Upkeep of the program's (its order may differ on another
-    // installation): it goes up, and gives way to the places the server
-    // holds from elsewhere.
-    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
+    // Upkeep of this copy, not a change of the user's to send.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Quiet);
     Platform::TSqlStatement update = Prepare(QStringLiteral(
-        "UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 WHERE KnowledgeID "
-        "= :KnowledgeID"));
+        "UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT WHERE KnowledgeID = :KnowledgeID"));
     const qint64 now = GetNowSeconds();
     int written = 0;
     int counter = 0;
@@ -603,8 +602,6 @@ int TSQLiteKnowledge::CorrectOrderIndex()
         ++counter;
     }
     transaction.Commit();
-    if (written > 0)
-        MarkClientDataChange();
     return written;
 }
 
