@@ -213,6 +213,9 @@ void PinEarlierWeekMarks(TDMSQLite& db)
                              rule.Marks << marks.at(i);
                      rules.push_back(rule);
                  });
+    // A rule the user changed and has not sent yet keeps only that change
+    // in the record of what changed here.
+    FieldChanges::TWriteOrigin quiet(db, FieldChanges::TOrigin::Quiet);
     for (const TRule& rule : rules) {
         QStringList sets;
         QVariantMap params{{QStringLiteral("RowId"), rule.RowId}};
@@ -224,6 +227,7 @@ void PinEarlierWeekMarks(TDMSQLite& db)
                        QStringLiteral(" WHERE rowid = :RowId"),
                    params);
     }
+    quiet.Commit();
 }
 
 // Creates each index whose table exists with every column of the index; a

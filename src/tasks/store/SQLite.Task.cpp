@@ -116,6 +116,8 @@ QString ChildrenCondition(const QString& parentID, QVariantMap& params)
 struct TAssignments {
     QStringList Set, SetColumns;
     QStringList Adjusted, AdjustedColumns;
+    // Holds for a row the adjusting part changes.
+    QString AdjustedChanges;
 };
 
 TAssignments SplitAssignments(const QString& assignments)
@@ -150,6 +152,10 @@ TAssignments SplitAssignments(const QString& assignments)
         } else {
             split.Adjusted << part.trimmed();
             split.AdjustedColumns << column;
+            if (!split.AdjustedChanges.isEmpty())
+                split.AdjustedChanges += QStringLiteral(" OR ");
+            split.AdjustedChanges +=
+                QStringLiteral("%1 IS NOT (%2)").arg(column, part.mid(eq + 1).trimmed());
         }
     }
     return split;
@@ -579,10 +585,15 @@ void TSQLiteTask::WriteEdited(const TSQLiteTaskRow& row, const QStringList& fill
                       {QStringLiteral("UpdateDT"), params.value(QStringLiteral("UpdateDT"))}};
     QStringList sets;
     for (const QString& c : filled) {
-        if (c == QLatin1String("TaskID") || !stored->contains(c) || sets.contains(c + QStringLiteral(" = :") + c))
+        if (c == QLatin1String("TaskID") || !stored->contains(c) || fills.contains(c))
             continue;
-        fills.insert(c, params.value(c));
-        params.insert(c, stored->value(c));
+        const QVariant value = params.value(c);
+        const QVariant was = stored->value(c);
+        params.insert(c, was);
+        // A fill that leaves the value as stored writes nothing.
+        if (StoredIsNull(value) == StoredIsNull(was) && (StoredIsNull(value) || value == was))
+            continue;
+        fills.insert(c, value);
         sets << c + QStringLiteral(" = :") + c;
     }
     static const QString update = UpdateRowSQL();
@@ -791,31 +802,34 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
             assignParams.insert(QStringLiteral("UpdateDT"), QVariant(GetNowSeconds()));
             const TAssignments split = SplitAssignments(assignments);
             const QString where = QStringLiteral(" WHERE TaskID IN (") + changed.SelectSQL() + QLatin1Char(')');
-            const auto write = [&](const QStringList& sets) {
-                const QString sql = QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) + LocalStamp + where;
+            const auto write = [&](const QStringList& sets, const QString& condition) {
+                const QString sql = QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) + LocalStamp +
+                                    where + condition;
                 Exec(sql, ParamsOf(sql, assignParams));
             };
-            if (!split.Set.isEmpty()) {
-                std::optional<FieldChanges::TWriteOrigin> scope;
-                if (origin != FieldChanges::TOrigin::User)
-                    scope.emplace(*FDMSQLite, origin);
-                write(split.Set);
-                // What the user set is theirs, even where it was there
-                // already (the record of changes and a repair's record of
-                // the rows: the triggers see only what changes).
-                if (origin == FieldChanges::TOrigin::User)
+            if (origin != FieldChanges::TOrigin::User) {
+                // All of it the program's: one write.
+                FieldChanges::TWriteOrigin scope(*FDMSQLite, origin);
+                write(split.Set + split.Adjusted, QString());
+                scope.Commit();
+            } else {
+                if (!split.Set.isEmpty()) {
+                    write(split.Set, QString());
+                    // What the user set is theirs, even where it was there
+                    // already (the record of changes and a repair's record
+                    // of the rows: the triggers see only what changes).
                     FieldChanges::Record(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"),
                                          QStringLiteral("SELECT rowid FROM Task") + where, split.SetColumns);
-                if (scope)
-                    scope->Commit();
-            }
-            // A value filled from what is there (a date where it is empty)
-            // is the program's: it gives way to another installation's, and
-            // leaves a repair's record of the row as it was.
-            if (!split.Adjusted.isEmpty()) {
-                FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
-                write(split.Adjusted);
-                program.Commit();
+                }
+                // A value filled from what is there (a date where it is
+                // empty) is the program's: it gives way to another
+                // installation's, and leaves a repair's record of the row as
+                // it was. Rows it leaves as they are are not written.
+                if (!split.Adjusted.isEmpty()) {
+                    FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
+                    write(split.Adjusted, QStringLiteral(" AND (") + split.AdjustedChanges + QLatin1Char(')'));
+                    program.Commit();
+                }
             }
         }
         return OpenChanged(topDown);
