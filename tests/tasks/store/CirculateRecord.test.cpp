@@ -44,16 +44,15 @@ TEST_F(CirculateRecord, WhatThePassWritesIsTheProgramsAndItsMarksOfTheWeekNobody
     ASSERT_EQ(ItemDays(QStringLiteral("D")), QStringList({"2025-03-11", "2025-03-12"}));
     ASSERT_EQ(ItemDays(QStringLiteral("W")), QStringList({"2025-03-10"}));
 
-    // The items, made by the program (the row whole), and D's rule moved on;
-    // W's rule stays in its week with the mark of Monday.
+    // The items, made by the program (the row whole), and both rules moved
+    // on; no mark of the week is recorded.
     QStringList items;
     Db.SQLStream(QStringLiteral("SELECT TaskID FROM Task WHERE GTDType <> 9 ORDER BY 1"), {},
                  [&items](Platform::TSqlStatement& st) { items << st.ColumnText(0) + QStringLiteral("  2"); });
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(Entries(Db, QStringLiteral("Task"), QStringLiteral("TaskID")), items);
-    EXPECT_EQ(RuleValue(QStringLiteral("W"), QStringLiteral("Week_CreateMonday")), QStringLiteral("1"));
     EXPECT_EQ(Entries(Db, QStringLiteral("TaskCirculate"), QStringLiteral("TaskID")),
-              QStringList{QStringLiteral("D LastCirculateDate 2")});
+              QStringList({QStringLiteral("D LastCirculateDate 2"), QStringLiteral("W LastCirculateDate 2")}));
     // The template's file copied to each of D's items: the program's too.
     EXPECT_EQ(Entries(Attachments, QStringLiteral("Attachment"), QStringLiteral("ForeignID")).size(), 2);
     for (const QString& entry : Entries(Attachments, QStringLiteral("Attachment"), QStringLiteral("ForeignID")))
