@@ -24,6 +24,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 #include "platform/SqlCipher.h"
 
 #include <iterator>
@@ -446,5 +448,144 @@ TEST_P(TickRecord, AnUntickGivesBackWhatItsTickFilledAndTheUserLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TickRecord, ::testing::ValuesIn(PropertySeeds()));
+
+// The record of a tick lives only as long as what it describes: an entry
+// goes with its row (unticked, moved to the recycle bin, removed for good)
+// and with its field written by anybody else; a status written by anybody
+// else ends the row's record, and the rows its tick carried down keep
+// theirs as their own ticks. So it never holds more than the tick's four
+// fields of a row.
+class TickRecordTable : public TViewTest {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
+        hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
+        hooks.Factories[dmPreRemindMinute] = nullptr;
+    }
+
+public:
+    TDataMgrNextAction& Next() { return *Center->DataMgr<TDataMgrNextAction>(dmNextAction); }
+    void Tick(const QString& key, bool ticked)
+    {
+        TMemData& data = *Next().MemData();
+        ASSERT_TRUE(data.PostValue(Next().BookmarkOfTask(true, key), data.FieldByName(QStringLiteral("Completed"))->Index(),
+                                   ticked));
+    }
+    // "row:entries:tick" for each row the record holds.
+    QString Record()
+    {
+        return TestSupport::QueryFieldText(Db(), QStringLiteral("SELECT TaskID || ':' || COUNT(*) || ':' || MIN(TickOf) "
+                                                                "FROM TaskTickRecord GROUP BY TaskID ORDER BY TaskID"));
+    }
+    // A write of another installation that a download brings, through a
+    // connection of its own.
+    void WrittenElsewhere(const QString& sql)
+    {
+        Platform::TSqlDatabase merge;
+        merge.Open(Db().DataBaseFileName(), TDMSQLite::DatabaseKey());
+        merge.ExecScript(sql);
+    }
+};
+
+TEST_F(TickRecordTable, AnEntryGoesWithItsRowAndWithItsFieldWrittenSince)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TickRecordTable&)> Then;
+        const char* Left; // what the record holds then
+    };
+    const std::vector<TCase> cases = {
+        {"nothing", [](TickRecordTable&) {}, "P:4:P\nPa:4:P\nPb:4:P"},
+        {"unticked", [](TickRecordTable& t) { t.Tick(QStringLiteral("P"), false); }, ""},
+        {"moved to the recycle bin",
+         [](TickRecordTable&) {
+             QStringList deleted;
+             TFormMgrTaskEdit::DeleteTaskEdit(true, QStringLiteral("P"), deleted, nullptr);
+         },
+         ""},
+        {"removed for good", [](TickRecordTable&) { TFormMgrTaskEdit::DiscardTaskEdit(true, QStringLiteral("P")); }, ""},
+        {"deleted by a script", [](TickRecordTable& t) { t.WrittenElsewhere(QStringLiteral("DELETE FROM Task")); }, ""},
+        {"a sub-item's rate and dates written elsewhere",
+         [](TickRecordTable& t) {
+             t.WrittenElsewhere(QStringLiteral("UPDATE Task SET CompletedPercent = 90, StartDT = 1, EndDT = NULL, "
+                                               "ClientModify = 0 WHERE TaskID = 'Pa'"));
+         },
+         "P:4:P\nPa:1:P\nPb:4:P"},
+        {"the same values written elsewhere",
+         [](TickRecordTable& t) {
+             t.WrittenElsewhere(QStringLiteral("UPDATE Task SET Status = Status, StartDT = StartDT, ClientModify = 0"));
+         },
+         "P:4:P\nPa:4:P\nPb:4:P"},
+        {"a sub-item's status written elsewhere",
+         [](TickRecordTable& t) {
+             t.WrittenElsewhere(QStringLiteral("UPDATE Task SET Status = 2, ClientModify = 0 WHERE TaskID = 'Pa'"));
+         },
+         "P:4:P\nPb:4:P"},
+        {"the parent's status written elsewhere",
+         [](TickRecordTable& t) {
+             t.WrittenElsewhere(QStringLiteral("UPDATE Task SET Status = 2, ClientModify = 0 WHERE TaskID = 'P'"));
+         },
+         "Pa:4:Pa\nPb:4:Pb"},
+        {"the parent's status command", [](TickRecordTable& t) { t.Next().SetStatus(true, {QStringLiteral("P")}, tstDoing); },
+         "Pa:4:Pa\nPb:4:Pb"},
+        {"written anew under its key",
+         [](TickRecordTable& t) {
+             t.WrittenElsewhere(QStringLiteral("INSERT OR REPLACE INTO Task SELECT * FROM Task WHERE TaskID = 'Pb'"));
+         },
+         "P:4:P\nPa:4:P"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db().SQLExce(QStringLiteral("DELETE FROM Task"));
+        Seed(QStringLiteral("P"), {{QStringLiteral("OrderIndex"), 1}});
+        Seed(QStringLiteral("Pa"), {{QStringLiteral("ParentID"), QStringLiteral("P")}});
+        Seed(QStringLiteral("Pb"), {{QStringLiteral("ParentID"), QStringLiteral("P")}, {QStringLiteral("OrderIndex"), 2}});
+        Next().LoadTask(true);
+        Tick(QStringLiteral("P"), true);
+        ASSERT_EQ(Record(), QStringLiteral("P:4:P\nPa:4:P\nPb:4:P"));
+        c.Then(*this);
+        EXPECT_EQ(Record(), QString::fromUtf8(c.Left));
+    }
+}
+
+// A database from before the record gets its table and triggers when the
+// program opens it, and ticks are recorded and given back there.
+TEST_F(TickRecordTable, ADatabaseFromBeforeGetsTheRecordAtItsOpening)
+{
+    const auto schema = [this] {
+        return TestSupport::QueryFieldText(Db(), QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE "
+                                                                "name LIKE '%TaskTickRecord%' ORDER BY type, name"));
+    };
+    const QString made = schema();
+    EXPECT_TRUE(made.contains(QStringLiteral("table TaskTickRecord"))) << made.toStdString();
+    EXPECT_EQ(made.count(QStringLiteral("trigger TaskTickRecord_")), 8) << made.toStdString();
+    // The file as an older version left it.
+    QString drop;
+    for (const QString& line : made.split(QLatin1Char('\n'))) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.value(0) == QLatin1String("trigger"))
+            drop += QStringLiteral("DROP TRIGGER %1;").arg(parts.value(1));
+    }
+    Db().SQLiteConnection().ExecScript(drop + QStringLiteral("DROP TABLE TaskTickRecord;"));
+    ASSERT_EQ(schema(), QString());
+    Seed(QStringLiteral("T"), {{QStringLiteral("Status"), 2}, {QStringLiteral("CompletedPercent"), 40}});
+
+    StopCenter();
+    StartCenter();
+    EXPECT_EQ(schema(), made);
+    Center->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
+    Next().LoadTask(true);
+    Tick(QStringLiteral("T"), true);
+    StopCenter();
+    StartCenter();
+    Center->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
+    Next().LoadTask(true);
+    Tick(QStringLiteral("T"), false);
+    EXPECT_EQ(Stored(QStringLiteral("T"), QStringLiteral("Status")), QStringLiteral("2"));
+    EXPECT_EQ(Stored(QStringLiteral("T"), QStringLiteral("CompletedPercent")), QStringLiteral("40"));
+    EXPECT_EQ(Stored(QStringLiteral("T"), QStringLiteral("StartDT")), QStringLiteral("<null>"));
+    EXPECT_EQ(Stored(QStringLiteral("T"), QStringLiteral("EndDT")), QStringLiteral("<null>"));
+}
 
 } // namespace
