@@ -5,6 +5,8 @@
 // enabling, new records and the opener.
 #include "NextActionFixture.h"
 
+#include "LooksCheck.h"
+
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
@@ -254,8 +257,14 @@ TEST_F(NextActionList, TickingCompletedStoresStatusFiveAndCompletesTheDescendant
         Flush();
     };
     const qsizetype asked = Boxes().Asked.size();
+    // The real box, answered by a click on its 否 button, as a person looks
+    // at it.
+    Boxes().ShowModal = true;
+    Boxes().BeforeAnswer = [](QMessageBox& box) { TestSupport::CheckLooks(&box, QStringLiteral("TickQuestion.png")); };
     Boxes().PushAnswer(idNo);
     tick();
+    Boxes().ShowModal = false;
+    Boxes().BeforeAnswer = nullptr;
     // C and D below T; the cancelled X stays as it is.
     const QString question = QStringLiteral("是否完成选中的 1 条信息？其下未完成的 2 条信息将一同完成，共 3 条。");
     EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{question});
