@@ -15,6 +15,11 @@
 // - The rows a completion or cancellation changed are announced as one
 //   batch before the row itself, so every view has the changed sub-tree
 //   when it receives the row.
+// - A tick of ✓ that a view hands on (SetTickWrite) is recorded in the
+//   same transaction (TaskTickRecord.h), its completion filling below the
+//   minute it filled on the row; an untick that gives back what its tick
+//   wrote gives it back on the rows below too (one batch, as above) and
+//   carries no status of its own down.
 // - Columns the buffer was not given are kept: a buffer filled from a
 //   model that is not a task view (the recurring-template list) does not
 //   carry RemindID, ConnectContactID and PreRemindMinute, nor any column
