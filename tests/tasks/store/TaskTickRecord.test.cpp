@@ -19,6 +19,7 @@
 // "+20") adds more, DAYMARK_PROPERTY_STEPS sets the steps per seed.
 #include "TaskViewFixture.h"
 
+#include "core/FieldChanges.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/DataMgr.ProjectCache.h"
 
@@ -141,8 +142,9 @@ protected:
 
     // A write of another installation's user that a download brings: one
     // of the tick's fields of the row written through a connection of its
-    // own, as the synchronisation's merge writes (not this installation's
-    // change), and the list read again, as after a synchronisation.
+    // own and unrecorded, as the synchronisation's merge writes (not this
+    // installation's change), and the list read again, as after a
+    // synchronisation.
     QString Download(const QString& key)
     {
         const char* column = TickColumns[Pick(4)];
@@ -155,13 +157,17 @@ protected:
             value = Chance(20) ? QVariant() : QVariant(Seconds(SomeDate()));
         Platform::TSqlDatabase merge;
         merge.Open(Db().DataBaseFileName(), TDMSQLite::DatabaseKey());
-        Platform::TSqlStatement st(merge, QStringLiteral("UPDATE Task SET %1 = :v, UpdateDT = :u, ClientModify = 0 "
-                                                         "WHERE TaskID = :k")
-                                              .arg(QLatin1String(column)));
-        st.BindAll(QVariantMap{{QStringLiteral("v"), value},
-                               {QStringLiteral("u"), Seconds(Clock.Now())},
-                               {QStringLiteral("k"), key}});
-        st.Execute();
+        FieldChanges::TWriteOrigin quiet(merge, FieldChanges::TOrigin::Quiet);
+        {
+            Platform::TSqlStatement st(merge, QStringLiteral("UPDATE Task SET %1 = :v, UpdateDT = :u, ClientModify = 0 "
+                                                             "WHERE TaskID = :k")
+                                                  .arg(QLatin1String(column)));
+            st.BindAll(QVariantMap{{QStringLiteral("v"), value},
+                                   {QStringLiteral("u"), Seconds(Clock.Now())},
+                                   {QStringLiteral("k"), key}});
+            st.Execute();
+        }
+        quiet.Commit();
         Next().LoadTask(true);
         return QStringLiteral("download %1 %2").arg(QLatin1String(column), value.toString());
     }
@@ -479,12 +485,14 @@ public:
                                                                 "FROM TaskTickRecord GROUP BY TaskID ORDER BY TaskID"));
     }
     // A write of another installation that a download brings, through a
-    // connection of its own.
+    // connection of its own and unrecorded, as the merge writes.
     void WrittenElsewhere(const QString& sql)
     {
         Platform::TSqlDatabase merge;
         merge.Open(Db().DataBaseFileName(), TDMSQLite::DatabaseKey());
+        FieldChanges::TWriteOrigin quiet(merge, FieldChanges::TOrigin::Quiet);
         merge.ExecScript(sql);
+        quiet.Commit();
     }
 };
 
@@ -560,6 +568,8 @@ TEST_F(TickRecordTable, ADatabaseFromBeforeGetsTheRecordAtItsOpening)
     const QString made = schema();
     EXPECT_TRUE(made.contains(QStringLiteral("table TaskTickRecord"))) << made.toStdString();
     EXPECT_EQ(made.count(QStringLiteral("trigger TaskTickRecord_")), 8) << made.toStdString();
+    // This installation's own: no record of its changes is kept to be sent.
+    EXPECT_FALSE(made.contains(QLatin1String(FieldChanges::RecordTable))) << made.toStdString();
     // The file as an older version left it.
     QString drop;
     for (const QString& line : made.split(QLatin1Char('\n'))) {
