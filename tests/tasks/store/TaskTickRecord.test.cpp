@@ -3,7 +3,9 @@
 // completion carries down to their sub-items too), a status, rate, start or
 // completion time typed into a cell, an editor's save, the status command,
 // a download that writes a field through the synchronisation's own
-// connection, a restart of the program, a reload, the clock moving on.
+// connection (now and then another value and the one before again: written
+// over all the same), a restart of the program, a reload, the clock moving
+// on.
 // After each step the list equals a fresh load of the store; an untick
 // gives back exactly the values its tick changed that nobody changed since
 // (each field as it was before the tick), on the row and on the rows below
@@ -31,7 +33,9 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+#include <utility>
 
 using namespace TaskViewFixture;
 
@@ -155,20 +159,40 @@ protected:
             value = Pick(101);
         else
             value = Chance(20) ? QVariant() : QVariant(Seconds(SomeDate()));
-        Platform::TSqlDatabase merge;
-        merge.Open(Db().DataBaseFileName(), TDMSQLite::DatabaseKey());
-        FieldChanges::TWriteOrigin quiet(merge, FieldChanges::TOrigin::Quiet);
+        // Now and then another installation's user changed it there and
+        // back: the same value as before, but written over since.
+        const bool andBack = Chance(25);
+        const auto write = [&](const QVariant& v) {
+            Platform::TSqlDatabase merge;
+            merge.Open(Db().DataBaseFileName(), TDMSQLite::DatabaseKey());
+            FieldChanges::TWriteOrigin quiet(merge, FieldChanges::TOrigin::Quiet);
+            {
+                Platform::TSqlStatement st(merge, QStringLiteral("UPDATE Task SET %1 = :v, UpdateDT = :u, "
+                                                                 "ClientModify = 0 WHERE TaskID = :k")
+                                                      .arg(QLatin1String(column)));
+                st.BindAll(QVariantMap{
+                    {QStringLiteral("v"), v}, {QStringLiteral("u"), Seconds(Clock.Now())}, {QStringLiteral("k"), key}});
+                st.Execute();
+            }
+            quiet.Commit();
+        };
+        QVariant held;
         {
-            Platform::TSqlStatement st(merge, QStringLiteral("UPDATE Task SET %1 = :v, UpdateDT = :u, ClientModify = 0 "
-                                                             "WHERE TaskID = :k")
-                                                  .arg(QLatin1String(column)));
-            st.BindAll(QVariantMap{{QStringLiteral("v"), value},
-                                   {QStringLiteral("u"), Seconds(Clock.Now())},
-                                   {QStringLiteral("k"), key}});
-            st.Execute();
+            Platform::TSqlStatement st(Db().SQLiteConnection(),
+                                       QStringLiteral("SELECT %1 FROM Task WHERE TaskID = ?").arg(QLatin1String(column)));
+            st.BindText(1, key);
+            if (st.Step())
+                held = st.ColumnValue(0);
         }
-        quiet.Commit();
+        write(value);
+        const bool back = andBack && !(value == held && value.isNull() == held.isNull());
+        if (back) {
+            write(held);
+            WrittenOver = {key, QLatin1String(column)};
+        }
         Next().LoadTask(true);
+        if (back)
+            return QStringLiteral("download %1 %2 and back").arg(QLatin1String(column), value.toString());
         return QStringLiteral("download %1 %2").arg(QLatin1String(column), value.toString());
     }
 
@@ -204,6 +228,27 @@ protected:
                 if (after.at(key).at(column) != value)
                     tick->second.erase(column);
             }
+            if (tick->second.empty())
+                Ticks.erase(tick);
+        }
+        for (auto it = Owners.begin(); it != Owners.end();)
+            it = Ticks.count(it->first) ? std::next(it) : Owners.erase(it);
+    }
+
+    // A field written over and back since: the writer's, as any other
+    // change (a status ends the row's record).
+    void WrittenOverAndBack(const QString& key, const QString& column)
+    {
+        const auto tick = Ticks.find(key);
+        if (column == QLatin1String("Status")) {
+            if (tick != Ticks.end())
+                Ticks.erase(tick);
+            for (auto& [row, owner] : Owners) {
+                if (owner == key)
+                    owner = row;
+            }
+        } else if (tick != Ticks.end()) {
+            tick->second.erase(column);
             if (tick->second.empty())
                 Ticks.erase(tick);
         }
@@ -367,6 +412,8 @@ protected:
             return what;
         }
         ChangedByOthers(before, after);
+        if (const auto over = std::exchange(WrittenOver, std::nullopt))
+            WrittenOverAndBack(over->first, over->second);
         return what;
     }
 
@@ -421,6 +468,8 @@ protected:
     using TTick = std::map<QString, QString>;
     std::map<QString, TTick> Ticks;
     std::map<QString, QString> Owners;
+    // The field a download wrote over and back in this step.
+    std::optional<std::pair<QString, QString>> WrittenOver;
     std::vector<QString> Keys;
     QStringList History;
     std::mt19937 Random;
