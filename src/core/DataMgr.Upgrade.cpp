@@ -6,6 +6,7 @@
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SystemTools.h"
+#include "core/TaskTickRecordTable.h"
 #include "core/TextTools.h"
 #include "core/WallClockNow.h"
 
@@ -419,6 +420,11 @@ void UpgradeTaskSteps(TDMSQLite& db, bool movedFolder)
 
     // 17. Dates the server lacks go up once more.
     ResendEmptiedDates(db, TaskResentDates);
+
+    // 18. The record of what a tick of ✓ wrote, and the triggers that keep
+    // it true (the table is this installation's own, never synchronised).
+    if (HasTable(tables, QStringLiteral("Task")))
+        TaskTickRecordTable::Make(db.SQLiteConnection());
 }
 
 // The knowledge database: the knowledge tree's and the diary's caches.

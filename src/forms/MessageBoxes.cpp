@@ -224,6 +224,12 @@ QString DeleteQuestion(qsizetype ASelected, qsizetype AAll)
                            {QString::number(ASelected), QString::number(AAll - ASelected), QString::number(AAll)});
 }
 
+QString CompleteQuestion(qsizetype ASelected, qsizetype ABelow)
+{
+    return FormatResString(LanguageCtr_Public::sdxComfirmCompleteBelow,
+                           {QString::number(ASelected), QString::number(ABelow), QString::number(ASelected + ABelow)});
+}
+
 int YesNoCancelBox(QWidget* owner, const QString& msg)
 {
     return Ask(owner, LoadResString(LanguageCtr_Public::sdxConfirmBoxTitle), msg, TMsgIcon::Question,

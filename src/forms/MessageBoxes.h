@@ -93,3 +93,7 @@ int YesNoCancelBox(QWidget* owner, const QString& msg);
 // when only the selected rows go (AAll not above ASelected), else how many
 // go beneath them and in all.
 QString DeleteQuestion(qsizetype ASelected, qsizetype AAll);
+// The question before a completion that carries down to the open records
+// below the selected ones, in the same words: how many are completed
+// beneath them and in all.
+QString CompleteQuestion(qsizetype ASelected, qsizetype ABelow);

@@ -89,7 +89,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         {"LanguageCtr_Form", 604},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
-        {"LanguageCtr_Public", 101},
+        {"LanguageCtr_Public", 102},
     };
     ASSERT_EQ(repository.ProductCount(), before + 6);
     for (int i = 0; i < 6; ++i) {
@@ -182,6 +182,9 @@ TEST_F(TextsTest, QuotedTextsAreVerbatim)
         {LanguageCtr_Public::sdxComfirmDeleteBelow,
          "Delete the %s selected records? The %s records under them go with them, %s in all.",
          "是否删除选中的 %s 条信息？其下的 %s 条信息将一同删除，共 %s 条。"},
+        {LanguageCtr_Public::sdxComfirmCompleteBelow,
+         "Complete the %s selected records? The %s open records under them are completed with them, %s in all.",
+         "是否完成选中的 %s 条信息？其下未完成的 %s 条信息将一同完成，共 %s 条。"},
         {LanguageCtr_Public::sdxPictureRefused, "%s is not a picture that can be shown, or it is too large",
          "%s 不是可以显示的图片，或者图片过大"},
         {LanguageCtr_Public::sdxFormNotFindReFind, "No match was found, whether from the beginning to find",

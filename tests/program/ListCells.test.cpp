@@ -10,8 +10,10 @@
 // - The contact list's 生日 and 纪念日 read a date as that: a day, stored
 //   and shown back, before 1970 too; any other text told and kept.
 // - ✓ ticked and unticked in 下步行动 gives back the status, rate and dates
-//   the tick filled, byte for byte, and keeps what the user set between in
-//   the list's cells or the editor.
+//   the tick filled, byte for byte, on the row and on the sub-items its
+//   completion carried down (the tick of a parent asks first how many),
+//   and keeps what was set between in the list's cells, the editor or
+//   another installation (a download), across a restart too.
 // - A completion in a window (✓, 标记完成, a rate of 100): the status and
 //   rate are recorded as the user's, the times it fills as the program's.
 // - 文件 → 退出, or the close button and 退出程序, with "abc" in a 完成率
@@ -26,6 +28,8 @@
 #include "core/SQLite.Base.h"
 #include "forms/Form.CloseDialog.h"
 #include "forms/Frame.DateTimeFrame.h"
+#include "sync/CloudSync.Engine.h"
+#include "sync/CloudSync.Table.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Form.Inbox.h"
@@ -38,6 +42,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,6 +54,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -79,6 +85,47 @@ protected:
              {QStringLiteral("o"), AOrder},
              {QStringLiteral("p"), AParent},
              {QStringLiteral("c"), SeedStamp}});
+    }
+    // Sets a seeded row's status, rate and start.
+    static void SetStored(const QString& AKey, int AStatus, int APercent, const QDateTime& AStart)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("UPDATE Task SET Status = :s, CompletedPercent = :p, StartDT = :d WHERE TaskID = :k"),
+            {{QStringLiteral("s"), AStatus},
+             {QStringLiteral("p"), APercent},
+             {QStringLiteral("d"), AStart.toSecsSinceEpoch()},
+             {QStringLiteral("k"), AKey}});
+    }
+    // A value another installation's user gave the row's column reaches
+    // this one: this installation's synchronisation sent up its changes
+    // (the reset after an upload), the server's row holds the value, and
+    // the download's merge writes it through a connection of its own; the
+    // lists are read again, as after a synchronisation.
+    void Download(const QString& AKey, const QString& AColumn, const QDateTime& AValue)
+    {
+        QTemporaryDir folder;
+        const QString transfer = folder.filePath(QStringLiteral("download.db"));
+        ASSERT_TRUE(QFile::copy(TestSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db"), transfer));
+        QFile::setPermissions(transfer, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TDMSQLite local;
+        local.Connect(Home() + QStringLiteral("/Data/Cloud/Task.db"), true);
+        TDMSQLite server;
+        server.Connect(transfer, true);
+        TCloudSyncContext context;
+        context.Now = Clock.Now().toSecsSinceEpoch();
+        const TCloudSyncTable& table = CloudSyncTable(QStringLiteral("Task"));
+        TCloudSyncUploadedRows sent;
+        TCloudSyncEngine(table, context).LoadUploadData(local, server, false, &sent);
+        TCloudSyncEngine(table, context).ClearClientModify(local, sent);
+        server.SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID <> :k"), {{QStringLiteral("k"), AKey}});
+        server.SQLExce(QStringLiteral("UPDATE Task SET %1 = :v, UpdateDT = :u WHERE TaskID = :k").arg(AColumn),
+                       {{QStringLiteral("v"), AValue.toSecsSinceEpoch()},
+                        {QStringLiteral("u"), context.Now + 60},
+                        {QStringLiteral("k"), AKey}});
+        EXPECT_EQ(TCloudSyncEngine(table, context).SaveDownloadData(server, local).Written, 1);
+        EXPECT_EQ(Stored(QStringLiteral("Task"), AKey, AColumn), QString::number(AValue.toSecsSinceEpoch()));
+        DataMgrCenter()->ReloadAfterRestore();
+        QCoreApplication::processEvents();
     }
     // Every row of the Task table with every column, as text.
     static QStringList WholeTable()
@@ -149,6 +196,149 @@ protected:
         ClickIndex(view, AList->IndexOfTask(true, AKey, AField));
         QTest::keyClick(view, Qt::Key_F2);
         return qobject_cast<QLineEdit*>(AList->CellEditor());
+    }
+    // 下步行动 for the cloud account with 全部 shown (completed rows stay in
+    // sight: an active list lets a row completed elsewhere go, as a load of
+    // it would); with AFirst, its page, node and filter chosen.
+    TFmNextAction* NextActions(bool AFirst = true)
+    {
+        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace || !AFirst)
+            return workspace;
+        workspace->SetPage(TFmNextAction::pgNextAction);
+        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        Click(workspace->brbAllTask);
+        Click(workspace->brbRefresh);
+        return workspace;
+    }
+    // The row's cell under the caption (null: its ✓ cell), in its group.
+    static QModelIndex CellOf(TListView* AView, const QString& ASubject, const char* ACaption)
+    {
+        const QAbstractItemModel* model = AView->model();
+        QList<QModelIndex> parents{QModelIndex()};
+        for (int r = 0; r < model->rowCount(); ++r)
+            parents << model->index(r, 0);
+        for (const QModelIndex& parent : parents) {
+            AView->expand(parent);
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                bool mine = false;
+                QModelIndex found;
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex cell = model->index(r, c, parent);
+                    if (cell.data().toString() == ASubject)
+                        mine = true;
+                    if (AView->isColumnHidden(c))
+                        continue;
+                    if (ACaption ? model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(ACaption)
+                                 : cell.data(Qt::CheckStateRole).isValid())
+                        found = cell;
+                }
+                if (mine)
+                    return found;
+            }
+        }
+        return QModelIndex();
+    }
+    // A click on the row's ✓ box, as the style places it in the cell.
+    static void Tick(TListView* AView, const QString& ASubject)
+    {
+        const QModelIndex cell = CellOf(AView, ASubject, nullptr);
+        ASSERT_TRUE(cell.isValid()) << ASubject.toStdString();
+        AView->scrollTo(cell);
+        QCoreApplication::processEvents();
+        QStyleOptionViewItem option;
+        option.initFrom(AView);
+        option.rect = AView->visualRect(cell);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = AView->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, AView);
+        QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, box.center());
+        QCoreApplication::processEvents();
+    }
+    // A choice picked in a cell's list of choices: the list opened, a
+    // click on the item.
+    static void Choose(QWidget* AEditor, const QString& AText)
+    {
+        auto* choices = qobject_cast<QComboBox*>(AEditor);
+        ASSERT_NE(choices, nullptr);
+        const int wanted = choices->findText(AText);
+        ASSERT_GE(wanted, 0) << AText.toStdString();
+        choices->showPopup();
+        QAbstractItemView* items = choices->view();
+        ASSERT_TRUE(WaitFor([items] { return items->isVisible(); }));
+        const QModelIndex item = items->model()->index(wanted, choices->modelColumn());
+        items->scrollTo(item);
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
+        EXPECT_TRUE(WaitFor([items] { return !items->isVisible(); }));
+        EXPECT_EQ(choices->currentIndex(), wanted);
+    }
+    // 任务分解 of the project P: the rows above the row opened (a click on
+    // their expanders), the cell opened with F2 after a click on the row O,
+    // the text typed (or the choice picked), a click on O.
+    void TypeInWorkBreakdown(const QString& AKey, const QString& AField, const QString& AText)
+    {
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        Click(projects->brbAllTask);
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        TFamTaskTreeList* list = projects->FFamProjectWBS;
+        list->lstGrid->horizontalScrollBar()->setValue(0);
+        for (QModelIndex above = list->IndexOfTask(true, AKey).parent(); above.isValid(); above = above.parent())
+            list->lstGrid->expand(above);
+        QWidget* editor = OpenCell(list, AKey, QStringLiteral("O"), AField);
+        if (!editor)
+            editor = list->CellEditor();
+        ASSERT_NE(editor, nullptr) << AField.toStdString();
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            TypeText(line, AText);
+        } else {
+            Choose(editor, AText);
+        }
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("O")));
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+    }
+    // 下步行动's status cell: F2, the choice, Tab.
+    static void ChooseStatus(TListView* AView, const QString& ASubject, const QString& AText)
+    {
+        const QModelIndex cell = CellOf(AView, ASubject, "状态");
+        ASSERT_TRUE(cell.isValid());
+        ClickIndex(AView, cell);
+        QTest::keyClick(AView, Qt::Key_F2);
+        QWidget* editor = CellEditorOf(AView);
+        ASSERT_NE(editor, nullptr);
+        Choose(editor, AText);
+        QTest::keyClick(FocusedIn(AView), Qt::Key_Tab);
+        EXPECT_TRUE(WaitFor([AView] { return CellEditorOf(AView) == nullptr; }));
+        QCoreApplication::processEvents();
+    }
+    // The editor opened by a double click on the row in 下步行动, the box
+    // filled in, 保存并关闭.
+    static void SaveInEditor(TListView* AView, const QString& ASubject, const QString& AField, const QString& AText)
+    {
+        AView->horizontalScrollBar()->setValue(0);
+        const QModelIndex cell = CellOf(AView, ASubject, "主题");
+        ASSERT_TRUE(cell.isValid());
+        ClickIndex(AView, cell);
+        QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, AView->visualRect(cell).center());
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        ASSERT_NE(editor, nullptr);
+        editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        QCoreApplication::processEvents();
+        if (AField == QStringLiteral("StartDT") || AField == QStringLiteral("EndDT")) {
+            TypeDate(AField == QStringLiteral("StartDT") ? editor->fdtStartDT : editor->fdtEndDT, AText);
+        } else {
+            QLineEdit* rate = editor->cbbCompletedPercent->lineEdit();
+            QTest::mouseClick(rate, Qt::LeftButton);
+            QTest::keyClick(rate, Qt::Key_A, Qt::ControlModifier);
+            TypeText(rate, AText);
+            QTest::keyClick(rate, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+        Click(editor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        QCoreApplication::processEvents();
     }
 };
 
@@ -491,139 +681,22 @@ TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
                  int(i) + 2);
         DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
         Clock.Set(tickTime);
-        const auto nextActions = [this] {
-            auto* workspace = Open<TFmNextAction>(nviNextAction);
-            EXPECT_NE(workspace, nullptr);
-            return workspace;
-        };
-        TFmNextAction* workspace = nextActions();
+        TFmNextAction* workspace = NextActions();
         ASSERT_NE(workspace, nullptr);
-        workspace->SetPage(TFmNextAction::pgNextAction);
-        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
-        // 全部: completed rows stay in sight (an active list lets a row
-        // completed elsewhere go, as a load of it would).
-        Click(workspace->brbAllTask);
-        Click(workspace->brbRefresh);
         TListView* view = workspace->FFamNextAction->gtvTable;
-        // The row's cell under the caption (null: its ✓ cell), in its group.
-        const auto cellOf = [view](const QString& ASubject, const char* ACaption) {
-            const QAbstractItemModel* model = view->model();
-            QList<QModelIndex> parents{QModelIndex()};
-            for (int r = 0; r < model->rowCount(); ++r)
-                parents << model->index(r, 0);
-            for (const QModelIndex& parent : parents) {
-                view->expand(parent);
-                for (int r = 0; r < model->rowCount(parent); ++r) {
-                    bool mine = false;
-                    QModelIndex found;
-                    for (int c = 0; c < model->columnCount(parent); ++c) {
-                        const QModelIndex cell = model->index(r, c, parent);
-                        if (cell.data().toString() == ASubject)
-                            mine = true;
-                        if (view->isColumnHidden(c))
-                            continue;
-                        if (ACaption ? model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(ACaption)
-                                     : cell.data(Qt::CheckStateRole).isValid())
-                            found = cell;
-                    }
-                    if (mine)
-                        return found;
-                }
-            }
-            return QModelIndex();
-        };
-        const auto tick = [&](const QString& ASubject) {
-            const QModelIndex cell = cellOf(ASubject, nullptr);
-            ASSERT_TRUE(cell.isValid());
-            view->scrollTo(cell);
-            QCoreApplication::processEvents();
-            // The check box as the style places it in the cell.
-            QStyleOptionViewItem option;
-            option.initFrom(view);
-            option.rect = view->visualRect(cell);
-            option.features |= QStyleOptionViewItem::HasCheckIndicator;
-            const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
-            QCoreApplication::processEvents();
-        };
-        // A choice picked in a cell's list of choices: the list opened, a
-        // click on the item.
-        const auto choose = [](QWidget* AEditor, const QString& AText) {
-            auto* choices = qobject_cast<QComboBox*>(AEditor);
-            ASSERT_NE(choices, nullptr);
-            const int wanted = choices->findText(AText);
-            ASSERT_GE(wanted, 0) << AText.toStdString();
-            choices->showPopup();
-            QAbstractItemView* items = choices->view();
-            ASSERT_TRUE(WaitFor([items] { return items->isVisible(); }));
-            const QModelIndex item = items->model()->index(wanted, choices->modelColumn());
-            items->scrollTo(item);
-            QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
-            EXPECT_TRUE(WaitFor([items] { return !items->isVisible(); }));
-            EXPECT_EQ(choices->currentIndex(), wanted);
-        };
-        // 任务分解 of the project: the cell opened with F2, the text typed
-        // (or the choice picked), a click on another row; then 下步行动 again.
+        const auto tick = [&](const QString& ASubject) { Tick(view, ASubject); };
         const auto typeInWorkBreakdown = [&](const QString& AKey, const QString& AField, const QString& AText) {
-            auto* projects = Open<TFmProjectWBS>(nviProject);
-            ASSERT_NE(projects, nullptr);
-            Click(projects->brbAllTask);
-            ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
-            TFamTaskTreeList* list = projects->FFamProjectWBS;
-            list->lstGrid->horizontalScrollBar()->setValue(0);
-            QWidget* editor = OpenCell(list, AKey, QStringLiteral("O"), AField);
-            if (!editor)
-                editor = list->CellEditor();
-            ASSERT_NE(editor, nullptr) << AField.toStdString();
-            if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
-                TypeText(line, AText);
-            } else {
-                choose(editor, AText);
-            }
-            ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("O")));
-            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
-            QCoreApplication::processEvents();
-            ASSERT_EQ(nextActions(), workspace);
+            TypeInWorkBreakdown(AKey, AField, AText);
+            ASSERT_EQ(NextActions(false), workspace);
         };
-        // 下步行动's status cell: F2, the choice, Tab.
         const auto chooseStatus = [&](const QString& ASubject, const QString& AText) {
-            const QModelIndex cell = cellOf(ASubject, "状态");
-            ASSERT_TRUE(cell.isValid());
-            ClickIndex(view, cell);
-            QTest::keyClick(view, Qt::Key_F2);
-            QWidget* editor = CellEditorOf(view);
-            ASSERT_NE(editor, nullptr);
-            choose(editor, AText);
-            QTest::keyClick(FocusedIn(view), Qt::Key_Tab);
-            EXPECT_TRUE(WaitFor([view] { return CellEditorOf(view) == nullptr; }));
-            QCoreApplication::processEvents();
+            ChooseStatus(view, ASubject, AText);
         };
-        // The editor opened by a double click on the row in 下步行动, the
-        // box filled in, 保存并关闭.
         const auto saveInEditor = [&](const QString& ASubject, const QString& AField, const QString& AText) {
-            view->horizontalScrollBar()->setValue(0);
-            const QModelIndex cell = cellOf(ASubject, "主题");
-            ASSERT_TRUE(cell.isValid());
-            ClickIndex(view, cell);
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
-            ASSERT_NE(editor, nullptr);
-            editor->pgcClient->setCurrentWidget(editor->tsProperty);
-            QCoreApplication::processEvents();
-            if (AField == QStringLiteral("StartDT") || AField == QStringLiteral("EndDT")) {
-                TypeDate(AField == QStringLiteral("StartDT") ? editor->fdtStartDT : editor->fdtEndDT, AText);
-            } else {
-                QLineEdit* rate = editor->cbbCompletedPercent->lineEdit();
-                QTest::mouseClick(rate, Qt::LeftButton);
-                QTest::keyClick(rate, Qt::Key_A, Qt::ControlModifier);
-                TypeText(rate, AText);
-                QTest::keyClick(rate, Qt::Key_Tab);
-                QCoreApplication::processEvents();
-            }
-            Click(editor->brbSaveAndClose);
-            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
-            QCoreApplication::processEvents();
+            SaveInEditor(view, ASubject, AField, AText);
+        };
+        const auto cellOf = [view](const QString& ASubject, const char* ACaption) {
+            return CellOf(view, ASubject, ACaption);
         };
         for (size_t i = 0; i < cases.size(); ++i) {
             const TCase& c = cases[i];
@@ -787,6 +860,169 @@ TEST_F(ListCells, WhatACompletionFillsInIsTheProgramsTheStatusTheUsers)
             EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Status")), QString::number(tstCompleted));
             EXPECT_NE(Stored(QStringLiteral("Task"), key, QStringLiteral("EndDT")), QStringLiteral("<null>"));
             EXPECT_EQ(entries(key), completed);
+        }
+    });
+}
+
+// ✓ ticked and unticked in 下步行动, on a row alone and on a parent whose
+// completion carries down to its sub-items, with {nothing, a date typed into
+// a cell of 任务分解, a date saved in the editor, a date another
+// installation's user set that a download brought, a restart of the
+// program} between: the untick gives back what the tick wrote on every row
+// it wrote (the parent's 进行中 30 %, each sub-item's status, rate and dates)
+// and keeps whatever was written over it since, on that row, that field.
+// The tick of the parent says how many sub-items it completes with it and
+// asks first; No leaves everything as it was.
+TEST_F(ListCells, AnUntickGivesBackEveryRowItsTickWroteAndKeepsWhatWasWrittenSince)
+{
+    enum class TBetween { Nothing, Cell, Editor, Download, Restart };
+    struct TCase {
+        const char* Name;
+        bool Parent;       // a parent with sub-items a and b, else a row alone
+        TBetween Between;  // on the row alone, or on a sub-item of the parent
+        const char* Untick; // Status|CompletedPercent|StartDT|EndDT after the untick: the row, or the parent / a / b
+    };
+    // <tick>: the minute of the tick; <start>: 2026-12-10 9:30 typed; <end>:
+    // 2026-12-21 18:05 saved; <down>: 2026-12-28 10:00 downloaded; <as>,
+    // <bs>: the parent's and sub-item b's own starts.
+    const std::vector<TCase> cases = {
+        {"a row, nothing between", false, TBetween::Nothing, "1|0|<null>|<null>"},
+        {"a row, its start typed in a cell", false, TBetween::Cell, "1|0|<start>|<null>"},
+        {"a row, its completion saved in the editor", false, TBetween::Editor, "1|0|<null>|<end>"},
+        {"a row, its start downloaded", false, TBetween::Download, "1|0|<down>|<null>"},
+        {"a row, a restart", false, TBetween::Restart, "1|0|<null>|<null>"},
+        {"a parent, nothing between", true, TBetween::Nothing,
+         "2|30|<as>|<null> / 1|0|<null>|<null> / 2|40|<bs>|<null>"},
+        {"a parent, a's start typed in a cell", true, TBetween::Cell,
+         "2|30|<as>|<null> / 1|0|<start>|<null> / 2|40|<bs>|<null>"},
+        {"a parent, b's completion saved in the editor", true, TBetween::Editor,
+         "2|30|<as>|<null> / 1|0|<null>|<null> / 2|40|<bs>|<end>"},
+        {"a parent, a's start downloaded", true, TBetween::Download,
+         "2|30|<as>|<null> / 1|0|<down>|<null> / 2|40|<bs>|<null>"},
+        {"a parent, a restart", true, TBetween::Restart, "2|30|<as>|<null> / 1|0|<null>|<null> / 2|40|<bs>|<null>"},
+    };
+    const auto at = [](int ADay, int AHour, int AMinute) {
+        return QDateTime(QDate(2026, 12, ADay), QTime(AHour, AMinute), Qt::UTC);
+    };
+    // The tick fills the current minute, on the sub-items too.
+    const QDateTime tickTime(QDate(2026, 12, 14), QTime(11, 30, 17), Qt::UTC);
+    const auto expected = [&](const char* AValues) {
+        return QString::fromUtf8(AValues)
+            .replace(QStringLiteral("<tick>"), Seconds(at(14, 11, 30)))
+            .replace(QStringLiteral("<start>"), Seconds(at(10, 9, 30)))
+            .replace(QStringLiteral("<end>"), Seconds(at(21, 18, 5)))
+            .replace(QStringLiteral("<down>"), Seconds(at(28, 10, 0)))
+            .replace(QStringLiteral("<as>"), Seconds(at(1, 9, 0)))
+            .replace(QStringLiteral("<bs>"), Seconds(at(5, 8, 0)));
+    };
+    const auto keysOf = [](size_t AIndex, const TCase& ACase) {
+        const QString key = QStringLiteral("K%1").arg(AIndex);
+        return ACase.Parent ? QStringList{key, key + QLatin1Char('a'), key + QLatin1Char('b')} : QStringList{key};
+    };
+    const auto values = [&](const QStringList& AKeys) {
+        QStringList rows;
+        for (const QString& key : AKeys)
+            rows << Stored(QStringLiteral("Task"), key, QStringLiteral("Status")) + QLatin1Char('|') +
+                        Stored(QStringLiteral("Task"), key, QStringLiteral("CompletedPercent")) + QLatin1Char('|') +
+                        Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")) + QLatin1Char('|') +
+                        Stored(QStringLiteral("Task"), key, QStringLiteral("EndDT"));
+        return rows.join(QStringLiteral(" / "));
+    };
+    const TShortDoubleClick shortDoubleClick;
+    const auto untick = [&](TListView* AView, size_t AIndex, const TCase& ACase) {
+        SCOPED_TRACE(ACase.Name);
+        const QStringList keys = keysOf(AIndex, ACase);
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        ASSERT_EQ(Stored(QStringLiteral("Task"), keys[0], QStringLiteral("Status")), QStringLiteral("5"));
+        Tick(AView, QStringLiteral("买灯泡%1").arg(AIndex));
+        EXPECT_EQ(values(keys), expected(ACase.Untick));
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(asked), QStringList()) << "nothing asked or refused";
+    };
+
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        Seed(QStringLiteral("O"), QStringLiteral("量房"), gtdTask, QStringLiteral("P"), 1);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const QStringList keys = keysOf(i, cases[i]);
+            Seed(keys[0], QStringLiteral("买灯泡%1").arg(i), gtdTask, QStringLiteral("P"), int(i) + 2);
+            if (!cases[i].Parent)
+                continue;
+            SetStored(keys[0], 2, 30, at(1, 9, 0));
+            Seed(keys[1], QStringLiteral("买灯泡%1a").arg(i), gtdTask, keys[0], 1);
+            Seed(keys[2], QStringLiteral("买灯泡%1b").arg(i), gtdTask, keys[0], 2);
+            SetStored(keys[2], 2, 40, at(5, 8, 0));
+        }
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        Clock.Set(tickTime);
+        TFmNextAction* workspace = NextActions();
+        ASSERT_NE(workspace, nullptr);
+        TListView* view = workspace->FFamNextAction->gtvTable;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const TCase& c = cases[i];
+            SCOPED_TRACE(c.Name);
+            const QStringList keys = keysOf(i, c);
+            const QString subject = QStringLiteral("买灯泡%1").arg(i);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            if (c.Parent && c.Between == TBetween::Nothing) {
+                // No to the question: nothing is ticked.
+                const QString before = values(keys);
+                Boxes.Boxes.PushAnswer(idNo);
+                Tick(view, subject);
+                EXPECT_EQ(values(keys), before);
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+            }
+            if (c.Parent)
+                Boxes.Boxes.PushAnswer(idYes);
+            const qsizetype ticked = Boxes.Boxes.Asked.size();
+            Tick(view, subject);
+            if (c.Parent) {
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), ticked + 1) << "the tick says how many sub-items it completes";
+                const TMessageBoxRequest& question = Boxes.Boxes.Asked.last();
+                EXPECT_EQ(question.Text,
+                          QStringLiteral("是否完成选中的 1 条信息？其下未完成的 2 条信息将一同完成，共 3 条。"));
+                EXPECT_EQ(question.Buttons, (QList<int>{idYes, idNo}));
+                EXPECT_EQ(question.DefaultButton, idYes);
+                EXPECT_EQ(values(keys),
+                          expected("5|100|<as>|<tick> / 5|100|<tick>|<tick> / 5|100|<bs>|<tick>"));
+            } else {
+                EXPECT_EQ(Boxes.Boxes.Asked.size(), ticked) << "a row alone is ticked without a question";
+                EXPECT_EQ(values(keys), expected("5|100|<tick>|<tick>"));
+            }
+            const QString changed = c.Parent ? keys[c.Between == TBetween::Editor ? 2 : 1] : keys[0];
+            switch (c.Between) {
+            case TBetween::Nothing:
+            case TBetween::Restart: break;
+            case TBetween::Cell:
+                TypeInWorkBreakdown(changed, QStringLiteral("StartDT"), QStringLiteral("2026-12-10 9:30"));
+                ASSERT_EQ(NextActions(false), workspace);
+                break;
+            case TBetween::Editor:
+                SaveInEditor(view, c.Parent ? subject + QLatin1Char('b') : subject, QStringLiteral("EndDT"),
+                             QStringLiteral("2026-12-21 18:05"));
+                break;
+            case TBetween::Download:
+                Download(changed, QStringLiteral("StartDT"), at(28, 10, 0));
+                break;
+            }
+            if (c.Between != TBetween::Restart)
+                untick(view, i, c);
+            // The list shows what the store holds.
+            Click(workspace->brbRefresh);
+            EXPECT_TRUE(CellOf(view, subject, "主题").isValid()) << "the row is in the list";
+        }
+    });
+    // The program started again: the ticks before the restart are unticked.
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Clock.Set(tickTime.addSecs(3600));
+        TFmNextAction* workspace = NextActions();
+        ASSERT_NE(workspace, nullptr);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].Between == TBetween::Restart)
+                untick(workspace->FFamNextAction->gtvTable, i, cases[i]);
         }
     });
 }

@@ -10,6 +10,7 @@ const TResStringRec sdxComfirmDelete{"sdxComfirmDelete", "Whether to delete the 
 const TResStringRec sdxPictureRefused{"sdxPictureRefused", "%s is not a picture that can be shown, or it is too large"};
 const TResStringRec sdxComfirmPurgeRecycle{"sdxComfirmPurgeRecycle", "%d records will be deleted for good and cannot be restored. Continue?"};
 const TResStringRec sdxComfirmDeleteBelow{"sdxComfirmDeleteBelow", "Delete the %s selected records? The %s records under them go with them, %s in all."};
+const TResStringRec sdxComfirmCompleteBelow{"sdxComfirmCompleteBelow", "Complete the %s selected records? The %s open records under them are completed with them, %s in all."};
 const TResStringRec sdxProjectTypeSequence{"sdxProjectTypeSequence", "Sequence"};
 const TResStringRec sdxProjectTypeParallel{"sdxProjectTypeParallel", "Parallel"};
 const TResStringRec sdxProjectTypeSingle{"sdxProjectTypeSingle", "Single"};
@@ -115,6 +116,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxComfirmDelete,
     &sdxComfirmPurgeRecycle,
     &sdxComfirmDeleteBelow,
+    &sdxComfirmCompleteBelow,
     &sdxPictureRefused,
     &sdxProjectTypeSequence,
     &sdxProjectTypeParallel,
@@ -220,6 +222,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxPictureRefused, "%s 不是可以显示的图片，或者图片过大"},
     {&sdxComfirmPurgeRecycle, "%d 条记录将被永久删除，且无法还原，是否继续？"},
     {&sdxComfirmDeleteBelow, "是否删除选中的 %s 条信息？其下的 %s 条信息将一同删除，共 %s 条。"},
+    {&sdxComfirmCompleteBelow, "是否完成选中的 %s 条信息？其下未完成的 %s 条信息将一同完成，共 %s 条。"},
     {&sdxProjectTypeSequence, "串行"},
     {&sdxProjectTypeParallel, "并行"},
     {&sdxProjectTypeSingle, "单个动作"},

@@ -14,6 +14,7 @@ extern const TResStringRec sdxComfirmSave;
 extern const TResStringRec sdxComfirmDelete;
 extern const TResStringRec sdxComfirmPurgeRecycle;
 extern const TResStringRec sdxComfirmDeleteBelow;
+extern const TResStringRec sdxComfirmCompleteBelow;
 extern const TResStringRec sdxPictureRefused;
 extern const TResStringRec sdxProjectTypeSequence;
 extern const TResStringRec sdxProjectTypeParallel;

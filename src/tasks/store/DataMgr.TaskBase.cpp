@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 using enum TaskRules::TColumn;
 using enum TaskRules::TKind;
@@ -189,9 +190,6 @@ TDataMgrTaskBase::~TDataMgrTaskBase()
     *FAlive = false;
     auto& models = LiveTaskModels();
     models.erase(std::remove(models.begin(), models.end(), this), models.end());
-    // No list left to untick in: the program's ticks end with its views.
-    if (models.empty())
-        TTaskTickRecord::Clear();
 }
 
 void TDataMgrTaskBase::CreateFields()
@@ -1143,6 +1141,7 @@ void TDataMgrTaskBase::DoBeforePost()
     if (now.isValid())
         now.setTime(QTime(now.time().hour(), now.time().minute()));
     FFilled.clear();
+    FTickWrite = {};
     const auto byProgram = [this](TMemField* field) {
         if (!FFilled.contains(field->FieldName()))
             FFilled << field->FieldName();
@@ -1161,40 +1160,42 @@ void TDataMgrTaskBase::DoBeforePost()
         if (FCompletedPercent->AsInteger() == 0)
             FCompletedPercent->SetAsInteger(1);
     };
-    // The fields a tick fills, by column.
-    const std::pair<int, TMemField*> tickFields[] = {
-        {colStatus, FStatus}, {colCompletedPercent, FCompletedPercent}, {colStartDT, FStartDT}, {colEndDT, FEndDT}};
+    const auto fieldOf = [this](int column) { return FFields[size_t(column)]; };
     const bool cloudAccount = FCloudAccount && FCloudAccount->AsBoolean();
     const QString key = FTaskID->AsString();
-    const bool keyed = !IsBlankStr(key);
+    // A row typed in has no record yet.
+    const bool keyed = !IsBlankStr(key) && !PostingNewRow();
     // An appended row's values before the edit are NULL: false and 0.
     const bool completed = FCompleted->AsBoolean();
     bool givenBack = false;
     if (completed != FCompleted->OldValue().toBool()) {
         if (completed) {
-            TTaskTickRecord::TFields before;
-            for (const auto& [column, field] : tickFields)
-                before[column] = field->Value();
+            std::map<int, QVariant> before;
+            for (int column : TTaskTickRecord::Columns())
+                before[column] = fieldOf(column)->Value();
             fillIfEmpty(FStartDT);
             fillIfEmpty(FEndDT);
             FCompletedPercent->SetAsInteger(100);
             FStatus->SetAsInteger(tstCompleted);
-            // The tick's own: the fields it changed.
-            for (const auto& [column, field] : tickFields) {
-                if (field->Value() == before[column] && field->Value().isNull() == before[column].isNull())
-                    before.erase(column);
+            // The tick's own: the fields it changed, recorded with its save.
+            if (keyed) {
+                FTickWrite.Kind = TTaskTickRecord::TWrite::Tick;
+                FTickWrite.FilledAt = SecondsOf(QVariant(now));
+                for (int column : TTaskTickRecord::Columns()) {
+                    const QVariant value = fieldOf(column)->Value();
+                    if (value != before[column] || value.isNull() != before[column].isNull())
+                        FTickWrite.Columns.push_back(column);
+                }
             }
-            if (keyed)
-                TTaskTickRecord::Ticked(cloudAccount, key, std::move(before));
         } else if (FStatus->AsInteger() == tstCompleted) {
-            const std::optional<TTaskTickRecord::TFields> filled =
-                keyed ? TTaskTickRecord::TakeBack(cloudAccount, key) : std::nullopt;
-            if (filled) {
-                // The tick taken back gives back what it filled, each value
-                // the user has not changed since.
-                for (const auto& [column, field] : tickFields) {
-                    if (const auto value = filled->find(column); value != filled->end())
-                        field->SetValue(value->second);
+            const std::optional<TTaskTickRecord::TFields> held =
+                keyed ? TTaskTickRecord::Held(TaskDatabase(cloudAccount), key) : std::nullopt;
+            if (held) {
+                // The tick taken back gives back what it wrote, each value
+                // nobody has changed since.
+                for (const auto& [column, value] : *held) {
+                    TMemField* field = fieldOf(column);
+                    field->SetValue(Column(column).Kind == TaskRules::kDate ? DateValue(SecondsOf(value)) : value);
                 }
                 givenBack = FStatus->AsInteger() != tstCompleted;
             }
@@ -1203,15 +1204,11 @@ void TDataMgrTaskBase::DoBeforePost()
                 keepOpenPercent();
                 FStatus->SetAsInteger(tstDoing);
             }
+            if (keyed) {
+                FTickWrite.Kind = TTaskTickRecord::TWrite::Untick;
+                FTickWrite.GivenBack = givenBack;
+            }
         }
-    } else if (keyed) {
-        // The user's change of the row: the fields it changes are theirs.
-        std::vector<int> changed;
-        for (const auto& [column, field] : tickFields) {
-            if (field->Value() != field->OldValue() || field->Value().isNull() != field->OldValue().isNull())
-                changed.push_back(column);
-        }
-        TTaskTickRecord::Changed(cloudAccount, key, changed);
     }
     // What an untick gave back is what the tick filled from: the program's.
     if (givenBack) {
@@ -1246,10 +1243,9 @@ void TDataMgrTaskBase::WriteThrough()
         FTaskID->SetAsString(GetGUIDKey());
     TFormMgrTaskEdit edit;
     edit.GetTaskEdit(TTaskRowValues::FromCurrent(*FMemData), isNew ? efsNew : efsEdit, true);
-    // The tick record heard of this post in DoBeforePost.
-    edit.SetTickRecordHeard(true);
     edit.SetFilled(FFilled);
     FFilled.clear();
+    edit.SetTickWrite(std::exchange(FTickWrite, {}));
     try {
         edit.SaveTaskEdit(this);
     } catch (const std::exception& e) {
@@ -1324,27 +1320,9 @@ void TDataMgrTaskBase::SetStatus(bool cloudAccount, const QStringList& taskIDs, 
 {
     if (taskIDs.isEmpty())
         return;
-    BatchCommand(cloudAccount, [&](TSQLiteTask& t) {
-        // The listed rows that already hold the status keep it.
-        QSet<QString> holding;
-        for (const QString& key : taskIDs) {
-            TSQLiteQuery q;
-            TaskDatabase(cloudAccount)
-                .SQLOpen(q, QStringLiteral("SELECT 1 FROM Task WHERE TaskID = :k AND Status = :s"),
-                         {{QStringLiteral("k"), key}, {QStringLiteral("s"), int(status)}});
-            if (!q.IsEmpty())
-                holding.insert(key);
-        }
-        const QStringList changed = t.SetStatus(taskIDs, status);
-        // A completion the command made or took back is no tick's.
-        QStringList given;
-        for (const QString& key : changed) {
-            if (!holding.contains(key))
-                given << key;
-        }
-        TTaskTickRecord::Forget(cloudAccount, given);
-        return changed;
-    });
+    // A completion the command makes or takes back is no tick's: the tick
+    // record's triggers see the status it writes.
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.SetStatus(taskIDs, status); });
 }
 
 void TDataMgrTaskBase::SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind)

@@ -75,6 +75,7 @@
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/DataMgr.TaskRules.h"
 #include "tasks/store/SQLite.TaskSelect.h"
+#include "tasks/store/TaskTickRecord.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -297,6 +298,9 @@ protected:
     // it was empty, a rate kept open, what an untick gave back), not the
     // user's: the next WriteThrough hands them on.
     QStringList FFilled;
+    // What DoBeforePost's tick or untick of ✓ hands to the next
+    // WriteThrough's save (TaskTickRecord.h).
+    TTaskTickRecord::TWrite FTickWrite;
 
     // Fills the row being edited or appended from a source: the key only
     // when the row has none, a blank parent becomes accountRoot when one is

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 using enum TaskRules::TColumn;
 using enum TaskRules::TKind;
@@ -413,18 +414,11 @@ int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
         throw std::logic_error("The task edit buffer holds no record to save");
     EditCache();
     FLastSaveChanged = true;
-    FTickColumnsChanged.clear();
     if (FEditFormState == efsEdit && task.LoadTask(FTaskID->AsString())) {
         const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());
         for (int c : FKept) {
             if (stored.Has[size_t(c)])
                 FieldOfColumn(c)->SetValue(BufferValue(c, stored[c], stored.GTDType()));
-        }
-        for (int c : {int(colStatus), int(colCompletedPercent), int(colStartDT), int(colEndDT)}) {
-            const QVariant now = FieldOfColumn(c)->Value();
-            const QVariant before = BufferValue(c, stored[c], stored.GTDType());
-            if (now != before || now.isNull() != before.isNull())
-                FTickColumnsChanged.push_back(c);
         }
         // A row that would be stored as it stands is left alone: no new
         // stamp, nothing for the next synchronisation to upload.
@@ -445,6 +439,9 @@ void TFormMgrTaskEdit::SaveTaskEdit(int& prevStatus)
     TDMSQLite& db = TaskDatabase(CloudAccount());
     const TSavedState saved = SaveState();
     FLastSaveWritten = false;
+    // No tick is saved here (what the write changes, the record's triggers
+    // see).
+    FTickWrite = {};
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
@@ -457,15 +454,6 @@ void TFormMgrTaskEdit::SaveTaskEdit(int& prevStatus)
     FLastSaveWritten = true;
     FKept.clear();
     FFilled.clear();
-    TellTickRecord({});
-}
-
-void TFormMgrTaskEdit::TellTickRecord(const QStringList& cascaded) const
-{
-    // The rows a completion or cancellation reached got their status from it.
-    TTaskTickRecord::Forget(CloudAccount(), cascaded);
-    if (!FTickRecordHeard && FLastSaveChanged)
-        TTaskTickRecord::Changed(CloudAccount(), FTaskID->AsString(), FTickColumnsChanged);
 }
 
 void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
@@ -476,12 +464,20 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
     const TSavedState saved = SaveState();
     FLastSaveWritten = false;
     std::unique_ptr<TDataMgrTaskBase> batch;
-    QStringList cascaded;
+    // What the record of a tick of ✓ is told, once.
+    const TTaskTickRecord::TWrite tick = std::exchange(FTickWrite, {});
     try {
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
+        const QString key = FTaskID->AsString();
+        if (tick.Kind == TTaskTickRecord::TWrite::Tick)
+            TTaskTickRecord::BeforeTick(db, key);
+        // The untick gives back the rows below that its tick carried down,
+        // before the row's own status no longer names them.
+        const bool givingBack = tick.Kind == TTaskTickRecord::TWrite::Untick && tick.GivenBack;
+        const QStringList givenBack = givingBack ? TTaskTickRecord::GiveBackCarried(db, key) : QStringList();
         const int prevStatus = WriteRow(task);
-        if (!FLastSaveChanged) {
+        if (!FLastSaveChanged && givenBack.isEmpty()) {
             // Nothing to cascade, nothing to announce.
             transaction.Commit();
             FLastSaveWritten = true;
@@ -490,16 +486,28 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
             return;
         }
         const int status = StatusOrDefault(FStatus->Value());
-        const QString key = FTaskID->AsString();
+        // A tick's completion fills below what it fills on the row; a status
+        // an untick gives back (a cancellation among them) carries nothing
+        // down: the rows below get back what they held themselves.
         QStringList changed;
-        if (prevStatus != tstCompleted && status == tstCompleted)
-            changed = task.CompletedTask(key);
-        else if (prevStatus != tstCancel && status == tstCancel)
+        if (!givingBack && prevStatus != tstCompleted && status == tstCompleted)
+            changed = tick.Kind == TTaskTickRecord::TWrite::Tick && TaskRules::TaskDateSet(tick.FilledAt)
+                          ? task.CompletedTask(key, tick.FilledAt)
+                          : task.CompletedTask(key);
+        else if (!givingBack && prevStatus != tstCancel && status == tstCancel)
             changed = task.CancelTask(key);
         if (!changed.isEmpty())
             batch = BatchOf(task, cloudAccount, key);
+        if (tick.Kind == TTaskTickRecord::TWrite::Tick && FLastSaveChanged)
+            TTaskTickRecord::Ticked(db, key, tick.Columns,
+                                    prevStatus != tstCompleted && status == tstCompleted ? changed : QStringList());
+        if (tick.Kind == TTaskTickRecord::TWrite::Untick)
+            TTaskTickRecord::Ended(db, key);
+        if (!givenBack.isEmpty()) {
+            task.LoadTask(givenBack);
+            batch = BatchOf(task, cloudAccount, key);
+        }
         transaction.Commit();
-        cascaded = changed;
     } catch (...) {
         RestoreState(saved);
         throw;
@@ -507,7 +515,6 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
     FLastSaveWritten = true;
     FKept.clear();
     FFilled.clear();
-    TellTickRecord(cascaded);
 
     // The sub-tree first, so that every view has it when the row arrives.
     std::exception_ptr firstError;

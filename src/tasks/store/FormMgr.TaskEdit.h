@@ -15,6 +15,11 @@
 // - The rows a completion or cancellation changed are announced as one
 //   batch before the row itself, so every view has the changed sub-tree
 //   when it receives the row.
+// - A tick of ✓ that a view hands on (SetTickWrite) is recorded in the
+//   same transaction (TaskTickRecord.h), its completion filling below the
+//   minute it filled on the row; an untick that gives back what its tick
+//   wrote gives it back on the rows below too (one batch, as above) and
+//   carries no status of its own down.
 // - Columns the buffer was not given are kept: a buffer filled from a
 //   model that is not a task view (the recurring-template list) does not
 //   carry RemindID, ConnectContactID and PreRemindMinute, nor any column
@@ -32,6 +37,7 @@
 #include "core/DataMgr.Base.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/store/TaskTickRecord.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -103,10 +109,12 @@ public:
     // (but for its stamp) and wrote nothing: the buffer keeps its stamp,
     // and nothing was announced.
     bool LastSaveChanged() const { return FLastSaveChanged; }
-    // A view's write-through whose post the tick record heard of already
-    // (TaskTickRecord.h): its saves tell the record nothing. Any other
-    // save tells it the status, rate and dates it changed.
-    void SetTickRecordHeard(bool heard) { FTickRecordHeard = heard; }
+    // What a view's post of a tick or untick of ✓ hands to the next save
+    // (TaskTickRecord.h): the tick's save records what it wrote on the row
+    // and on the rows its completion carries down; the untick's gives back
+    // what is recorded on the rows below that its tick carried down and
+    // ends the row's record. A save clears it.
+    void SetTickWrite(const TTaskTickRecord::TWrite& tick) { FTickWrite = tick; }
     // The buffer's row is stored: later saves update it. An editor window
     // calls it once its first save wrote the row, so that a retry after a
     // later failed step does not insert the row a second time.
@@ -223,9 +231,5 @@ private:
     QStringList FFilled;
     bool FLastSaveWritten = false;
     bool FLastSaveChanged = false;
-    bool FTickRecordHeard = false;
-    // The tick's columns the last written row changed.
-    std::vector<int> FTickColumnsChanged;
-    // Tells the tick record what the committed save changed.
-    void TellTickRecord(const QStringList& cascaded) const;
+    TTaskTickRecord::TWrite FTickWrite;
 };

@@ -1162,14 +1162,32 @@ const QString Doing = FillStart + QStringLiteral(", CompletedPercent = CASE WHEN
                                                  "WHEN IFNULL(CompletedPercent, 0) = 0 THEN 1 "
                                                  "ELSE CompletedPercent END, Status = 2");
 
+// The live descendants of :TaskID a completion of it carries down to.
+QString CompletedBelow()
+{
+    return SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.Status <> 5 AND T.Status <> 6 "
+                                                   "AND T.TaskID <> :TaskID COLLATE NOCASE"));
+}
+
 } // namespace
 
 QStringList TSQLiteTask::CompletedTask(const QString& taskID)
 {
-    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.Status <> 5 AND T.Status <> 6 "
-                                                                  "AND T.TaskID <> :TaskID COLLATE NOCASE")),
-                          {{QStringLiteral("TaskID"), taskID}}, Complete,
-                          {{QStringLiteral("Now"), QVariant(GetNowSeconds())}});
+    return CompletedTask(taskID, GetNowSeconds());
+}
+
+QStringList TSQLiteTask::CompletedTask(const QString& taskID, qint64 now)
+{
+    return UpdateSelected(CompletedBelow(), {{QStringLiteral("TaskID"), taskID}}, Complete,
+                          {{QStringLiteral("Now"), QVariant(now)}});
+}
+
+int TSQLiteTask::CompletedTaskReach(const QString& taskID)
+{
+    int count = 0;
+    Stream(QStringLiteral("SELECT COUNT(*) FROM (") + CompletedBelow() + QLatin1Char(')'),
+           {{QStringLiteral("TaskID"), taskID}}, [&count](Platform::TSqlStatement& st) { count = int(st.ColumnInt64(0)); });
+    return count;
 }
 
 QStringList TSQLiteTask::CancelTask(const QString& taskID)

@@ -314,7 +314,12 @@ public:
     // cancels (status 6) the live descendants that are neither completed
     // nor cancelled; the row itself is left to its own save.
     QStringList CompletedTask(const QString& taskID);
+    // The same with the dates filled where missing given (stored seconds).
+    QStringList CompletedTask(const QString& taskID, qint64 now);
     QStringList CancelTask(const QString& taskID);
+    // How many descendants a completion of the row carries down to (the
+    // rows CompletedTask would complete now); writes nothing.
+    int CompletedTaskReach(const QString& taskID);
     // Sets the status of the listed live rows. Status 2 fills a missing
     // start date and keeps the percentage between 1 and 99; 5 and 6
     // cascade to every live descendant that is not already completed or

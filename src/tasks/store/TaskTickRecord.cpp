@@ -1,56 +1,175 @@
 #include "tasks/store/TaskTickRecord.h"
 
+#include "core/DataMgr.DMSQLite.h"
+#include "core/SQLite.Base.h"
+#include "core/SQLite.KeyList.h"
+#include "core/TaskTickRecordTable.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "tasks/store/DataMgr.TaskRules.h"
+#include "tasks/store/SQLite.Task.h"
 
-#include <QStringList>
+namespace {
 
-std::map<std::pair<bool, QString>, TTaskTickRecord::TFields>& TTaskTickRecord::Records()
+// What the rows of a tick's sub-tree held before its writes.
+const QString TickBefore = QStringLiteral("temp.TaskTickBefore");
+// The rows a tick carried its completion down to; the rows an untick gives
+// back.
+const QString CarriedList = QStringLiteral("TaskTickCarried");
+const QString GivenList = QStringLiteral("TaskTickGiven");
+
+QString NameOf(int column)
 {
-    static std::map<std::pair<bool, QString>, TFields> records;
-    return records;
+    return QLatin1String(TaskRules::Column(column).Name);
 }
 
-void TTaskTickRecord::Ticked(bool cloudAccount, const QString& taskID, TFields before)
+QString Record()
 {
-    Records()[{cloudAccount, taskID}] = std::move(before);
+    return TaskTickRecordTable::TableName();
 }
 
-void TTaskTickRecord::Changed(bool cloudAccount, const QString& taskID, const std::vector<int>& columns)
+// The row's value of the entry's column, on Task T and the entry R.
+QString RecordedColumnValue()
 {
-    const auto record = Records().find({cloudAccount, taskID});
-    if (record == Records().end())
-        return;
-    for (int column : columns) {
-        if (column == TaskRules::colStatus) {
-            Records().erase(record);
-            return;
-        }
-        record->second.erase(column);
+    QString cases;
+    for (int column : TTaskTickRecord::Columns())
+        cases += QStringLiteral(" WHEN '%1' THEN T.%1").arg(NameOf(column));
+    return QStringLiteral("CASE R.ColumnName") + cases + QStringLiteral(" END");
+}
+
+// The entries whose field still holds what the tick wrote.
+QString StillWritten()
+{
+    return RecordedColumnValue() + QStringLiteral(" IS R.ValueWritten");
+}
+
+int ColumnNamed(const QString& name)
+{
+    for (int column : TTaskTickRecord::Columns()) {
+        if (NameOf(column) == name)
+            return column;
     }
+    return -1;
 }
 
-void TTaskTickRecord::Forget(bool cloudAccount, const QStringList& taskIDs)
+} // namespace
+
+const std::vector<int>& TTaskTickRecord::Columns()
 {
-    for (const QString& key : taskIDs)
-        Records().erase({cloudAccount, key});
+    static const std::vector<int> columns{TaskRules::colStatus, TaskRules::colCompletedPercent,
+                                          TaskRules::colStartDT, TaskRules::colEndDT};
+    return columns;
 }
 
-std::optional<TTaskTickRecord::TFields> TTaskTickRecord::TakeBack(bool cloudAccount, const QString& taskID)
+void TTaskTickRecord::BeforeTick(TDMSQLite& db, const QString& taskID)
 {
-    const auto record = Records().find({cloudAccount, taskID});
-    if (record == Records().end())
+    QStringList columns;
+    for (int column : Columns())
+        columns << NameOf(column);
+    db.SQLiteConnection().ExecScript(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS TaskTickBefore (TaskID TEXT PRIMARY KEY, %1); DELETE FROM %2;")
+            .arg(columns.join(QStringLiteral(", ")), TickBefore));
+    db.SQLExce(QStringLiteral("INSERT OR IGNORE INTO %1 (TaskID, %2) SELECT TaskID, %2 FROM Task WHERE TaskID IN (%3)")
+                   .arg(TickBefore, columns.join(QStringLiteral(", ")),
+                        TSQLiteTask::GetRecurseSQLTaskID(QStringLiteral(":TaskID"))),
+               {{QStringLiteral("TaskID"), taskID}});
+}
+
+void TTaskTickRecord::Ticked(TDMSQLite& db, const QString& taskID, const std::vector<int>& columns,
+                             const QStringList& carried)
+{
+    const QVariantMap key{{QStringLiteral("TaskID"), taskID}};
+    // A record of an earlier tick of the row is no longer true.
+    Ended(db, taskID);
+    const auto record = [&](int column, const QString& rows) {
+        db.SQLExce(QStringLiteral("INSERT OR REPLACE INTO %1 (TaskID, ColumnName, ValueBefore, ValueWritten, TickOf) "
+                                  "SELECT T.TaskID, '%2', B.%2, T.%2, :TaskID FROM Task T CROSS JOIN %3 B ON "
+                                  "B.TaskID = T.TaskID WHERE %4 AND B.%2 IS NOT T.%2")
+                       .arg(Record(), NameOf(column), TickBefore, rows),
+                   key);
+    };
+    for (int column : columns)
+        record(column, QStringLiteral("T.TaskID = :TaskID"));
+    if (!carried.isEmpty()) {
+        TSQLiteKeyList list(db, CarriedList);
+        list.Fill(carried);
+        for (int column : Columns())
+            record(column, QStringLiteral("T.TaskID IN (") + list.SelectSQL() + QStringLiteral(") AND T.TaskID <> :TaskID"));
+        list.Clear();
+    }
+    db.SQLExce(QStringLiteral("DELETE FROM ") + TickBefore);
+}
+
+std::optional<TTaskTickRecord::TFields> TTaskTickRecord::Held(TDMSQLite& db, const QString& taskID)
+{
+    TFields fields;
+    db.SQLStream(QStringLiteral("SELECT R.ColumnName, R.ValueBefore FROM %1 R CROSS JOIN Task T ON T.TaskID = R.TaskID "
+                                "WHERE R.TaskID = :TaskID AND %2")
+                     .arg(Record(), StillWritten()),
+                 {{QStringLiteral("TaskID"), taskID}}, [&fields](Platform::TSqlStatement& st) {
+                     const int column = ColumnNamed(st.ColumnText(0));
+                     if (column >= 0)
+                         fields[column] = st.ColumnValue(1);
+                 });
+    if (fields.empty())
         return std::nullopt;
-    TFields fields = std::move(record->second);
-    Records().erase(record);
     return fields;
 }
 
-bool TTaskTickRecord::Holds(bool cloudAccount, const QString& taskID)
+QStringList TTaskTickRecord::GiveBackCarried(TDMSQLite& db, const QString& taskID)
 {
-    return Records().count({cloudAccount, taskID}) != 0;
+    // By row, in the order the tick recorded them.
+    QStringList keys;
+    std::map<QString, TFields> given;
+    db.SQLStream(QStringLiteral("SELECT R.TaskID, R.ColumnName, R.ValueBefore FROM %1 R CROSS JOIN Task T ON "
+                                "T.TaskID = R.TaskID WHERE R.TickOf = :TaskID AND R.TaskID <> :TaskID AND %2 "
+                                "ORDER BY R.rowid")
+                     .arg(Record(), StillWritten()),
+                 {{QStringLiteral("TaskID"), taskID}}, [&](Platform::TSqlStatement& st) {
+                     const QString key = st.ColumnText(0);
+                     const int column = ColumnNamed(st.ColumnText(1));
+                     if (column < 0)
+                         return;
+                     if (!given.count(key))
+                         keys << key;
+                     given[key][column] = st.ColumnValue(2);
+                 });
+    if (keys.isEmpty())
+        return keys;
+    TSQLiteKeyList list(db, GivenList);
+    list.Fill(keys);
+    QStringList columns;
+    for (int column : Columns())
+        columns << NameOf(column);
+    // What the tick filled from a value a repair gave was the repair's, and
+    // so is what is given back.
+    RepairedCloudRows::TDerivedFill derived(db.SQLiteConnection(), QStringLiteral("Task"), list.SelectSQL(), columns);
+    const qint64 now = TSQLiteBase::GetNowSeconds();
+    for (const QString& key : keys) {
+        QStringList sets;
+        QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
+        for (const auto& [column, value] : given[key]) {
+            sets << QStringLiteral("%1 = :%1").arg(NameOf(column));
+            params.insert(NameOf(column), value);
+        }
+        db.SQLExce(QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(", UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                   params);
+    }
+    derived.Keep();
+    db.SQLExce(QStringLiteral("DELETE FROM %1 WHERE TaskID IN (%2)").arg(Record(), list.SelectSQL()));
+    list.Clear();
+    return keys;
 }
 
-void TTaskTickRecord::Clear()
+void TTaskTickRecord::Ended(TDMSQLite& db, const QString& taskID)
 {
-    Records().clear();
+    const QVariantMap key{{QStringLiteral("TaskID"), taskID}};
+    db.SQLExce(QStringLiteral("DELETE FROM %1 WHERE TaskID = :TaskID").arg(Record()), key);
+    db.SQLExce(QStringLiteral("UPDATE %1 SET TickOf = TaskID WHERE TickOf = :TaskID").arg(Record()), key);
+}
+
+bool TTaskTickRecord::Holds(TDMSQLite& db, const QString& taskID)
+{
+    return db.SQLStream(QStringLiteral("SELECT 1 FROM %1 WHERE TaskID = :TaskID LIMIT 1").arg(Record()),
+                        {{QStringLiteral("TaskID"), taskID}}, [](Platform::TSqlStatement&) {}) > 0;
 }

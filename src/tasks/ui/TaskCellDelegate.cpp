@@ -2,15 +2,20 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/ListPresenter.h"
 #include "forms/DateCell.h"
+#include "forms/GuardedCommand.h"
 #include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/TaskEditForm.h"
+#include "tasks/ui/TaskListGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
 #include <QStyleOption>
@@ -342,6 +347,50 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         return;
     }
     model->setData(index, combo->currentData(), Qt::EditRole);
+}
+
+bool TTaskCellDelegate::Ticks(QEvent* event, const QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = model->flags(index);
+    if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled) || !(option.state & QStyle::State_Enabled))
+        return false;
+    const QVariant state = index.data(Qt::CheckStateRole);
+    if (!state.isValid() || state.toInt() != Qt::Unchecked)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Space || key == Qt::Key_Select;
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, option.widget);
+    return mouse->button() == Qt::LeftButton && box.contains(mouse->position().toPoint());
+}
+
+bool TTaskCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
+{
+    if (Ticks(event, model, option, index) && FDataModel && FDataModel->MemData()) {
+        const auto* presenter = qobject_cast<const TListPresenter*>(index.model());
+        const TMemData& data = *FDataModel->MemData();
+        const TMemField* key = data.FindField(QStringLiteral("TaskID"));
+        const TMemField* account = data.FindField(QStringLiteral("CloudAccount"));
+        const int slot = presenter ? presenter->SlotOfIndex(index) : TMemData::NoSlot;
+        if (key && account && slot != TMemData::NoSlot) {
+            const TTaskRowRef row{data.SlotValue(slot, account->Index()).toBool(),
+                                  data.SlotValue(slot, key->Index()).toString()};
+            bool allowed = false;
+            // A failure to read is told as every command's; nothing is ticked.
+            if (!RunGuarded(FView, [&] { allowed = TTaskListGuard::AllowTick(FView, row); }) || !allowed)
+                return true;
+        }
+    }
+    return TListDelegate::editorEvent(event, model, option, index);
 }
 
 void TTaskCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -42,6 +42,9 @@
 //   list shows every folder: its cell offers the folder's own two
 //   statuses (进行中, 已完成) instead, holds the folder's as stored, and a
 //   choice goes to the hook's Write.
+// - A click on a row's ✓ (or Space on it) that ticks a row whose
+//   completion carries down to open sub-items asks first how many it
+//   completes with it (TTaskListGuard::AllowTick); No leaves it unticked.
 // - EndEdit stores and closes the open editor, as Enter in it would.
 //
 // Main thread only.
@@ -103,6 +106,8 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
@@ -115,6 +120,10 @@ private:
     // The value of a typed cell's text; nullopt when it does not read.
     static std::optional<int> ReadTyped(const QString& AFieldName, const QString& AText);
     static QString RefusalOf(const QString& AFieldName, const QString& AText);
+    // Whether the event turns the cell's check box on, as the base class
+    // would take it.
+    bool Ticks(QEvent* event, const QAbstractItemModel* model, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const;
     // A typed cell's editor as wide as the column's presets and its text, a
     // choice list as its longest choice.
     void FitEditor(QWidget* AEditor) const;

@@ -82,6 +82,12 @@ bool TTaskListGuard::AllowDelete(QWidget* owner, const QList<TTaskRowRef>& rows)
     return going <= rows.size() || ComfirmBox(owner, DeleteQuestion(rows.size(), going), false);
 }
 
+bool TTaskListGuard::AllowTick(QWidget* owner, const TTaskRowRef& row)
+{
+    const int below = TSQLiteTask(&TaskDatabase(row.CloudAccount)).CompletedTaskReach(row.TaskID);
+    return below == 0 || ComfirmBox(owner, CompleteQuestion(1, below), true);
+}
+
 std::vector<std::pair<bool, QStringList>> TTaskListGuard::ByAccount(const QList<TTaskRowRef>& rows)
 {
     std::vector<std::pair<bool, QStringList>> groups;

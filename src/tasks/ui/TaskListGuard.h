@@ -18,6 +18,10 @@
 //   the words every list asks in (DeleteQuestion); a delete of the
 //   selected rows alone goes to the recycle bin without a question
 //   (AllowDelete).
+// - A tick of ✓ whose completion carries down to open sub-items (shown or
+//   not) says how many it completes with the row and asks, in the same
+//   words (CompleteQuestion); a tick of a row without open sub-items asks
+//   nothing (AllowTick).
 // - DeleteRows moves rows to the recycle bin behind a progress window that
 //   is modal and repaints only: no click or key reaches the program while
 //   the loop runs. A row the model no longer holds (it went with an
@@ -67,6 +71,11 @@ public:
     // more live rows go than the rows given, the question (owner's box);
     // true when the delete may run.
     static bool AllowDelete(QWidget* owner, const QList<TTaskRowRef>& rows);
+    // Before a tick of the row's ✓: when the completion carries down to
+    // open rows below it, says how many in the words of the delete's
+    // question and asks (owner's box, Yes the default); true when the tick
+    // may run.
+    static bool AllowTick(QWidget* owner, const TTaskRowRef& row);
     // The live rows a delete of the rows takes: the rows and every live
     // row below them, each once.
     static qsizetype LiveRowsDeleted(const QList<TTaskRowRef>& rows);

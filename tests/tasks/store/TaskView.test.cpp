@@ -263,7 +263,8 @@ TEST_F(TaskView, TickingAndUntickingCompletedCouplesStatusDatesAndPercent)
     Seed(QStringLiteral("T"));
     TTestView& next = Next();
     next.Load(true);
-    next.AttachBeforePost(true);
+    // The tick's record is kept with what the tick wrote.
+    next.SetWriteThrough(true);
     TMemData& data = *next.MemData();
     const TBookmark row = next.BookmarkOfTask(true, "T");
 
@@ -286,6 +287,8 @@ TEST_F(TaskView, TickingAndUntickingCompletedCouplesStatusDatesAndPercent)
 
     // A status typed in: doing keeps the percentage between 1 and 99, done
     // ticks the box.
+    next.SetWriteThrough(false);
+    next.AttachBeforePost(true);
     ASSERT_TRUE(data.PostValue(row, next.FCompletedPercent->Index(), 0));
     ASSERT_TRUE(data.PostValue(row, next.FStatus->Index(), 1));
     ASSERT_TRUE(data.PostValue(row, next.FStatus->Index(), 2));

@@ -5,6 +5,8 @@
 // enabling, new records and the opener.
 #include "NextActionFixture.h"
 
+#include "LooksCheck.h"
+
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
@@ -224,10 +227,14 @@ TEST_F(NextActionPanes, AHiddenAccountIsLeftOutAndRefreshShowsNewValues)
 
 // ---------------------------------------------------------------- commands
 
+// The tick says how many open sub-items it completes with the row and asks
+// first (Yes the default): No leaves every row as it was.
 TEST_F(NextActionList, TickingCompletedStoresStatusFiveAndCompletesTheDescendants)
 {
     Seed("T", {{"Subject", "parent"}});
     Seed("C", {{"ParentID", "T"}});
+    Seed("D", {{"ParentID", "C"}});
+    Seed("X", {{"ParentID", "T"}, {"Status", 6}});
     UnvisibleOptions().SetNextActionViewType(vtNone);
     auto frame = ShownList();
     frame->SetDataViewType(dvtAll);
@@ -236,18 +243,44 @@ TEST_F(NextActionList, TickingCompletedStoresStatusFiveAndCompletesTheDescendant
     const QModelIndex row = frame->gtvTable->currentIndex();
     const QModelIndex cell = row.siblingAtColumn(frame->Columns()->SectionOf(frame->ColumnIndex("colCompleted")));
     ASSERT_TRUE(cell.isValid());
-    frame->gtvTable->scrollTo(cell);
-    // The check box as the style places it in the cell.
-    QStyleOptionViewItem option;
-    option.initFrom(frame->gtvTable);
-    option.rect = frame->gtvTable->visualRect(cell);
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box =
-        frame->gtvTable->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, frame->gtvTable);
-    QTest::mouseClick(frame->gtvTable->viewport(), Qt::LeftButton, {}, box.center());
-    Flush();
+    // A click on the check box as the style places it in the cell.
+    const auto tick = [&] {
+        frame->gtvTable->scrollTo(cell);
+        QCoreApplication::processEvents();
+        QStyleOptionViewItem option;
+        option.initFrom(frame->gtvTable);
+        option.rect = frame->gtvTable->visualRect(cell);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            frame->gtvTable->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, frame->gtvTable);
+        QTest::mouseClick(frame->gtvTable->viewport(), Qt::LeftButton, {}, box.center());
+        Flush();
+    };
+    const qsizetype asked = Boxes().Asked.size();
+    // The real box, answered by a click on its 否 button, as a person looks
+    // at it.
+    Boxes().ShowModal = true;
+    Boxes().BeforeAnswer = [](QMessageBox& box) { TestSupport::CheckLooks(&box, QStringLiteral("TickQuestion.png")); };
+    Boxes().PushAnswer(idNo);
+    tick();
+    Boxes().ShowModal = false;
+    Boxes().BeforeAnswer = nullptr;
+    // C and D below T; the cancelled X stays as it is.
+    const QString question = QStringLiteral("是否完成选中的 1 条信息？其下未完成的 2 条信息将一同完成，共 3 条。");
+    EXPECT_EQ(Boxes().Texts().mid(asked), QStringList{question});
+    ASSERT_FALSE(Boxes().Asked.isEmpty());
+    EXPECT_EQ(Boxes().Asked.last().DefaultButton, idYes);
+    for (const char* key : {"T", "C", "D"})
+        EXPECT_EQ(Stored(key, "Status"), "1") << key;
+    EXPECT_EQ(frame->gtvTable->model()->data(cell, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    Boxes().PushAnswer(idYes);
+    tick();
+    EXPECT_EQ(Boxes().Texts().mid(asked), (QStringList{question, question}));
     EXPECT_EQ(Stored("T", "Status"), "5");
     EXPECT_EQ(Stored("C", "Status"), "5");
+    EXPECT_EQ(Stored("D", "Status"), "5");
+    EXPECT_EQ(Stored("X", "Status"), "6");
 }
 
 TEST_F(NextActionList, TheStatusMenuAfterATwoAccountSearchActsInEachRowsAccount)
