@@ -334,6 +334,26 @@ bool IsBlob(const QVariant& value)
     return value.typeId() == QMetaType::QByteArray;
 }
 
+// The size of binary content, so that two of them can be told apart.
+QString SizeText(qsizetype bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1字节").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(double(bytes) / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+QString PictureText(qsizetype bytes)
+{
+    return QStringLiteral("图片（%1）").arg(SizeText(bytes));
+}
+
+QString BinaryText(qsizetype bytes)
+{
+    return QStringLiteral("（二进制内容，%1）").arg(SizeText(bytes));
+}
+
 // The text of a rich-text body: its tags gone, its entities read, its
 // blanks one space.
 QString HtmlText(QString html)
@@ -589,9 +609,8 @@ QString ValueText(const TConnections& connections, const QString& table, const Q
     if (!value.isValid() || value.isNull())
         return Empty();
     if (IsBlob(value)) {
-        if (shown == TShown::Picture)
-            return QStringLiteral("图片");
-        return QStringLiteral("（二进制内容）");
+        const qsizetype bytes = value.toByteArray().size();
+        return shown == TShown::Picture ? PictureText(bytes) : BinaryText(bytes);
     }
     const int number = value.toInt();
     switch (shown) {
@@ -646,8 +665,8 @@ QString ValueText(const TConnections& connections, const QString& table, const Q
             return name;
         return QStringLiteral("（本机没有的记录）");
     }
-    case TShown::Picture: return QStringLiteral("图片");
-    case TShown::Binary: return QStringLiteral("（二进制内容）");
+    case TShown::Picture: return PictureText(value.toByteArray().size());
+    case TShown::Binary: return BinaryText(value.toByteArray().size());
     case TShown::Number:
         if (value.typeId() == QMetaType::Double)
             return QString::number(value.toDouble(), 'g', 15);

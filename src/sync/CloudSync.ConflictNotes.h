@@ -13,7 +13,7 @@
 //   quadrant by its word, DeleteFlag as 未删除, 在回收站 or 已删除, a flag as
 //   是 or 否, minutes as 分/小时/天, a key by the record it names, an HTML
 //   body as its text, a picture as 图片 and other binary content as
-//   （二进制内容）, nothing as （空）;
+//   （二进制内容）, each with its size ("图片（2.0 KB）"), nothing as （空）;
 // - when the synchronisation met it.
 // Texts may be long (a document's body): the window shortens them.
 //

@@ -145,13 +145,15 @@ TEST_F(CloudSyncConflictTexts, ValuesReadAsTheWindowsShowThem)
         {"Remind", "Month_WeekDay", qlonglong(3), QStringLiteral("星期三")},
         {"ContactAuxiliary", "Sex", qlonglong(2), QStringLiteral("女")},
         {"Knowledge", "RemarkText", longBody, QStringLiteral("第一段 <要点> 第二段已")},
-        {"Dream", "Picture", QByteArray("\x89PNG\r\n", 6), QStringLiteral("图片")},
-        {"Attachment", "FileBlob", QByteArray("\0\1\2", 3), QStringLiteral("（二进制内容）")},
-        {"ContactImage", "ImageFileBlob", QByteArray("\xff\xd8", 2), QStringLiteral("图片")},
+        {"Dream", "Picture", QByteArray("\x89PNG\r\n", 6), QStringLiteral("图片（6字节）")},
+        {"Attachment", "FileBlob", QByteArray("\0\1\2", 3), QStringLiteral("（二进制内容，3字节）")},
+        {"ContactImage", "ImageFileBlob", QByteArray(3 * 1024 * 1024 / 2, '\xff'), QStringLiteral("图片（1.5 MB）")},
+        {"HTMLAttachment", "FileBlob", QByteArray(2048, '\xd8'), QStringLiteral("图片（2.0 KB）")},
     };
     const QRegularExpression rawSeconds(QStringLiteral("\\d{7,}"));
     for (const TCase& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1.%2 = %3").arg(QLatin1String(c.Table), QLatin1String(c.Column), c.Value.toString()).toStdString());
+        const QString value = c.Value.typeId() == QMetaType::QByteArray ? QStringLiteral("<blob>") : c.Value.toString();
+        SCOPED_TRACE(QStringLiteral("%1.%2 = %3").arg(QLatin1String(c.Table), QLatin1String(c.Column), value).toStdString());
         const QString shown = Notes::ValueText(Connections(), QLatin1String(c.Table), QLatin1String(c.Column), c.Value);
         EXPECT_EQ(shown, c.Shown);
         EXPECT_FALSE(TestSupport::HasEnglishDateOrFlag(shown)) << shown.toStdString();

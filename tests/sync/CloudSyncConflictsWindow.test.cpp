@@ -103,7 +103,8 @@ protected:
         Sync("B");
         Sync("A");
         Write("B", "周报（另一台）", Seconds(2026, 12, 20, 18, 30), "13911112222",
-              "<html><body><p>另一台设备写的正文：" + QString(60, QChar(0x5B57)) + "</p></body></html>", QByteArray("\x89PNG-B", 6));
+              "<html><body><p>另一台设备写的正文：" + QString(60, QChar(0x5B57)) + "</p></body></html>",
+              QByteArray("\x89PNG-B") + QByteArray(2042, 'B'));
         Sync("B");
         Write("A", "周报（本机）", Seconds(2026, 12, 14, 9, 5), "13733334444", "<p>本机写的正文</p>", QByteArray("\x89PNG-A", 6));
     }
@@ -184,7 +185,7 @@ TEST_F(CloudSyncConflictsWindow, ARunThatKeptConflictsOffersTheWindowWithBothVal
     expectLine("主题", {"工作任务“周报（本机）”", "主题", "周报（本机）", "周报（另一台）"});
     expectLine("完成时间", {"工作任务“周报（本机）”", "完成时间", "2026-12-14 09:05", "2026-12-20 18:30"});
     expectLine("手机", {"联系人“王小明”", "手机", "13733334444", "13911112222"});
-    expectLine("图片", {"梦想“环游世界”", "图片", "图片", "图片"});
+    expectLine("图片", {"梦想“环游世界”", "图片", "图片（6字节）", "图片（2.0 KB）"});
     // A long body: its text, shortened to a line, whole in the tip.
     const int body = LineOf(list, "正文");
     ASSERT_GE(body, 0);
