@@ -335,7 +335,7 @@ bool IsBlob(const QVariant& value)
 }
 
 // The size of binary content, so that two of them can be told apart.
-QString SizeText(qsizetype bytes)
+QString BytesText(qsizetype bytes)
 {
     if (bytes < 1024)
         return QStringLiteral("%1字节").arg(bytes);
@@ -346,12 +346,12 @@ QString SizeText(qsizetype bytes)
 
 QString PictureText(qsizetype bytes)
 {
-    return QStringLiteral("图片（%1）").arg(SizeText(bytes));
+    return QStringLiteral("图片（%1）").arg(BytesText(bytes));
 }
 
 QString BinaryText(qsizetype bytes)
 {
-    return QStringLiteral("（二进制内容，%1）").arg(SizeText(bytes));
+    return QStringLiteral("（二进制内容，%1）").arg(BytesText(bytes));
 }
 
 // The text of a rich-text body: its tags gone, its entities read, its

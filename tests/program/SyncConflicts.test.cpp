@@ -151,6 +151,9 @@ TEST_F(SyncConflicts, AnAutomaticRunTellsItsConflictsAndTheWindowSettlesThem)
             << balloons[0].toStdString();
         // The local values were kept.
         EXPECT_TRUE(TestSupport::LeafShown(*items->lstGrid, QStringLiteral("写周报（本机）")));
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(&AMain, QStringLiteral("MainForm-sync-conflicts.png")));
+        }
 
         // A click on the notice opens the window.
         QTest::mouseClick(conflicts, Qt::LeftButton);
@@ -250,6 +253,9 @@ TEST_F(SyncConflicts, AnAutomaticRunThatFailsSaysSoUntilARunCompletes)
         EXPECT_EQ(failure->text(), QStringLiteral("云同步失败：用户不存在或密码错误"));
         EXPECT_TRUE(failure->toolTip().contains(QStringLiteral("本机的修改没有上传到云端"))) << failure->toolTip().toStdString();
         EXPECT_EQ(balloons, QStringList{QStringLiteral("云同步失败")});
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(&AMain, QStringLiteral("MainForm-sync-failed.png")));
+        }
         // The same failure again: no second message.
         AutomaticRun(AMain);
         EXPECT_TRUE(failure->isVisible());
