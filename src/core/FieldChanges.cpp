@@ -110,13 +110,28 @@ void MakeTriggers(Platform::TSqlDatabase& db, const QString& table, const QStrin
                       .arg(Quoted(TriggerName(table, "Delete"), u'"'), quotedTable, rec, name));
 }
 
-bool HasTriggers(Platform::TSqlDatabase& db, const QString& table)
+// 0: the table has none of the triggers; 1: some, or an update trigger
+// that misses a column (the table gained one since); 2: all, whole.
+int TriggersHeld(Platform::TSqlDatabase& db, const QString& table, const QStringList& columns)
 {
-    TSqlStatement st(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"));
+    TSqlStatement st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"));
     st.BindText(1, TriggerName(table, "Insert"));
     st.BindText(2, TriggerName(table, "Update"));
     st.BindText(3, TriggerName(table, "Delete"));
-    return st.Step() && st.ColumnInt64(0) == 3;
+    int found = 0;
+    bool whole = true;
+    while (st.Step()) {
+        ++found;
+        if (st.ColumnText(0) != TriggerName(table, "Update"))
+            continue;
+        const QString sql = st.ColumnText(1);
+        for (const QString& c : columns)
+            if (!Unrecorded(c) && !sql.contains(QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(Quoted(c, u'"'))))
+                whole = false;
+    }
+    if (found == 0)
+        return 0;
+    return found == 3 && whole ? 2 : 1;
 }
 
 } // namespace
@@ -140,26 +155,41 @@ void Ensure(Platform::TSqlDatabase& db)
         while (st.Step())
             tables << st.ColumnText(0);
     }
-    QList<QPair<QString, QStringList>> missing;
+    struct TMissing {
+        QString Table;
+        QStringList Columns;
+        bool New;
+    };
+    QList<TMissing> missing;
     for (const QString& table : tables) {
         if (table == RecordName || table == WriterName)
             continue;
         const TTableInfo info = Info(db, table);
-        if (info.Marked && !HasTriggers(db, table))
-            missing.append({table, info.Columns});
+        if (!info.Marked)
+            continue;
+        const int held = TriggersHeld(db, table, info.Columns);
+        if (held < 2)
+            missing.append({table, info.Columns, held == 0});
     }
     if (missing.isEmpty() && Kept(db))
         return;
     Platform::TSqlTransaction transaction(db);
     MakeRecord(db);
     const QString rec = Quoted(RecordName, u'"');
-    for (const auto& [table, columns] : missing) {
-        // What is marked now was changed here before fields were recorded.
-        db.ExecScript(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, "
-                                     "Number, ChangedAt) SELECT %2, rowid, '*', 1, 0, NULL, 0, %3 FROM %4 WHERE "
-                                     "ClientModify = 1;")
-                          .arg(rec, Quoted(table, u'\''), NowSql, Quoted(table, u'"')));
-        MakeTriggers(db, table, columns);
+    for (const TMissing& m : missing) {
+        if (m.New) {
+            // What is marked now was changed here before fields were
+            // recorded.
+            db.ExecScript(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, "
+                                         "Number, ChangedAt) SELECT %2, rowid, '*', 1, 0, NULL, 0, %3 FROM %4 WHERE "
+                                         "ClientModify = 1;")
+                              .arg(rec, Quoted(m.Table, u'\''), NowSql, Quoted(m.Table, u'"')));
+        } else {
+            // A table that gained columns: its triggers are made anew.
+            for (const char* what : {"Insert", "Update", "Delete"})
+                db.ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(Quoted(TriggerName(m.Table, what), u'"')));
+        }
+        MakeTriggers(db, m.Table, m.Columns);
     }
     transaction.Commit();
 }

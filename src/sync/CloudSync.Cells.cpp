@@ -104,6 +104,8 @@ TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QString
             rule = TRule::Cleared;
         else if (in(t.FileNameColumns))
             rule = TRule::FileName;
+        else if (in(t.LaterColumns))
+            rule = TRule::Later;
         for (const auto& [name, value] : t.NeverWritten)
             if (is(name)) {
                 rule = TRule::NeverWritten;
@@ -158,7 +160,8 @@ TRow Apply(const TCloudSyncTable& /*table*/, const TLayout& l, const TRow& in, q
             break;
         case TRule::UpdateDT: c = IntCell(now); break;
         case TRule::ClientModify: c = IntCell(0); break;
-        case TRule::Plain: break;
+        case TRule::Plain:
+        case TRule::Later: break;
         }
     }
     return out;

@@ -49,7 +49,7 @@ QByteArray KeyText(const TCell& c);
 // ClientModify 1: a local change not uploaded yet.
 bool IsMarked(const TCell& c);
 
-enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
+enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify, Later };
 
 // A column the download leaves as this installation holds it in a row it
 // already has.

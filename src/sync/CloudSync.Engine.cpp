@@ -380,11 +380,14 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             // holds it.
             if (nameGiven && l.DeleteFlag >= 0)
                 out[size_t(l.DeleteFlag)] = theirs[size_t(l.DeleteFlag)];
-            // Nothing of the user's left to go up.
+            // Nothing of the user's left to go up: nothing of it is this
+            // installation's change any more.
             if (l.Modify >= 0 && IsMarked(out[size_t(l.Modify)]) &&
                 std::all_of(l.Compared.begin(), l.Compared.end(),
-                            [&](int i) { return KeepsLocal(l.Rules[size_t(i)]) || out[size_t(i)] == theirs[size_t(i)]; }))
+                            [&](int i) { return KeepsLocal(l.Rules[size_t(i)]) || out[size_t(i)] == theirs[size_t(i)]; })) {
                 out[size_t(l.Modify)] = IntCell(0);
+                writer.Record().Drop(found->RowId);
+            }
             RepairedCloudRows::Settle(db, FTable.Table, given.Key);
             bool differs = l.Modify >= 0 && !(out[size_t(l.Modify)] == found->Cells[size_t(l.Modify)]);
             for (int i : l.Compared)

@@ -2,6 +2,8 @@
 
 #include "core/FieldChanges.h"
 
+#include <algorithm>
+
 using namespace CloudSyncCells;
 using Platform::TSqlStatement;
 
@@ -23,6 +25,24 @@ bool IsFlag(const TCell& c, qint64 value)
     return c.Type == TSqlStatement::SqlInteger && c.I == value;
 }
 
+// a after b: a number above b's, any number after none.
+bool Later(const TCell& a, const TCell& b)
+{
+    const auto number = [](const TCell& c, double& v) {
+        if (c.Type == TSqlStatement::SqlInteger)
+            v = double(c.I);
+        else if (c.Type == TSqlStatement::SqlFloat)
+            v = c.D;
+        else
+            return false;
+        return true;
+    };
+    double x = 0, y = 0;
+    if (!number(a, x))
+        return false;
+    return !number(b, y) || x > y;
+}
+
 // The columns the download writes into a row held here.
 bool Merged(const TLayout& l, int i)
 {
@@ -38,13 +58,13 @@ TFieldMergeResult MergeFields(const TLayout& l, const TRow& local, const TRow& s
     TFieldMergeResult r;
     r.Out = local;
     const int columns = int(l.Columns.size());
-    const auto same = [&](int i, const TCell& a, const TCell& b) { return Compared(l, i, a) == Compared(l, i, b); };
+    const auto equal = [&](int i, const TCell& a, const TCell& b) { return Compared(l, i, a) == Compared(l, i, b); };
     const auto keepUser = [&](int i, const TCell& base) { r.Entries.push_back({i, User, true, base}); };
 
     if (marked && (entries.Unrecorded || entries.WholeRow)) {
         // Which fields changed here is not known: the local row stays whole.
         for (int i = 0; i < columns; ++i) {
-            if (!Merged(l, i) || same(i, local[size_t(i)], server[size_t(i)]))
+            if (!Merged(l, i) || equal(i, local[size_t(i)], server[size_t(i)]))
                 continue;
             r.Conflicts.push_back({i, local[size_t(i)], server[size_t(i)]});
             keepUser(i, server[size_t(i)]);
@@ -69,12 +89,23 @@ TFieldMergeResult MergeFields(const TLayout& l, const TRow& local, const TRow& s
         const TCell& mine = local[size_t(i)];
         const TCell& theirs = server[size_t(i)];
         const TFieldEntry* e = entries.Find(i);
+        if (l.Rules[size_t(i)] == TRule::Later && e && !equal(i, mine, theirs) &&
+            !(e->HasBase && equal(i, theirs, e->Base))) {
+            // Moved on on both sides: the later one holds, and goes up where
+            // it is this installation's.
+            if (Later(mine, theirs)) {
+                r.Entries.push_back({i, e->Origin, true, theirs});
+            } else {
+                r.Out[size_t(i)] = theirs;
+            }
+            continue;
+        }
         const bool user = (e && e->Origin == User) || (!e && madeHere);
         if (user) {
-            if (same(i, mine, theirs))
+            if (equal(i, mine, theirs))
                 continue; // the same on both sides: nothing left to send
             userKept = true;
-            if (e && e->HasBase && same(i, theirs, e->Base)) {
+            if (e && e->HasBase && equal(i, theirs, e->Base)) {
                 keepUser(i, e->Base); // changed here only
                 continue;
             }
@@ -84,14 +115,14 @@ TFieldMergeResult MergeFields(const TLayout& l, const TRow& local, const TRow& s
             continue;
         }
         if (e && e->Origin == Program) {
-            if (e->HasBase && same(i, theirs, e->Base) && !same(i, mine, theirs)) {
+            if (e->HasBase && equal(i, theirs, e->Base) && !equal(i, mine, theirs)) {
                 r.Entries.push_back(*e);
                 continue;
             }
             r.Out[size_t(i)] = theirs;
             continue;
         }
-        if (same(i, mine, theirs)) {
+        if (equal(i, mine, theirs)) {
             r.Out[size_t(i)] = theirs;
             continue;
         }
@@ -134,6 +165,14 @@ TFieldMergeResult MergeFields(const TLayout& l, const TRow& local, const TRow& s
         if (Merged(l, i) && !(r.Out[size_t(i)] == local[size_t(i)]))
             r.Changes = true;
     r.Marked = !r.Entries.empty();
-    r.RecordChanges = true;
+    // The record is written again only where it changes.
+    const auto same = [](const TFieldEntry& a, const TFieldEntry& b) {
+        return a.Column == b.Column && a.Origin == b.Origin && a.HasBase == b.HasBase && (!a.HasBase || a.Base == b.Base);
+    };
+    r.RecordChanges = entries.NewRow != 0 || entries.WholeRow || r.Entries.size() != entries.Fields.size() ||
+                      !std::all_of(r.Entries.begin(), r.Entries.end(), [&](const TFieldEntry& e) {
+                          return std::any_of(entries.Fields.begin(), entries.Fields.end(),
+                                             [&](const TFieldEntry& f) { return same(e, f); });
+                      });
     return r;
 }

@@ -16,8 +16,10 @@
 //   account put back from an older copy whose row is not newer than what
 //   this copy held: then the local value stays and goes up (the copy lost
 //   it), without a conflict.
-// A field that ends equal on both sides needs nothing more; the row stays
-// marked while anything of it still has to go up.
+// A date that only moves on (LaterColumns), changed here and on the server:
+// the later one holds, without a conflict. A field that ends equal on both
+// sides needs nothing more; the row stays marked while anything of it
+// still has to go up.
 //
 // A removal meets a change: a row removed for good on one side and changed
 // on the other stays, with the change, on every installation (the removal

@@ -159,3 +159,36 @@ TEST(CloudSyncFieldMerge, AFileWithoutTheRecordKeepsAMarkedRowWhole)
     EXPECT_EQ(unmarked.Out[Subject], Text("B"));
     EXPECT_TRUE(unmarked.Conflicts.empty());
 }
+
+TEST(CloudSyncFieldMerge, ARulesLastDayMovedOnBothSidesTakesTheLaterOne)
+{
+    const QStringList columns{"TaskID", "LastCirculateDate", "UpdateDT", "ClientModify"};
+    const TLayout l = MakeLayout(CloudSyncTable("TaskCirculate"), columns, columns);
+    const auto row = [](qint64 day, qint64 modify) {
+        return TRow{Text("R"), IntCell(day), IntCell(100), IntCell(modify)};
+    };
+    struct TCase {
+        const char* Name;
+        qint64 Mine, Theirs;
+        std::vector<TEntrySpec> Entries;
+        qint64 Out;
+        bool Marked;
+    } cases[] = {
+        {"later here", 10, 8, {{1, P, true, IntCell(5)}}, 10, true},
+        {"later there", 8, 10, {{1, P, true, IntCell(5)}}, 10, false},
+        {"later there, moved here by the user", 8, 10, {{1, U, true, IntCell(5)}}, 10, false},
+        {"set back elsewhere", 5, 3, {}, 3, false},
+        {"moved here only", 10, 5, {{1, P, true, IntCell(5)}}, 10, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFieldEntries entries;
+        for (const TEntrySpec& e : c.Entries)
+            entries.Fields.push_back({e.Column, e.Origin, e.HasBase, e.Base});
+        const TFieldMergeResult r = MergeFields(l, row(c.Mine, c.Entries.empty() ? 0 : 1), row(c.Theirs, 0),
+                                                !c.Entries.empty(), entries, TServerAge::Usual);
+        EXPECT_EQ(r.Out[1], IntCell(c.Out));
+        EXPECT_EQ(r.Marked, c.Marked);
+        EXPECT_TRUE(r.Conflicts.empty());
+    }
+}

@@ -254,3 +254,56 @@ TEST_F(TSyncServerTest, ARowWithoutItsKeyStaysHereAndEveryOtherChangeGoesUp)
     EXPECT_EQ(LiveSubject(*bTask, "U"), "with a key");
     EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE TaskID = '' OR TaskID IS NULL"), 0);
 }
+
+// The operator puts back a backup of the server's data taken before B
+// edited S (which every installation then fetched). The installations come
+// back in every order of three; the first to come back has its user edit T
+// first, a change the account's copy gets after the restore. After each
+// installation has synchronised twice, all three hold B's edit of S (the
+// copy held S older, and the installations send back what it lacks) and
+// the edit of T made after the restore (newer than anything an
+// installation held before); none of the installations whose user changed
+// nothing is told of a conflict. (Before, an installation that came back
+// after the edit of T sent its older T over it, and the one after it its
+// older S, telling "the changes made here were kept".)
+class CloudSyncRestoreOrder : public TSyncServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CloudSyncRestoreOrder, EveryInstallationSendsBackWhatTheCopyLacksAndTakesWhatWasWrittenSince)
+{
+    std::map<char, TSyncFolder*> folders{{'A', &Folder("A")}, {'B', &Folder("B")}, {'C', &Folder("C")}};
+    std::map<char, std::unique_ptr<Platform::TSqlDatabase>> tasks;
+    for (auto& [name, folder] : folders)
+        tasks[name] = Open(*folder, TCloudSyncDatabase::CloudTask);
+    StampTask(*tasks['A'], "S", "S as it was");
+    StampTask(*tasks['A'], "T", "T as it was");
+    for (const char name : {'A', 'B', 'C'})
+        ASSERT_TRUE(RunIn(*folders[name], Settings(*folders[name])).Completed);
+
+    const QString data = FDir.filePath("server");
+    ASSERT_EQ(FServer->Stop(), 0);
+    CopyFolder(data, FDir.filePath("backup"));
+    ASSERT_TRUE(FServer->Start());
+    // Made after the backup, and held by every installation.
+    StampTask(*tasks['B'], "S", "S edited on B");
+    for (const char name : {'B', 'A', 'C'})
+        ASSERT_TRUE(RunIn(*folders[name], Settings(*folders[name])).Completed);
+    ASSERT_EQ(FServer->Stop(), 0);
+    CopyFolder(FDir.filePath("backup"), data);
+    ASSERT_TRUE(FServer->Start());
+
+    const QByteArray order(GetParam());
+    StampTask(*tasks[order[0]], "T", "T edited after the restore");
+    for (int round = 0; round < 2; ++round)
+        for (const char name : order) {
+            const TCloudSyncResult r = RunIn(*folders[name], Settings(*folders[name]));
+            ASSERT_TRUE(r.Completed) << name << " " << r.Error.toStdString();
+            EXPECT_EQ(r.Conflicts, 0) << name << " round " << round << ": " << r.CompletedText().toStdString();
+        }
+    for (const char name : {'A', 'B', 'C'}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LiveSubject(*tasks[name], "S"), "S edited on B");
+        EXPECT_EQ(LiveSubject(*tasks[name], "T"), "T edited after the restore");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CloudSyncRestoreOrder, ::testing::Values("ABC", "ACB", "BAC", "BCA", "CAB", "CBA"));
