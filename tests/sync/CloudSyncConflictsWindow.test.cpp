@@ -37,7 +37,9 @@ qlonglong Seconds(int year, int month, int day, int hour = 0, int minute = 0)
 }
 
 // The server and B of the synchronisation tests, A as the program holds
-// it: its data centre open, its account stored, the interface Chinese.
+// it: its data centre open, its account stored in its options (the
+// synchronisation window runs with what the program stores), the
+// interface Chinese.
 class CloudSyncConflictsWindow : public TSyncServerTest {
 protected:
     void SetUp() override
@@ -57,13 +59,16 @@ protected:
         FCenter = std::make_unique<TDataMgrCenter>(TDataMgrCenterHooks{});
         FCenter->Connect();
         SetDataMgrCenter(FCenter.get());
-        TFmCloudSync::SettingsHook() = [this](TCloudSyncRunSettings& s) { s = Settings(Folder("A")); };
+        // A's account as the user stored it; the server is the one the
+        // program is pointed at (DAYMARK_CLOUD_SERVER, set by the server).
+        const TCloudSyncRunSettings account = Settings(a);
+        GeneralOptions().SetCloudUserName(account.UserName);
+        GeneralOptions().SetCloudUserPassword(account.Password);
     }
     void TearDown() override
     {
         if (TFmSyncConflicts* open = TFmSyncConflicts::Current())
             delete open;
-        TFmCloudSync::SettingsHook() = nullptr;
         SetDataMgrCenter(nullptr);
         if (FCenter)
             FCenter->Disconnect();
