@@ -324,15 +324,20 @@ void ConnectStep(const QString& fileName, TDataMgrConnectError::TStage stage, co
 
 // synchronised: the file's rows go to the cloud server (the cloud
 // account's databases and the configuration database), so it keeps the
-// record of what changed here, field by field (FieldChanges.h).
+// record of what changed here, field by field (FieldChanges.h). The record
+// is there before the upgrade, which records what it marks to go up as the
+// program's; made again after it for the tables and columns it added.
 void ConnectModule(TDMSQLite& module, const QString& fileName, bool cloudAccount,
                    void (*upgrade)(TDMSQLite&) = nullptr, bool synchronised = false)
 {
     ConnectStep(fileName, TDataMgrConnectError::csOpen, [&] { module.Connect(fileName, cloudAccount); });
-    if (upgrade)
-        ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { upgrade(module); });
     if (synchronised)
         ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { FieldChanges::Ensure(module); });
+    if (upgrade) {
+        ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { upgrade(module); });
+        if (synchronised)
+            ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { FieldChanges::Ensure(module); });
+    }
 }
 
 } // namespace

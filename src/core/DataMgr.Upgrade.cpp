@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SystemTools.h"
@@ -131,10 +132,14 @@ const TResentDates KnowledgeResentDates[] = {{"Diary", "DiaryDT"}};
 // hold such a date have been marked to go up once more.
 constexpr int DatesResentLevel = 1;
 
-// Marks every row that holds such a date as changed here, once per
-// database (the level records it): the next synchronisation sends them up
-// and the server's copies, and every other installation's, get them back.
-// A table or column of an older shape is passed over.
+// Marks every row that holds such a date to go up, once per database (the
+// level records it): the next synchronisation sends them up and the
+// server's copies, and every other installation's, get them back. Each
+// such date is recorded as the program's, changed from NULL, what the
+// server holds (FieldChanges::RecordUnsent): it goes up while the server
+// still lacks it, and gives way to whatever another installation wrote
+// there meanwhile; nothing else of the row is taken for a change of this
+// installation's. A table or column of an older shape is passed over.
 template <size_t N>
 void ResendEmptiedDates(TDMSQLite& db, const TResentDates (&dates)[N])
 {
@@ -145,20 +150,28 @@ void ResendEmptiedDates(TDMSQLite& db, const TResentDates (&dates)[N])
         return;
     const QStringList tables = db.TableNames();
     TSQLiteQuery probe;
+    FieldChanges::TWriteOrigin program(db, FieldChanges::TOrigin::Program);
     for (const TResentDates& d : dates) {
         if (!HasTable(tables, QLatin1String(d.Table)))
             continue;
         Probe(db, probe, QLatin1String(d.Table));
         if (!HasColumn(probe, QStringLiteral("ClientModify")))
             continue;
+        const QString table = QLatin1String(d.Table);
         QStringList held;
-        for (const QString& c : QString::fromLatin1(d.Columns).split(QStringLiteral(", ")))
-            if (HasColumn(probe, c))
-                held << QStringLiteral("(%1 IS NOT NULL AND %1 <= 0)").arg(c);
+        for (const QString& c : QString::fromLatin1(d.Columns).split(QStringLiteral(", "))) {
+            if (!HasColumn(probe, c))
+                continue;
+            const QString emptied = QStringLiteral("(%1 IS NOT NULL AND %1 <= 0)").arg(c);
+            held << emptied;
+            FieldChanges::RecordUnsent(db.SQLiteConnection(), table,
+                                       QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(table, emptied), {c});
+        }
         if (!held.isEmpty())
             db.SQLExce(QStringLiteral("UPDATE %1 SET ClientModify = 1 WHERE IFNULL(ClientModify, 0) <> 1 AND (%2)")
-                           .arg(QLatin1String(d.Table), held.join(QStringLiteral(" OR "))));
+                           .arg(table, held.join(QStringLiteral(" OR "))));
     }
+    program.Commit();
     db.SQLExce(QStringLiteral("PRAGMA user_version = %1").arg(DatesResentLevel));
 }
 
@@ -200,6 +213,9 @@ void PinEarlierWeekMarks(TDMSQLite& db)
                              rule.Marks << marks.at(i);
                      rules.push_back(rule);
                  });
+    // A rule the user changed and has not sent yet keeps only that change
+    // in the record of what changed here.
+    FieldChanges::TWriteOrigin quiet(db, FieldChanges::TOrigin::Quiet);
     for (const TRule& rule : rules) {
         QStringList sets;
         QVariantMap params{{QStringLiteral("RowId"), rule.RowId}};
@@ -211,6 +227,7 @@ void PinEarlierWeekMarks(TDMSQLite& db)
                        QStringLiteral(" WHERE rowid = :RowId"),
                    params);
     }
+    quiet.Commit();
 }
 
 // Creates each index whose table exists with every column of the index; a

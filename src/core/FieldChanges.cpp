@@ -1,6 +1,7 @@
 #include "core/FieldChanges.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "core/recovery/RepairedCloudRows.h"
 #include "platform/SqlCipher.h"
 
 #include <optional>
@@ -73,6 +74,13 @@ void MakeRecord(Platform::TSqlDatabase& db)
                       .arg(Quoted(RecordName, u'"'), Quoted(WriterName, u'"')));
 }
 
+// The condition of a column's change in the update trigger.
+QString ChangeOf(const QString& column)
+{
+    const QString col = Quoted(column, u'"');
+    return QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(col);
+}
+
 void MakeTriggers(Platform::TSqlDatabase& db, const QString& table, const QStringList& columns)
 {
     const QString rec = Quoted(RecordName, u'"');
@@ -95,13 +103,14 @@ void MakeTriggers(Platform::TSqlDatabase& db, const QString& table, const QStrin
             continue;
         const QString col = Quoted(c, u'"');
         const QString colName = Quoted(c, u'\'');
+        const QString changed = ChangeOf(c);
         // The first change since the row agreed keeps the value it had then;
         // the user's origin holds over the program's.
         body += QStringLiteral(" INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, Number, "
-                               "ChangedAt) SELECT %2, NEW.rowid, %3, %4, 1, OLD.%5, %6, %7 WHERE OLD.%5 IS NOT NEW.%5;"
-                               " UPDATE %1 SET Origin = MIN(Origin, %4), Number = %6, ChangedAt = %7 WHERE OLD.%5 IS NOT "
-                               "NEW.%5 AND TableName = %2 AND RowNo = NEW.rowid AND ColumnName = %3;")
-                    .arg(rec, name, colName, origin, col, number, NowSql);
+                               "ChangedAt) SELECT %2, NEW.rowid, %3, %4, 1, OLD.%5, %6, %7 WHERE %8;"
+                               " UPDATE %1 SET Origin = MIN(Origin, %4), Number = %6, ChangedAt = %7 WHERE %8 AND "
+                               "TableName = %2 AND RowNo = NEW.rowid AND ColumnName = %3;")
+                    .arg(rec, name, colName, origin, col, number, NowSql, changed);
     }
     db.ExecScript(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE ON %2 WHEN %3 BEGIN %4 END;")
                       .arg(Quoted(TriggerName(table, "Update"), u'"'), quotedTable, when, body));
@@ -126,7 +135,7 @@ int TriggersHeld(Platform::TSqlDatabase& db, const QString& table, const QString
             continue;
         const QString sql = st.ColumnText(1);
         for (const QString& c : columns)
-            if (!Unrecorded(c) && !sql.contains(QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(Quoted(c, u'"'))))
+            if (!Unrecorded(c) && !sql.contains(ChangeOf(c)))
                 whole = false;
     }
     if (found == 0)
@@ -144,6 +153,17 @@ bool Kept(Platform::TSqlDatabase& db)
 bool IsRecordTrigger(const QString& trigger)
 {
     return trigger.startsWith(RecordName + QLatin1Char('_'));
+}
+
+void EnsureWriter(Platform::TSqlDatabase& db)
+{
+    if (!HasTable(db, WriterName))
+        db.ExecScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Origin INTEGER NOT NULL);").arg(Quoted(WriterName, u'"')));
+}
+
+QString WriteIsTheUsers()
+{
+    return OriginSql.arg(Quoted(WriterName, u'"')) + QStringLiteral(" = %1").arg(int(TOrigin::User));
 }
 
 void Ensure(Platform::TSqlDatabase& db)
@@ -229,8 +249,12 @@ void TWriteOrigin::Commit()
     FTransaction->Commit();
 }
 
-void Record(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
-            TOrigin origin)
+namespace {
+
+// Records the columns of the rows as changed by origin; base NULL for a
+// value the server holds as NULL, else the value the row holds now.
+void RecordColumns(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
+                   TOrigin origin, bool nullBase)
 {
     if (origin == TOrigin::Quiet || columns.isEmpty() || !Kept(db))
         return;
@@ -244,7 +268,8 @@ void Record(Platform::TSqlDatabase& db, const QString& table, const QString& row
         TSqlStatement insert(
             db, QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, Number, "
                                "ChangedAt) SELECT %2, rowid, ?, ?, 1, %3, %4, %5 FROM %6 WHERE rowid IN (%7)")
-                    .arg(rec, name, Quoted(c, u'"'), NumberSql.arg(rec), NowSql, Quoted(table, u'"'), rowids));
+                    .arg(rec, name, nullBase ? QStringLiteral("NULL") : Quoted(c, u'"'), NumberSql.arg(rec), NowSql,
+                         Quoted(table, u'"'), rowids));
         insert.BindText(1, c);
         insert.BindInt64(2, qint64(origin));
         insert.Execute();
@@ -255,6 +280,39 @@ void Record(Platform::TSqlDatabase& db, const QString& table, const QString& row
         update.BindText(2, c);
         update.Execute();
     }
+}
+
+} // namespace
+
+void Record(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
+            TOrigin origin)
+{
+    // What the user set is theirs, the value a repair gave among them.
+    if (origin == TOrigin::User)
+        RepairedCloudRows::SettleWrittenRows(db, table, rowids, columns);
+    RecordColumns(db, table, rowids, columns, origin, false);
+}
+
+void RecordKeyed(Platform::TSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
+                 const QStringList& columns, TOrigin origin)
+{
+    if (columns.isEmpty())
+        return;
+    QStringList rowids;
+    {
+        TSqlStatement st(db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 = ?")
+                                 .arg(Quoted(table, u'"'), Quoted(keyColumn, u'"')));
+        st.Bind(1, key);
+        while (st.Step())
+            rowids << QString::number(st.ColumnInt64(0));
+    }
+    if (!rowids.isEmpty())
+        Record(db, table, rowids.join(QStringLiteral(", ")), columns, origin);
+}
+
+void RecordUnsent(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns)
+{
+    RecordColumns(db, table, rowids, columns, TOrigin::Program, true);
 }
 
 } // namespace FieldChanges

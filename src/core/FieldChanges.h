@@ -37,6 +37,7 @@
 // the connection it is given.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -60,8 +61,9 @@ enum class TOrigin : int { User = 1, Program = 2, Quiet = 3 };
 // Makes the record and the triggers of every table of the file that has
 // ClientModify, where they are missing (in one transaction of its own, or
 // the caller's). The rows that are marked when a table's triggers are made
-// are recorded as changed whole. Nothing is written where everything is
-// there.
+// are recorded as changed whole. A table that gained columns since its
+// triggers were made (an upgrade) gets its update trigger made anew.
+// Nothing is written where everything is there.
 void Ensure(Platform::TSqlDatabase& db);
 void Ensure(TDMSQLite& db);
 
@@ -70,6 +72,14 @@ bool Kept(Platform::TSqlDatabase& db);
 
 // Whether the trigger is one of those Ensure makes.
 bool IsRecordTrigger(const QString& trigger);
+
+// Makes the table the writer's origin is told through, where it is missing
+// (for a trigger of another record that asks it, WriteIsTheUsers).
+void EnsureWriter(Platform::TSqlDatabase& db);
+// An SQL condition, for a trigger of the file, that holds while the write
+// under way is the user's (no TWriteOrigin scope, or a User one). The file
+// must have the writer's table (EnsureWriter).
+QString WriteIsTheUsers();
 
 // The writes made on the connection while it lives are of the origin
 // given. Opens a transaction (a savepoint inside one) that ends with the
@@ -95,9 +105,23 @@ private:
 // (an SQL query of the file's, or a list, without parameters) to values
 // chosen whatever they were: they are recorded as changed by origin, the
 // ones the write changed as the triggers recorded them, the others with
-// their current value as the base. Inside the write's transaction, after
-// the write. Nothing where the file keeps no record.
+// their current value as the base. The user's write settles the values a
+// repair gave there too (RepairedCloudRows::SettleWritten): one call for
+// both records. Inside the write's transaction, after the write. Nothing
+// where the file keeps neither record.
 void Record(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns,
             TOrigin origin = TOrigin::User);
+
+// The same for the row whose keyColumn holds key (bound, any text).
+void RecordKeyed(Platform::TSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
+                 const QStringList& columns, TOrigin origin = TOrigin::User);
+
+// The columns of the rows rowids selects hold values the server lacks (an
+// older build sent them as NULL): recorded as the program's, with NULL,
+// what the server holds, as the base, so that the merge sends them while
+// the server still holds NULL and gives way to any other value it holds.
+// A change of the user's recorded there already stays the user's. Inside
+// the write's transaction. Nothing where the file keeps no record.
+void RecordUnsent(Platform::TSqlDatabase& db, const QString& table, const QString& rowids, const QStringList& columns);
 
 } // namespace FieldChanges

@@ -120,6 +120,44 @@ TEST_F(DataCenterTest, ConnectOpensTheSevenDatabasesUpgradedAndLoadsTheTaskOptio
     EXPECT_EQ(center.GetContexts(), (QStringList{"@home", "@office"}));
 }
 
+// The first start of a build that sends again the dates an earlier one
+// sent as NULL (a template's times of day, a date before 1970): the record
+// of the cloud account's changes is there before the upgrade, which
+// records each such date as the program's, changed from NULL (what the
+// server holds), and nothing else of the row; a row the user changed
+// before the record existed is changed whole. The next start adds nothing.
+TEST_F(DataCenterTest, TheUpgradeRecordsTheDatesItSendsAgainAsTheProgramsFromNull)
+{
+    {
+        TDMSQLite task;
+        task.Connect(Path(QStringLiteral("Data/Cloud/Task.db")), true);
+        task.SQLiteConnection().ExecScript(QStringLiteral(
+            "INSERT INTO Task (TaskID, Subject, GTDType, StartDT, EndDT, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+            "VALUES ('TPL', '晨跑', 9, -2209129200, -2209123800, 0, 1765000000, 1765000000, 0), ('EDITED', '改过的', 6, "
+            "1765100000, NULL, 0, 1765000000, 1765000000, 1), ('PLAIN', '普通', 6, 1765100000, NULL, 0, 1765000000, "
+            "1765000000, 0); PRAGMA user_version = 0;"));
+    }
+    const auto entries = [this] {
+        TDMSQLite task;
+        task.Connect(Path(QStringLiteral("Data/Cloud/Task.db")), true);
+        TSQLiteQuery q;
+        task.SQLOpen(q, QStringLiteral("SELECT T.TaskID || ' ' || F.ColumnName || ' ' || F.Origin || ' ' || F.HasBase || "
+                                       "' ' || quote(F.Base) || ' ' || T.ClientModify FROM CloudSyncField F CROSS JOIN "
+                                       "Task T ON T.rowid = F.RowNo WHERE F.TableName = 'Task' ORDER BY 1"));
+        QStringList lines;
+        for (q.First(); !q.Eof(); q.Next())
+            lines << q.Field(0)->AsString();
+        return lines;
+    };
+    const QStringList expected{"EDITED * 1 0 NULL 1", "TPL EndDT 2 1 NULL 1", "TPL StartDT 2 1 NULL 1"};
+    for (int start = 0; start < 2; ++start) {
+        TDataMgrCenter center{TDataMgrCenterHooks{}};
+        center.Connect();
+        center.Disconnect();
+        EXPECT_EQ(entries(), expected) << start;
+    }
+}
+
 TEST_F(DataCenterTest, TheCentreFreesTheTaskOptionsItInstalled)
 {
     {

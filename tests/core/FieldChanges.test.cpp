@@ -139,3 +139,24 @@ TEST_F(FieldChangesTest, AValueSetWhateverItWasIsRecordedAndATableThatGainsAColu
                                                           "tbl_name = 'Expanded'")),
               0);
 }
+
+// A command that sets a value to the one held says so itself (the triggers
+// see no change); an older build's value sent again is the program's, from
+// NULL, what the server holds; the user's change of it takes the field.
+TEST_F(FieldChangesTest, AValueSetAsItWasAndAValueSentAgainAreRecordedAsTheirWritersMadeThem)
+{
+    Set("UPDATE Task SET FinishDT = 5, ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_TRUE(Entries("K").isEmpty());
+    FieldChanges::RecordKeyed(FDb, QStringLiteral("Task"), QStringLiteral("TaskID"), QStringLiteral("K"),
+                              {QStringLiteral("FinishDT")});
+    EXPECT_EQ(Entries("K"), QStringList{"FinishDT:1:5"});
+    FieldChanges::RecordUnsent(FDb, QStringLiteral("Task"), QStringLiteral("SELECT rowid FROM Task WHERE TaskID = 'K'"),
+                               {QStringLiteral("Subject"), QStringLiteral("FinishDT")});
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Subject:2:NULL"})) << "the user's entry stays the user's";
+    Set("UPDATE Task SET Subject = 'typed', ClientModify = 1 WHERE TaskID = 'K'");
+    EXPECT_EQ(Entries("K"), (QStringList{"FinishDT:1:5", "Subject:1:NULL"}));
+    // Everything there: Ensure writes nothing.
+    const qint64 before = Scalar(FDb, QStringLiteral("SELECT total_changes()"));
+    FieldChanges::Ensure(FDb);
+    EXPECT_EQ(Scalar(FDb, QStringLiteral("SELECT total_changes()")), before);
+}

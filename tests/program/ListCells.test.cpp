@@ -12,6 +12,8 @@
 // - ✓ ticked and unticked in 下步行动 gives back the status, rate and dates
 //   the tick filled, byte for byte, and keeps what the user set between in
 //   the list's cells or the editor.
+// - A completion in a window (✓, 标记完成, a rate of 100): the status and
+//   rate are recorded as the user's, the times it fills as the program's.
 // - 文件 → 退出, or the close button and 退出程序, with "abc" in a 完成率
 //   cell: the refusal is told and the program stays.
 // - A refused date told because of a click on another tab page of the
@@ -658,6 +660,133 @@ TEST_F(ListCells, UntickingGivesBackWhatTheTickFilled)
             // The list shows what the store holds.
             Click(workspace->brbRefresh);
             EXPECT_TRUE(cellOf(subject, "主题").isValid()) << "the row is in the list";
+        }
+    });
+}
+
+// A task completed in a window of the cloud account (✓ ticked in 下步行动,
+// 标记完成 in the task editor, 完成率 typed 100 there): the status and the
+// rate are the user's, the start and completion times filled in where the
+// row held none are the program's (they give way to another
+// installation's), in the record of what changed here.
+TEST_F(ListCells, WhatACompletionFillsInIsTheProgramsTheStatusTheUsers)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(11, 30, 17), Qt::UTC);
+    // The entries of the record for the row's status, rate and the two
+    // times: "column origin".
+    const auto entries = [](const QString& AKey) {
+        QStringList lines;
+        TSQLiteQuery q;
+        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(
+            q, QStringLiteral("SELECT F.ColumnName || ' ' || F.Origin FROM CloudSyncField F CROSS JOIN Task T ON "
+                              "T.rowid = F.RowNo WHERE F.TableName = 'Task' AND T.TaskID = :k AND F.ColumnName IN "
+                              "('Status', 'CompletedPercent', 'StartDT', 'EndDT') ORDER BY F.ColumnName"),
+            {{QStringLiteral("k"), AKey}});
+        for (q.First(); !q.Eof(); q.Next())
+            lines << q.Field(0)->AsString();
+        return lines;
+    };
+    const QStringList completed{"CompletedPercent 1", "EndDT 2", "StartDT 2", "Status 1"};
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+        const QStringList subjects{QStringLiteral("买灯泡"), QStringLiteral("买插座"), QStringLiteral("买开关")};
+        for (int i = 0; i < subjects.size(); ++i)
+            Seed(QStringLiteral("N%1").arg(i), subjects[i], gtdTask, QStringLiteral("P"), i + 1);
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        Clock.Set(now);
+        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(workspace, nullptr);
+        workspace->SetPage(TFmNextAction::pgNextAction);
+        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        Click(workspace->brbAllTask);
+        Click(workspace->brbRefresh);
+        TListView* view = workspace->FFamNextAction->gtvTable;
+        // The row's cell under the caption (null: its ✓ cell).
+        const auto cellOf = [view](const QString& ASubject, const char* ACaption) {
+            const QAbstractItemModel* model = view->model();
+            QList<QModelIndex> parents{QModelIndex()};
+            for (int r = 0; r < model->rowCount(); ++r)
+                parents << model->index(r, 0);
+            for (const QModelIndex& parent : parents) {
+                view->expand(parent);
+                for (int r = 0; r < model->rowCount(parent); ++r) {
+                    bool mine = false;
+                    QModelIndex found;
+                    for (int c = 0; c < model->columnCount(parent); ++c) {
+                        const QModelIndex cell = model->index(r, c, parent);
+                        if (cell.data().toString() == ASubject)
+                            mine = true;
+                        if (view->isColumnHidden(c))
+                            continue;
+                        if (ACaption ? model->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(ACaption)
+                                     : cell.data(Qt::CheckStateRole).isValid())
+                            found = cell;
+                    }
+                    if (mine)
+                        return found;
+                }
+            }
+            return QModelIndex();
+        };
+        // ✓ ticked.
+        {
+            const QModelIndex cell = cellOf(subjects[0], nullptr);
+            ASSERT_TRUE(cell.isValid());
+            view->scrollTo(cell);
+            QCoreApplication::processEvents();
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.rect = view->visualRect(cell);
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+            QCoreApplication::processEvents();
+        }
+        // The editor opened by a double click on the row.
+        const auto openEditor = [&](const QString& ASubject) -> TFmTaskEdit* {
+            view->horizontalScrollBar()->setValue(0);
+            const QModelIndex cell = cellOf(ASubject, "主题");
+            EXPECT_TRUE(cell.isValid());
+            if (!cell.isValid())
+                return nullptr;
+            ClickIndex(view, cell);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+            if (editor)
+                editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            QCoreApplication::processEvents();
+            return editor;
+        };
+        // 标记完成.
+        {
+            TFmTaskEdit* editor = openEditor(subjects[1]);
+            ASSERT_NE(editor, nullptr);
+            Click(editor->brbCompletedTask);
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+            QCoreApplication::processEvents();
+        }
+        // 完成率 typed 100, 保存并关闭.
+        {
+            TFmTaskEdit* editor = openEditor(subjects[2]);
+            ASSERT_NE(editor, nullptr);
+            QLineEdit* rate = editor->cbbCompletedPercent->lineEdit();
+            QTest::mouseClick(rate, Qt::LeftButton);
+            QTest::keyClick(rate, Qt::Key_A, Qt::ControlModifier);
+            TypeText(rate, QStringLiteral("100"));
+            QTest::keyClick(rate, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            Click(editor->brbSaveAndClose);
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < subjects.size(); ++i) {
+            SCOPED_TRACE(subjects[i].toStdString());
+            const QString key = QStringLiteral("N%1").arg(i);
+            EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Status")), QString::number(tstCompleted));
+            EXPECT_NE(Stored(QStringLiteral("Task"), key, QStringLiteral("EndDT")), QStringLiteral("<null>"));
+            EXPECT_EQ(entries(key), completed);
         }
     });
 }

@@ -12,7 +12,14 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
 #include "sync/ClientSocket.h"
+#include "contacts/store/FormMgr.ContactEdit.h"
+#include "contacts/store/SQLite.Contact.h"
+#include "contacts/store/SQLite.ContactCategory.h"
+#include "core/DataMgr.Center.h"
+#include "knowledge/store/SQLite.Knowledge.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/store/TaskEditForm.h"
 #include "core/recovery/BackupFormat.h"
 #include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/recovery/DatabaseRepair.h"
@@ -350,6 +357,9 @@ protected:
         SetAsRepaired,
         SubjectSaved,
         Completed,
+        MarkedCompleted,
+        RateOf100,
+        Renumbered,
     };
     QString FSuffix;
 
@@ -434,6 +444,10 @@ protected:
 
         TestSupport::DamagePage(aKnowledgeFile, pages.first().Page);
         TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
+        // Without the index of places, the rebuilt tasks' places are the
+        // repair's too.
+        if (AStep == TStep::Renumbered)
+            TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "IX_Task_OrderIndex_ParentID"));
         Repair(a);
         {
             auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
@@ -513,6 +527,66 @@ protected:
             changed << "Status" << "CompletedPercent";
             break;
         }
+        case TStep::MarkedCompleted:
+        case TStep::RateOf100: {
+            // The task editor's 标记完成, or 完成率 typed 100, saved as the
+            // editor saves it: the status and rate are the user's, the
+            // completion date it fills where the repair left it empty is
+            // not (the server holds the real one).
+            const QString appDir = GetAppDir();
+            const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+            SetAppDir(a.Path() + QLatin1Char('/'));
+            TDataMgrCenter center{TDataMgrCenterHooks{}};
+            SetDataMgrCenter(&center);
+            center.Connect();
+            {
+                TFormMgrTaskEdit edit;
+                ASSERT_TRUE(edit.GetTaskEdit(true, "P0-1-11"));
+                TTaskEditValues values = TTaskEditForm::Load(edit);
+                TTaskEditForm::TAutoDates filledDates;
+                const QDateTime now(QDate(2026, 12, 14), QTime(11, 30));
+                if (AStep == TStep::MarkedCompleted)
+                    TTaskEditForm::ChooseStatus(values, tstCompleted, now, &filledDates);
+                else
+                    TTaskEditForm::EnterPercent(values, QStringLiteral("100"), now, &filledDates);
+                ASSERT_EQ(values.Status, tstCompleted);
+                ASSERT_EQ(values.EndDT, now);
+                edit.EditCache();
+                TTaskEditForm::Write(edit, values, TTaskEditorKind::Inbox, nullptr);
+                edit.PostCache();
+                QStringList filled;
+                if (filledDates.StartDT.isValid() && values.StartDT == filledDates.StartDT)
+                    filled << QStringLiteral("StartDT");
+                if (filledDates.EndDT.isValid() && values.EndDT == filledDates.EndDT)
+                    filled << QStringLiteral("EndDT");
+                edit.SetFilled(filled);
+                edit.SaveTaskEdit(nullptr);
+            }
+            center.Disconnect();
+            // (An item of 收集 saved completed is a task.)
+            changed << "Status" << "CompletedPercent" << "GTDType";
+            break;
+        }
+        case TStep::Renumbered: {
+            // A subject typed on the rebuilt task, then the next start
+            // renumbers the places the repair left empty: upkeep of the
+            // program's, the places stay the repair's.
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"Subject", QStringLiteral("补上的主题")}});
+            changed << "Subject";
+            bool placeGiven = false;
+            for (const RepairedCloudRows::TRow& row : RepairedCloudRows::Read(aTaskFile).Rows)
+                if (row.Key == QLatin1String("P0-1-11"))
+                    placeGiven = row.Columns().contains(QStringLiteral("OrderIndex"));
+            ASSERT_TRUE(placeGiven);
+            {
+                TDMSQLite tasks;
+                tasks.Connect(aTaskFile, true);
+                ASSERT_FALSE(TSQLiteTask(&tasks).CorrectOrderIndex().isEmpty());
+            }
+            ASSERT_NE(Value(*Open(a, TCloudSyncDatabase::CloudTask), "OrderIndex"), "");
+            break;
+        }
         case TStep::BackupRestored: {
             std::array<QString, 3> files;
             for (size_t i = 0; i < files.size(); ++i)
@@ -551,7 +625,7 @@ protected:
         for (Platform::TSqlDatabase* db : {aTask.get(), bTask.get(), cTask.get()}) {
             SCOPED_TRACE(db->FileName().toStdString());
             EXPECT_EQ(TaskRows(*db, changed), expected);
-            if (AStep == TStep::SubjectTyped || AStep == TStep::EditedOnB) {
+            if (AStep == TStep::SubjectTyped || AStep == TStep::EditedOnB || AStep == TStep::Renumbered) {
                 EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("补上的主题"));
             }
             if (AStep == TStep::Converted) {
@@ -565,7 +639,7 @@ protected:
                 EXPECT_EQ(Value(*db, "Status"), QString::number(tstNoBegin));
                 EXPECT_EQ(Value(*db, "Quadrant"), QString::number(qudNone));
             }
-            if (AStep == TStep::Completed) {
+            if (AStep == TStep::Completed || AStep == TStep::MarkedCompleted || AStep == TStep::RateOf100) {
                 EXPECT_EQ(Value(*db, "Status"), QString::number(tstCompleted));
                 EXPECT_EQ(Value(*db, "CompletedPercent"), "100");
                 EXPECT_EQ(Value(*db, "StartDT"), "1765100002");
@@ -575,6 +649,7 @@ protected:
                 EXPECT_EQ(Value(*db, "Subject"), QStringLiteral("整行保存的主题"));
             }
             EXPECT_EQ(Value(*db, "CreateDT"), "1765000002");
+            EXPECT_EQ(Value(*db, "OrderIndex"), "2");
         }
         // The task never synchronised is on A alone.
         EXPECT_EQ(Value(*aTask, "TaskID", "P0-2"), "P0-2");
@@ -607,6 +682,9 @@ TEST_F(CloudSyncRepairRecord, NothingTheRepairMadeUpLeavesTheMachine)
         {"the very values the repair gave, set by the task table's commands", TStep::SetAsRepaired},
         {"a save of the whole row with the subject typed", TStep::SubjectSaved},
         {"the rebuilt task completed, its empty dates filled", TStep::Completed},
+        {"the rebuilt task given 标记完成 in its editor", TStep::MarkedCompleted},
+        {"the rebuilt task given 完成率 100 in its editor", TStep::RateOf100},
+        {"the rebuilt tasks' places renumbered at the next start", TStep::Renumbered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -620,5 +698,142 @@ TEST_F(CloudSyncRepairRecord, NothingTheRepairMadeUpLeavesTheMachine)
         s.Connect(FServer->Host(), FServer->Port());
         ASSERT_TRUE(s.DoCmdRegister(FUser, FDigest)) << s.ErrorString().toStdString();
         Run(c.Step);
+    }
+}
+
+// A document, a contact and a contact category of A's cloud account whose
+// rows are rebuilt from what their keys' indexes hold; A's user sets a
+// field of each to the very value the repair gave, on purpose (the
+// document unlocked, the contact's 公司 cleared in its editor, the
+// category renamed as it shows): that value is the user's and goes to
+// every installation, while every field the user did not set comes back
+// from the server.
+class CloudSyncRepairSetAsGiven : public TSyncServerTest {};
+
+TEST_F(CloudSyncRepairSetAsGiven, AFieldTheUserSetsToTheValueTheRepairGaveStaysTheirs)
+{
+    TSyncFolder& a = Folder(QStringLiteral("A"));
+    TSyncFolder& b = Folder(QStringLiteral("B"));
+    const QString aKnowledgeFile = a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge);
+    const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+    {
+        auto knowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+        StampWrite(*knowledge, CloudSyncTable("Knowledge"),
+                   {{"KnowledgeID", "DOC"}, {"Subject", QStringLiteral("年度计划")}, {"RemarkText", Body("计划", 3000)},
+                    {"ParentID", QString()}, {"OrderIndex", qlonglong(1)}, {"ImageIndex", qlonglong(7)},
+                    {"DocType", qlonglong(0)}, {"Encrypte", qlonglong(1)}, {"DeleteFlag", qlonglong(0)},
+                    {"CreateDT", qlonglong(1765000000)}});
+        auto task = Open(a, TCloudSyncDatabase::CloudTask);
+        StampWrite(*task, CloudSyncTable("ContactMain"),
+                   {{"ContactID", "C1"}, {"FullName", QStringLiteral("张三")}, {"Company", QStringLiteral("某某公司")},
+                    {"Star", qlonglong(4)}, {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+        StampWrite(*task, CloudSyncTable("ContactCategory"),
+                   {{"ContactCategoryID", "G1"}, {"Subject", QStringLiteral("同学")}, {"ParentID", QString()},
+                    {"OrderIndex", qlonglong(3)}, {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+    }
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+
+    // The tables' pages damaged, the document's index of what lists show
+    // too; 继续.
+    for (const auto& [file, names] :
+         {std::pair{aKnowledgeFile, QStringList{"Knowledge", "IX_Knowledge_Cache"}},
+          std::pair{aTaskFile, QStringList{"ContactMain", "ContactCategory"}}})
+        for (const QString& name : names)
+            TestSupport::DamagePage(file, DamagedRows::RootPage(file, name));
+    {
+        const QString appDir = GetAppDir();
+        const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+        SetAppDir(a.Path());
+        for (const QString& file : {aKnowledgeFile, aTaskFile}) {
+            TDatabaseRepair repair;
+            EXPECT_FALSE(RepairedCloudRows::Repair(repair, file, QDateTime(QDate(2026, 12, 14), QTime(10, 0))).Complete());
+        }
+    }
+    // The value the repair gave each field, as A holds it now.
+    const auto given = [](const QString& AFile, const QString& ATable, const QString& AKey, const QString& AColumn) {
+        for (const RepairedCloudRows::TRow& row : RepairedCloudRows::Read(AFile).Rows)
+            if (row.Table == ATable && row.Key == AKey)
+                for (const RepairedCloudRows::TGiven& v : row.Values)
+                    if (v.Column == AColumn)
+                        return true;
+        return false;
+    };
+    ASSERT_TRUE(given(aKnowledgeFile, "Knowledge", "DOC", "Encrypte"));
+    ASSERT_TRUE(given(aTaskFile, "ContactMain", "C1", "Company"));
+    ASSERT_TRUE(given(aTaskFile, "ContactCategory", "G1", "Subject"));
+    const auto value = [](Platform::TSqlDatabase& ADb, const QString& ASql) {
+        Platform::TSqlStatement st(ADb, ASql);
+        return st.Step() ? st.ColumnText(0) + QLatin1Char(':') + QString::number(st.ColumnType(0))
+                         : QStringLiteral("<none>");
+    };
+    const QString encrypte = QStringLiteral("SELECT Encrypte FROM Knowledge WHERE KnowledgeID = 'DOC'");
+    const QString company = QStringLiteral("SELECT Company FROM ContactMain WHERE ContactID = 'C1'");
+    const QString subject = QStringLiteral("SELECT Subject FROM ContactCategory WHERE ContactCategoryID = 'G1'");
+    const QString asRepaired = value(*Open(a, TCloudSyncDatabase::CloudTask), subject);
+
+    // What A's user sets.
+    {
+        TDMSQLite knowledge;
+        knowledge.Connect(aKnowledgeFile, true);
+        TSQLiteKnowledgeRow row;
+        row.KnowledgeID = QStringLiteral("DOC");
+        row.Encrypte = qlonglong(0);
+        ASSERT_TRUE(TSQLiteKnowledge(&knowledge).PostColumns(row, {QStringLiteral("Encrypte")}));
+    }
+    {
+        TDMSQLite tasks;
+        tasks.Connect(aTaskFile, true);
+        const std::optional<TContactEditData> stored = TSQLiteContact(&tasks).ReadContact(QStringLiteral("C1"));
+        ASSERT_TRUE(stored);
+        TContactEditData data = *stored;
+        data.EditFormState = efsEdit;
+        data.CloudAccount = true;
+        TFormMgrContactEdit edit;
+        edit.SetEditData(data);
+        edit.MarkSet(cfCompany);
+        TDMSQLiteTransaction transaction(tasks);
+        edit.WriteContact(tasks, nullptr, ContactTableBit(ctMain));
+        transaction.Commit();
+
+        TSQLiteContactCategory categories(&tasks);
+        categories.LoadContactCategory(QStringLiteral("G1"));
+        categories.Query().First();
+        TContactCategoryRow category;
+        category.EditFormState = efsEdit;
+        category.ContactCategoryID = QStringLiteral("G1");
+        category.Subject = categories.FSubject->AsString();
+        category.ParentID = categories.FParentID->AsString();
+        category.OrderIndex = categories.FOrderIndex->AsInteger();
+        category.DeleteFlag = categories.FDeleteFlag->AsInteger();
+        category.CreateDT = StoredSecondsToDateTime(categories.FCreateDT->Value());
+        categories.SaveContactCategoryEdit(category, {QStringLiteral("Subject")});
+    }
+    const QString userEncrypte = value(*Open(a, TCloudSyncDatabase::CloudKnowledge), encrypte);
+    const QString userCompany = value(*Open(a, TCloudSyncDatabase::CloudTask), company);
+    const QString userSubject = value(*Open(a, TCloudSyncDatabase::CloudTask), subject);
+    ASSERT_EQ(userEncrypte, "0:1");
+    ASSERT_EQ(userSubject.section(QLatin1Char(':'), 0, 0), asRepaired.section(QLatin1Char(':'), 0, 0));
+
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    TSyncFolder& c = Folder(QStringLiteral("C"));
+    ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
+    for (TSyncFolder* f : {&a, &b, &c}) {
+        SCOPED_TRACE(f->Path().toStdString());
+        auto knowledge = Open(*f, TCloudSyncDatabase::CloudKnowledge);
+        auto task = Open(*f, TCloudSyncDatabase::CloudTask);
+        EXPECT_EQ(value(*knowledge, encrypte), userEncrypte);
+        EXPECT_EQ(value(*task, company), userCompany);
+        EXPECT_EQ(value(*task, subject), userSubject);
+        // What the user did not set: the server's.
+        EXPECT_EQ(value(*knowledge, QStringLiteral("SELECT Subject FROM Knowledge WHERE KnowledgeID = 'DOC'")),
+                  QStringLiteral("年度计划:3"));
+        EXPECT_EQ(value(*knowledge, QStringLiteral("SELECT ImageIndex FROM Knowledge WHERE KnowledgeID = 'DOC'")),
+                  QStringLiteral("7:1"));
+        EXPECT_EQ(value(*task, QStringLiteral("SELECT FullName FROM ContactMain WHERE ContactID = 'C1'")),
+                  QStringLiteral("张三:3"));
+        EXPECT_EQ(value(*task, QStringLiteral("SELECT Star FROM ContactMain WHERE ContactID = 'C1'")),
+                  QStringLiteral("4:1"));
     }
 }

@@ -232,7 +232,9 @@ TEST_F(CloudSyncStoredValues, ARuleEditedElsewhereMakesNoItemTwice)
 
 // An earlier version sent the template's times up as NULL: the server
 // holds the template without them (as B uploaded it after an edit), A still
-// holds them. A's upgrade sends them again; B gets them back.
+// holds them. A's upgrade sends them again, as the program's: B gets them
+// back, and what B's user did meanwhile (a template renamed, another
+// removed) stays on every installation.
 TEST_F(CloudSyncStoredValues, AnUpgradeBringsBackTheTimesTheServerLost)
 {
     TSyncFolder& a = Folder("A");
@@ -240,9 +242,10 @@ TEST_F(CloudSyncStoredValues, AnUpgradeBringsBackTheTimesTheServerLost)
     const TCloudSyncTable& task = CloudSyncTable(QStringLiteral("Task"));
     const TCloudSyncTable& diary = CloudSyncTable(QStringLiteral("Diary"));
     // What the server and B hold after the earlier version's runs.
-    StampWrite(*Open(b, task.Database), task,
-               {{"TaskID", "TEMPLATE"}, {"Subject", "晨跑"}, {"GTDType", qlonglong(9)}, {"DeleteFlag", qlonglong(0)},
-                {"StartDT", QVariant()}, {"EndDT", QVariant()}});
+    for (const char* key : {"TEMPLATE", "RENAMED", "REMOVED"})
+        StampWrite(*Open(b, task.Database), task,
+                   {{"TaskID", key}, {"Subject", "晨跑"}, {"GTDType", qlonglong(9)}, {"DeleteFlag", qlonglong(0)},
+                    {"StartDT", QVariant()}, {"EndDT", QVariant()}});
     StampWrite(*Open(b, diary.Database), diary,
                {{"DiaryID", "DIARY"}, {"Subject", "登月"}, {"DeleteFlag", qlonglong(0)}, {"DiaryDT", QVariant()}});
     SyncOk(b);
@@ -255,10 +258,21 @@ TEST_F(CloudSyncStoredValues, AnUpgradeBringsBackTheTimesTheServerLost)
         auto db = Open(a, t->Database);
         db->ExecScript(QLatin1String(sql) + QStringLiteral("; PRAGMA user_version = 0;"));
     }
+    // Meanwhile on B.
+    StampWrite(*Open(b, task.Database), task, {{"TaskID", "RENAMED"}, {"Subject", "晨跑三公里"}});
+    StampWrite(*Open(b, task.Database), task, {{"TaskID", "REMOVED"}, {"DeleteFlag", qlonglong(1)}});
+    SyncOk(b);
     SyncOk(a); // upgrades first, as every start does
     SyncOk(b);
-    EXPECT_TRUE(Rows(b, task).value("TEMPLATE").contains("StartDT=i:-2209129200"));
-    EXPECT_TRUE(Rows(b, task).value("TEMPLATE").contains("EndDT=i:-2209123800"));
+    for (const char* key : {"TEMPLATE", "RENAMED", "REMOVED"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(Rows(b, task).value(key).contains("StartDT=i:-2209129200"));
+        EXPECT_TRUE(Rows(b, task).value(key).contains("EndDT=i:-2209123800"));
+    }
+    for (TSyncFolder* f : {&a, &b}) {
+        EXPECT_TRUE(Rows(*f, task).value("RENAMED").contains("Subject=t:晨跑三公里")) << f->Path().toStdString();
+        EXPECT_TRUE(Rows(*f, task).value("REMOVED").contains("DeleteFlag=i:1")) << f->Path().toStdString();
+    }
     EXPECT_TRUE(Rows(b, diary).value("DIARY").contains("DiaryDT=i:-14182940"));
     EXPECT_EQ(Rows(a, task), Rows(b, task));
     // Once: A's rows settle and stay so.

@@ -272,6 +272,7 @@ bool TDataMgrContactCategory::SaveSubject(bool cloudAccount, const QString& cont
     edit.EditCache();
     edit.FSubject->SetAsString(subject);
     edit.PostCache();
+    edit.SetWriteColumns({QStringLiteral("Subject")});
     edit.SaveContactCategoryEdit(this);
     if (LocateContactCategory(cloudAccount, contactCategoryID)) {
         TMemDataUpdateGuard update(*FMemData);
@@ -381,6 +382,7 @@ bool TDataMgrContactCategory::SetParentIDOrderIndex(bool cloudAccount, const QSt
     edit.FParentID->SetAsString(topLevel ? AccountRootID(cloudAccount) : parentID);
     edit.FOrderIndex->SetAsInteger(orderIndex);
     edit.PostCache();
+    edit.SetWriteColumns({QStringLiteral("ParentID"), QStringLiteral("OrderIndex")});
     edit.SaveContactCategoryEdit(this);
     if (LocateContactCategory(cloudAccount, contactCategoryID)) {
         TMemDataUpdateGuard update(*FMemData);

@@ -133,7 +133,7 @@ void TFormMgrContactCategoryEdit::SaveContactCategoryEdit(const TDataMgrBase* ow
     FUpdateDT->SetAsDateTime(SecondsToDateTime(TSQLiteBase::GetNowSeconds()));
     FClientModify->SetAsBoolean(true);
     FMemData->Post();
-    TSQLiteContactCategory(&TaskDatabase(CloudAccount())).SaveContactCategoryEdit(Data());
+    TSQLiteContactCategory(&TaskDatabase(CloudAccount())).SaveContactCategoryEdit(Data(), FWriteColumns);
     Center().NotifySyncUpdateContactCategory(ownerDataMgr, this);
 }
 

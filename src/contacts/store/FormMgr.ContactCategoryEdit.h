@@ -47,6 +47,9 @@ public:
     // Writes the row and announces it (ownerDataMgr, the announcer, is not
     // told).
     void SaveContactCategoryEdit(const TDataMgrBase* ownerDataMgr);
+    // The columns the operation sets, whatever they held (a name typed
+    // again as it was): written as the user's even where unchanged.
+    void SetWriteColumns(const QStringList& columns) { FWriteColumns = columns; }
 
     // The row into edit mode / posted; nothing reaches the database.
     void EditCache();
@@ -98,4 +101,5 @@ protected:
 
 private:
     TEditFormState FEditFormState = efsNew;
+    QStringList FWriteColumns;
 };

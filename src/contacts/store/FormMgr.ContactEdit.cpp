@@ -6,6 +6,7 @@
 #include "contacts/store/SQLite.ContactImage.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
@@ -96,6 +97,7 @@ void TFormMgrContactEdit::StartRecord(TEditFormState editFormState)
     FImageFileName.clear();
     FNewImageFileName.clear();
     FLoadImageFile = false;
+    FSet.clear();
     FMemData->Append();
 }
 
@@ -240,6 +242,12 @@ void TFormMgrContactEdit::PhotoStored()
         FImageFileName = FNewImageFileName;
 }
 
+void TFormMgrContactEdit::MarkSet(TContactField field)
+{
+    if (!FSet.contains(field))
+        FSet << field;
+}
+
 void TFormMgrContactEdit::WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs, unsigned tables)
 {
     if (!HasRecord())
@@ -253,6 +261,12 @@ void TFormMgrContactEdit::WriteContact(TDMSQLite& db, const QStringList* contact
     FMemData->Post();
     const TContactEditData data = EditData();
     TSQLiteContact(&db).SaveContactEdit(data, tables);
+    for (const TContactField field : FSet) {
+        const TContactColumn& column = ContactField(field);
+        if (tables & ContactTableBit(column.Table))
+            FieldChanges::RecordKeyed(db.SQLiteConnection(), ContactTableName(column.Table), QStringLiteral("ContactID"),
+                                      data.ContactID(), {column.Name});
+    }
     if (PhotoPending())
         TSQLiteContactImage(&db).SaveContactEdit(data.ContactID(), FNewImageFileName);
     if (contactCategoryIDs)
@@ -272,6 +286,7 @@ void TFormMgrContactEdit::Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate
         RestoreState(saved);
         throw;
     }
+    FSet.clear();
     PhotoStored();
     if (syncUpdate)
         Announce(later, [this, ownerDataMgr] { ContactDataCenter().NotifySyncUpdateContact(ownerDataMgr, this); });
@@ -338,6 +353,7 @@ void TFormMgrContactEdit::SetDeleteFlag(bool cloudAccount, const QString& contac
     FMemData->Edit();
     Field(cfDeleteFlag)->SetAsInteger(deleteFlag);
     FMemData->Post();
+    MarkSet(cfDeleteFlag);
     Save(nullptr, true, nullptr, later);
 }
 
@@ -366,7 +382,12 @@ void TFormMgrContactEdit::WriteDeleteFlag(TSQLiteContact& contact, const QString
     data->SetInteger(cfDeleteFlag, deleteFlag);
     data->SetDate(cfUpdateDT, NowDateTime());
     data->SetFlag(cfClientModify, true);
+    TDMSQLiteTransaction transaction(*contact.DMSQLite());
     contact.SaveContactEdit(*data);
+    // The user's, whatever the flag held.
+    FieldChanges::RecordKeyed(contact.DMSQLite()->SQLiteConnection(), QStringLiteral("ContactMain"),
+                              QStringLiteral("ContactID"), contactID, {QStringLiteral("DeleteFlag")});
+    transaction.Commit();
 }
 
 void TFormMgrContactEdit::AnnounceContacts(const TDataMgrBase* ownerDataMgr, bool cloudAccount,

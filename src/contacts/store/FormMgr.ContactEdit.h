@@ -81,6 +81,11 @@ public:
 
     void EditCache();
     void PostCache();
+    // The user set the field in a window (a value chosen or typed, whatever
+    // the field held, the very value it held among them): the next save
+    // records it as set by the user (FieldChanges::Record), not only where
+    // its value changed.
+    void MarkSet(TContactField field);
 
     // ---- writes
     void SaveContactEdit(const TDataMgrBase* ownerDataMgr, bool syncUpdate);
@@ -177,4 +182,6 @@ private:
     QString FImageFileName;
     QString FNewImageFileName;
     bool FLoadImageFile = false;
+    // The fields MarkSet named since the last save.
+    QList<TContactField> FSet;
 };

@@ -172,9 +172,13 @@ void TSQLiteContactCategory::WriteRow(const TContactCategoryRow& data, const QVa
     transaction.Commit();
 }
 
-void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryRow& data)
+void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryRow& data, const QStringList& set)
 {
+    TDMSQLiteTransaction transaction(*FDMSQLite);
     PostSQLite(data);
+    FieldChanges::RecordKeyed(FDMSQLite->SQLiteConnection(), QStringLiteral("ContactCategory"),
+                              QStringLiteral("ContactCategoryID"), data.ContactCategoryID, set);
+    transaction.Commit();
 }
 
 void TSQLiteContactCategory::PostSQLite(const TContactCategoryRow& data)
@@ -342,7 +346,9 @@ void TSQLiteContactCategory::IncOrderIndex(const QString& parentID, int orderInd
         int OrderIndex;
     };
     std::vector<TShift> rows;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The siblings make room for what the user drops: their new places are
+    // the program's.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Stream(QStringLiteral("SELECT ContactCategoryID, OrderIndex FROM ContactCategory WHERE ") + condition +
                QStringLiteral(" ORDER BY OrderIndex, rowid"),
            params, [&](Platform::TSqlStatement& st) {
@@ -403,6 +409,9 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                if (st.ColumnType(2) != Platform::TSqlStatement::SqlInteger || st.ColumnInt64(2) != place)
                    rows.push_back({st.ColumnText(0), place});
            });
+    // Nothing to place writes nothing: a start leaves the file as it was.
+    if (rows.empty())
+        return 0;
     // Every installation that holds the same siblings places them alike
     // (siblings that share a place in the order of their keys): upkeep of
     // this copy, not a change of the user's to send.

@@ -53,7 +53,9 @@ public:
     // ------------------------------------------------------------- writes
     // Writes the row: efsNew inserts, efsEdit updates (inserts when the row
     // is gone). Stamped as a local change.
-    void SaveContactCategoryEdit(const TContactCategoryRow& data);
+    // set: the columns the user set, whatever they held (recorded so,
+    // FieldChanges::Record); what else changed is recorded as it changed.
+    void SaveContactCategoryEdit(const TContactCategoryRow& data, const QStringList& set = {});
     // The same write for a row read from this table (UpdateDT, ClientModify
     // stamped locally).
     void PostSQLite(const TContactCategoryRow& data);

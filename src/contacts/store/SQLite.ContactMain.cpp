@@ -1,6 +1,7 @@
 #include "contacts/store/SQLite.ContactMain.h"
 
 #include "core/ClientDataChange.h"
+#include "core/FieldChanges.h"
 
 void TSQLiteContactMain::LoadContactMain()
 {
@@ -20,10 +21,15 @@ void TSQLiteContactMain::LoadRecycleContactMain()
 
 int TSQLiteContactMain::DeleteContact(const QString& contactID)
 {
+    TDMSQLiteTransaction transaction(*FDMSQLite);
     const int changed =
         Exec(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 1, UpdateDT = :UpdateDT, ClientModify = 1 "
                             "WHERE ContactID = :ContactID"),
              {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}, {QStringLiteral("ContactID"), contactID}});
+    // The user's removal, whatever the flag held.
+    FieldChanges::RecordKeyed(FDMSQLite->SQLiteConnection(), QStringLiteral("ContactMain"), QStringLiteral("ContactID"),
+                              contactID, {QStringLiteral("DeleteFlag")});
+    transaction.Commit();
     MarkClientDataChange();
     return changed;
 }

@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 
 TContactFieldsPage::TContactFieldsPage(QWidget* AOwner) : TContactEditPage(AOwner)
@@ -32,6 +33,24 @@ void TContactFieldsPage::Changed()
         FOnChange();
 }
 
+void TContactFieldsPage::Touch(const QObject* AControl)
+{
+    if (!FFilling)
+        FTouched.insert(AControl);
+}
+
+void TContactFieldsPage::Watch(QLineEdit* AEdit)
+{
+    connect(AEdit, &QLineEdit::textEdited, this, [this, AEdit] { Touch(AEdit); });
+}
+
+void TContactFieldsPage::Watch(QComboBox* ABox)
+{
+    connect(ABox, qOverload<int>(&QComboBox::activated), this, [this, ABox] { Touch(ABox); });
+    if (ABox->lineEdit())
+        connect(ABox->lineEdit(), &QLineEdit::textEdited, this, [this, ABox] { Touch(ABox); });
+}
+
 QWidget* TContactFieldsPage::AddField(int ARow, int APair, const char* AName, TCaption ACaption,
                                       TContactField AField, int APickList)
 {
@@ -40,6 +59,7 @@ QWidget* TContactFieldsPage::AddField(int ARow, int APair, const char* AName, TC
     if (APickList < 0) {
         auto* edit = new QLineEdit(this);
         connect(edit, &QLineEdit::textEdited, this, &TContactFieldsPage::Changed);
+        Watch(edit);
         control = edit;
     } else {
         auto* box = new TPopupComboBox(this);
@@ -48,6 +68,7 @@ QWidget* TContactFieldsPage::AddField(int ARow, int APair, const char* AName, TC
                 ReplaceComboItems(box, c->GetContactPickList(TContactPickList(APickList)));
         };
         connect(box, &QComboBox::editTextChanged, this, &TContactFieldsPage::Changed);
+        Watch(box);
         control = box;
     }
     control->setObjectName(QLatin1String(AName));
@@ -69,6 +90,7 @@ void TContactFieldsPage::AddAddress(int ARow, const QString& ACaption, const std
         auto* box = new TPopupComboBox(region);
         box->setObjectName(QLatin1String(names[i]));
         connect(box, &QComboBox::editTextChanged, this, &TContactFieldsPage::Changed);
+        Watch(box);
         row->addWidget(box, 1);
         cascade.Boxes[size_t(i)] = box;
         FEntries.push_back({box, nullptr, {}, AFields[size_t(i)], -1});
@@ -82,6 +104,7 @@ void TContactFieldsPage::AddAddress(int ARow, const QString& ACaption, const std
     auto* street = new QLineEdit(this);
     street->setObjectName(QStringLiteral("edtAddress"));
     connect(street, &QLineEdit::textEdited, this, &TContactFieldsPage::Changed);
+    Watch(street);
     FEntries.push_back({street, nullptr, {}, AFields[5], -1});
     FGrid->addWidget(label, ARow, 0, Qt::AlignRight);
     FGrid->addWidget(region, ARow, 1, 1, 3);
@@ -98,6 +121,7 @@ QWidget* TContactFieldsPage::Control(TContactField AField) const
 
 void TContactFieldsPage::ShowContact()
 {
+    FTouched.clear();
     for (const TEntry& e : FEntries)
         if (e.Label && e.Caption)
             e.Label->setText(e.Caption(gContactOptions));
@@ -135,7 +159,12 @@ void TContactFieldsPage::SaveContact()
         TMemField* field = FContactEdit->Field(e.Field);
         if (field->AsString() != text || (field->IsNull() && !text.isEmpty()))
             field->SetAsString(text);
+        // What the user typed or chose is theirs, whatever the field held.
+        if (FTouched.contains(e.Control))
+            FContactEdit->MarkSet(e.Field);
         if (center && e.PickList >= 0 && !IsBlankStr(text))
             center->AddContactPickListValue(TContactPickList(e.PickList), text);
     }
+    // Noted in the buffer: the page starts afresh.
+    FTouched.clear();
 }

@@ -10,6 +10,7 @@
 #include "core/DataMgr.Center.h"
 #include "forms/Frame.BaseFrame.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -17,8 +18,10 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QWidget;
 class TFormMgrContactEdit;
 class TGlobalCity;
@@ -73,6 +76,11 @@ protected:
     bool FFilling = false;
 
 private:
+    // The user typed into or chose in the control: its field is the
+    // user's at the next save, whatever it then holds.
+    void Touch(const QObject* AControl);
+    void Watch(QLineEdit* AEdit);
+    void Watch(QComboBox* ABox);
     struct TEntry {
         QWidget* Control;
         QLabel* Label;
@@ -81,6 +89,7 @@ private:
         int PickList;
     };
     std::vector<TEntry> FEntries;
+    QSet<const QObject*> FTouched;
     QGridLayout* FGrid;
     std::unique_ptr<TGlobalCity> FGlobalCity;
 };

@@ -281,13 +281,22 @@ TFamContactNormalEdit::TFamContactNormalEdit(QWidget* AOwner) : TFamBase(AOwner)
     cbbCounty->OnInitPopup = [this] { cbbCountyPropertiesInitPopup(); };
     cbbPostCode->OnInitPopup = [this] { cbbPostCodePropertiesInitPopup(); };
 
-    // Every user change raises the frame's change signal.
+    // Every user change raises the frame's change signal, and notes the
+    // control the user typed into or chose in (the user's own signals, not
+    // those a fill raises too).
     for (QLineEdit* e : findChildren<QLineEdit*>())
-        if (!qobject_cast<QComboBox*>(e->parentWidget()) && e->parent() == this)
+        if (!qobject_cast<QComboBox*>(e->parentWidget()) && e->parent() == this) {
             connect(e, &QLineEdit::textEdited, this, &TFamContactNormalEdit::Changed);
-    for (TPopupComboBox* c : findChildren<TPopupComboBox*>())
+            connect(e, &QLineEdit::textEdited, this, [this, e] { Touch(e); });
+        }
+    for (TPopupComboBox* c : findChildren<TPopupComboBox*>()) {
         connect(c, &QComboBox::editTextChanged, this, &TFamContactNormalEdit::Changed);
+        connect(c, qOverload<int>(&QComboBox::activated), this, [this, c] { Touch(c); });
+        if (c->lineEdit())
+            connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, c] { Touch(c); });
+    }
     connect(ibbStar, qOverload<int>(&QComboBox::activated), this, &TFamContactNormalEdit::Changed);
+    connect(ibbStar, qOverload<int>(&QComboBox::activated), this, [this] { Touch(ibbStar); });
     connect(deBirthday, &QDateEdit::dateChanged, this, &TFamContactNormalEdit::Changed);
     connect(chbCnCalendar, &QCheckBox::toggled, this, &TFamContactNormalEdit::Changed);
     connect(chbBirthdayRemind, &QCheckBox::toggled, this, &TFamContactNormalEdit::Changed);
@@ -307,6 +316,12 @@ void TFamContactNormalEdit::Changed()
 {
     if (!FFilling && FOnChange)
         FOnChange();
+}
+
+void TFamContactNormalEdit::Touch(const QObject* AControl)
+{
+    if (!FFilling)
+        FTouched.insert(AControl);
 }
 
 int TFamContactNormalEdit::AddressKind() const
@@ -333,6 +348,7 @@ void TFamContactNormalEdit::ShowContactNormal()
         lblUser1->setText(o->User1Caption);
         lblUser2->setText(o->User2Caption);
     }
+    FTouched.clear();
     if (!FContactEdit || !FContactEdit->HasRecord())
         return;
     TFillingScope filling(FFilling);
@@ -398,9 +414,16 @@ void TFamContactNormalEdit::SaveAddress(int AKind)
 {
     const TContactField* fields = AKind == 1 ? CompanyFields : HomeFields;
     QComboBox* boxes[] = {cbbCountry, cbbProvince, cbbCity, cbbCounty, cbbPostCode};
-    for (int i = 0; i < 5; ++i)
+    const auto set = [this, fields](int AIndex, const QObject* AControl) {
+        if (FTouched.remove(AControl))
+            FContactEdit->MarkSet(fields[AIndex]);
+    };
+    for (int i = 0; i < 5; ++i) {
         PutText(FContactEdit->Field(fields[i]), boxes[i]->currentText());
+        set(i, boxes[i]);
+    }
     PutText(FContactEdit->Field(fields[5]), edtAddress->text());
+    set(5, edtAddress);
 }
 
 void TFamContactNormalEdit::SaveContactNormal()
@@ -408,27 +431,42 @@ void TFamContactNormalEdit::SaveContactNormal()
     if (!FContactEdit || !FContactEdit->HasRecord())
         return;
     TFormMgrContactEdit& e = *FContactEdit;
-    PutText(e.Field(cfFirstName), edtFirstName->text());
-    PutText(e.Field(cfLastName), edtLastName->text());
-    PutText(e.Field(cfFullName), cbbFullName->currentText());
-    PutText(e.Field(cfNickName), edtNickName->text());
+    // A value the user typed or chose is theirs, whatever the field held.
+    const auto set = [this, &e](TContactField AField, const QObject* AControl) {
+        if (FTouched.contains(AControl))
+            e.MarkSet(AField);
+    };
+    const auto put = [&](TContactField AField, QLineEdit* AEdit) {
+        PutText(e.Field(AField), AEdit->text());
+        set(AField, AEdit);
+    };
+    const auto putBox = [&](TContactField AField, QComboBox* ABox) {
+        PutText(e.Field(AField), ABox->currentText());
+        set(AField, ABox);
+    };
+    put(cfFirstName, edtFirstName);
+    put(cfLastName, edtLastName);
+    putBox(cfFullName, cbbFullName);
+    put(cfNickName, edtNickName);
     // A stored value outside the list shows as no item and stays.
     const int star = ibbStar->currentIndex();
     if (star >= 0 && (e.Field(cfStar)->IsNull() || e.Field(cfStar)->AsInteger() != star))
         e.Field(cfStar)->SetAsInteger(star);
-    PutText(e.Field(cfCompany), cbbCompany->currentText());
-    PutText(e.Field(cfDepartment), cbbDepartment->currentText());
-    PutText(e.Field(cfJobTitle), cbbJobTitle->currentText());
-    PutText(e.Field(cfDisplayName), cbbDisplayAs->currentText());
-    PutText(e.Field(cfTag), cbbTag->currentText());
-    PutText(e.Field(cfMobilePhone), edtMobilePhone->text());
-    PutText(e.Field(cfMainPhone), edtMainPhone->text());
-    PutText(e.Field(cfCompanyPhone), edtCompanyPhone->text());
-    PutText(e.Field(cfHomePhone), edtHomePhone->text());
-    PutText(e.Field(cfCompanyEmail), edtCompanyEmail->text());
-    PutText(e.Field(cfPersonEmail), edtPersonEmail->text());
-    PutText(e.Field(cfIM1Value), edtQQ->text());
-    PutText(e.Field(cfIM2Value), edtWeChat->text());
+    if (star >= 0)
+        set(cfStar, ibbStar);
+    putBox(cfCompany, cbbCompany);
+    putBox(cfDepartment, cbbDepartment);
+    putBox(cfJobTitle, cbbJobTitle);
+    putBox(cfDisplayName, cbbDisplayAs);
+    putBox(cfTag, cbbTag);
+    put(cfMobilePhone, edtMobilePhone);
+    put(cfMainPhone, edtMainPhone);
+    put(cfCompanyPhone, edtCompanyPhone);
+    put(cfHomePhone, edtHomePhone);
+    put(cfCompanyEmail, edtCompanyEmail);
+    put(cfPersonEmail, edtPersonEmail);
+    put(cfIM1Value, edtQQ);
+    put(cfIM2Value, edtWeChat);
     const QDateTime stored = e.Field(cfBirthday)->AsDateTime();
     if (deBirthday->IsEmpty()) {
         if (!e.Field(cfBirthday)->IsNull())
@@ -443,11 +481,13 @@ void TFamContactNormalEdit::SaveContactNormal()
     const int days = sePreDaysBirthdayRemind->value();
     if (e.Field(cfPreDaysBirthdayRemind)->IsNull() ? days != 0 : e.Field(cfPreDaysBirthdayRemind)->AsInteger() != days)
         e.Field(cfPreDaysBirthdayRemind)->SetAsInteger(days);
-    PutText(e.Field(cfAssistantName), edtAssistantName->text());
-    PutText(e.Field(cfAssistantPhone), edtAssistantPhone->text());
+    put(cfAssistantName, edtAssistantName);
+    put(cfAssistantPhone, edtAssistantPhone);
     SaveAddress(FShownAddress);
-    PutText(e.Field(cfUser1), edtUser1->text());
-    PutText(e.Field(cfUser2), edtUser2->text());
+    put(cfUser1, edtUser1);
+    put(cfUser2, edtUser2);
+    // Noted in the buffer: the page starts afresh.
+    FTouched.clear();
     if (TDataMgrCenter* c = DataMgrCenter()) {
         if (!IsBlankStr(cbbCompany->currentText()))
             c->AddCompany(cbbCompany->currentText());

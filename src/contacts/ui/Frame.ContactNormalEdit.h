@@ -31,6 +31,7 @@
 #include "forms/TypedComboBox.h"
 
 #include <QComboBox>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -122,6 +123,10 @@ public:
 private:
     void AttachChange(bool AAttach);
     void Changed();
+    // The user typed into or chose in the control (not a fill of the
+    // program's): its field is the user's at the next save, whatever it
+    // then holds.
+    void Touch(const QObject* AControl);
     void ShowAddress(int AKind);
     void SaveAddress(int AKind);
     void ShowPhoto();
@@ -131,4 +136,7 @@ private:
     std::unique_ptr<TGlobalCity> FGlobalCity;
     bool FFilling = false;
     int FShownAddress = 0;
+    // The controls the user typed into or chose in since the page was last
+    // written into the buffer.
+    QSet<const QObject*> FTouched;
 };

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
@@ -89,7 +90,13 @@ TDatabaseProblem DatabaseProblem(const QString& path, bool cloudAccount, void (*
         // journal on disk would only cost time.
         db.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
         upgrading = true;
+        // The record of what changes here is there before the upgrade
+        // marks rows to go up, as at every start (DataMgr.Center.h).
+        if (cloudAccount)
+            FieldChanges::Ensure(db);
         upgrade(db);
+        if (cloudAccount)
+            FieldChanges::Ensure(db);
         return {};
     } catch (const std::exception& e) {
         return ProblemOf(e, upgrading);
@@ -263,7 +270,11 @@ TBackupVerdict TBackupChecker::Check(const TBackupCheckJob& job, TBackupCheckSta
                 // The copy reaches the disk when it is staged; until then a
                 // journal on disk would only cost time.
                 task.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+                if (job.CloudAccount)
+                    FieldChanges::Ensure(task);
                 UpgradeTaskDatabase(task);
+                if (job.CloudAccount)
+                    FieldChanges::Ensure(task);
                 if (!job.DeviceTag.isEmpty())
                     TSQLiteGlobalConfig(&task).SaveDeviceTag(job.DeviceTag, job.MacAddress);
             } catch (const std::exception& e) {

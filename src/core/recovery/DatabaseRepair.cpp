@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
@@ -315,6 +316,10 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             create(object);
             tables << object.Name;
         }
+        // Every write of the rebuild is the repair's own, whatever triggers
+        // the file has by then: nothing of it is recorded as a change of
+        // this installation's (the record of changes is copied as it was).
+        FieldChanges::TWriteOrigin quiet(to, FieldChanges::TOrigin::Quiet);
         qint64 rows = 0;
         Platform::TSqlStatement pages(to, QStringLiteral("PRAGMA page_count"));
         Repair::TCopyHooks hooks;
@@ -419,6 +424,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         // brings its own).
         if (FKeepRecord)
             RepairedCloudRows::Follow(to);
+        quiet.Commit();
         to.ExecScript(QStringLiteral("PRAGMA user_version = %1; PRAGMA application_id = %2; COMMIT;")
                           .arg(userVersion)
                           .arg(applicationId));
@@ -470,7 +476,8 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         // what the repair gave may be new, with the triggers that keep it.
         const QString record = RepairedCloudRows::TableName();
         const auto ofRecord = [&record](const TObject& o) {
-            return o.Table == record || (o.Type == QLatin1String("trigger") && RepairedCloudRows::Follows(o.Name));
+            return o.Table == record || o.Table == QLatin1String(FieldChanges::WriterTable) ||
+                   (o.Type == QLatin1String("trigger") && RepairedCloudRows::Follows(o.Name));
         };
         for (const TObject& o : objects)
             if (!o.Name.startsWith(QLatin1String("sqlite_stat")) && !ofRecord(o))

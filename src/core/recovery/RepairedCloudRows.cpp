@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "core/recovery/DatabaseRepair.h"
 #include "core/recovery/RepairValue.h"
 #include "core/texts/FormatText.h"
@@ -304,6 +305,9 @@ void Follow(Platform::TSqlDatabase& db)
 {
     if (!Exists(db))
         return;
+    // The triggers ask who writes (a file of an older build may lack the
+    // table the writer's origin is told through).
+    FieldChanges::EnsureWriter(db);
     // The listed columns by table.
     std::map<QString, QStringList> listed;
     {
@@ -336,7 +340,10 @@ void Follow(Platform::TSqlDatabase& db)
         // installation cannot be told from the synchronisation's.
         if (!has(QStringLiteral("ClientModify")))
             continue;
-        const QString local = QStringLiteral("NEW.ClientModify = 1");
+        // A write of this installation's user's: not the synchronisation's
+        // (ClientModify 0), nor the program's own upkeep (a scope of its
+        // origin, FieldChanges::TWriteOrigin).
+        const QString local = QStringLiteral("NEW.ClientModify = 1 AND ") + FieldChanges::WriteIsTheUsers();
         Platform::TSqlStatement(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON %2 WHEN %3 BEGIN "
                                                    "DELETE FROM %4 WHERE %5; END")
                                         .arg(TriggerName(QStringLiteral("Insert"), table), t, local, Table, row("NEW")))
@@ -347,8 +354,8 @@ void Follow(Platform::TSqlDatabase& db)
             const QString entry = row("NEW") + QStringLiteral(" AND ColumnName = ") + Literal(column);
             const QString c = Repair::Quoted(column);
             Platform::TSqlStatement(
-                db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 WHEN %4 AND OLD.%2 IS NOT "
-                                   "NEW.%2 BEGIN "
+                db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 WHEN OLD.%2 IS NOT NEW.%2 "
+                                   "AND %4 BEGIN "
                                    "UPDATE %5 SET NothingRead = 0 WHERE %6 AND EXISTS (SELECT 1 FROM %5 WHERE %7 AND "
                                    "ValueName <> ''); "
                                    "DELETE FROM %5 WHERE %7; END")
@@ -375,54 +382,18 @@ void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QStri
     Platform::TSqlStatement(db, QStringLiteral("DELETE FROM %1 WHERE %2 AND %3").arg(Table, these, listed)).Execute();
 }
 
-namespace {
-
-// What the record held of the rows a derived fill writes, as it was before
-// the write.
-const QString Before = QStringLiteral("temp.RepairedCloudRowsBefore");
-
-} // namespace
-
-TDerivedFill::TDerivedFill(Platform::TSqlDatabase& db, const QString& table, const QString& keys,
-                           const QStringList& columns)
-    : FDb(db), FTable(table), FColumns(columns)
+void SettleWrittenRows(Platform::TSqlDatabase& db, const QString& table, const QString& rowids,
+                       const QStringList& columns)
 {
     if (columns.isEmpty() || !Exists(db))
         return;
-    FActive = true;
-    db.ExecScript(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS RepairedCloudRowsBefore AS SELECT * FROM main.%1 WHERE 0; "
-                                 "DELETE FROM %2;")
-                      .arg(Table, Before));
-    Platform::TSqlStatement(db, QStringLiteral("INSERT INTO %1 SELECT * FROM main.%2 WHERE TableName = %3 AND RowKey IN (%4)")
-                                    .arg(Before, Table, Literal(table), keys))
-        .Execute();
-}
-
-void TDerivedFill::Keep()
-{
-    if (!FActive)
+    const QString key = KeyColumn(Columns(db, table));
+    if (key.isEmpty())
         return;
-    FActive = false;
-    QStringList names;
-    for (const QString& c : FColumns)
-        names << Literal(c);
-    const QString derived = QStringLiteral("ColumnName IN (%1)").arg(names.join(QStringLiteral(", ")));
-    // The entries of the derived values, as they were.
-    Platform::TSqlStatement(FDb, QStringLiteral("INSERT OR IGNORE INTO main.%1 SELECT * FROM %2 WHERE %3")
-                                      .arg(Table, Before, derived))
-        .Execute();
-    // Something read of a row of which nothing was only where a value the
-    // user sees was written by the write's own choice (its entry settled),
-    // not by a fill.
-    Platform::TSqlStatement(
-        FDb, QStringLiteral("UPDATE main.%1 SET NothingRead = CASE WHEN EXISTS (SELECT 1 FROM %2 AS S WHERE S.RowKey = "
-                            "%1.RowKey AND S.ValueName <> '' AND NOT (S.%4) AND NOT EXISTS (SELECT 1 FROM main.%1 AS N "
-                            "WHERE N.TableName = S.TableName AND N.RowKey = S.RowKey AND N.ColumnName = S.ColumnName)) "
-                            "THEN 0 ELSE 1 END WHERE TableName = %3 AND RowKey IN (SELECT B.RowKey FROM %2 AS B WHERE "
-                            "B.NothingRead <> 0)")
-                 .arg(Table, Before, Literal(FTable), derived))
-        .Execute();
-    Platform::TSqlStatement(FDb, QStringLiteral("DELETE FROM %1").arg(Before)).Execute();
+    SettleWritten(db, table,
+                  QStringLiteral("SELECT CAST(%1 AS TEXT) FROM %2 WHERE rowid IN (%3)")
+                      .arg(Repair::Quoted(key), Repair::Quoted(table), rowids),
+                  columns);
 }
 
 void FollowOpened(Platform::TSqlDatabase& db)
@@ -434,16 +405,30 @@ void FollowOpened(Platform::TSqlDatabase& db)
         if (!listed.Step())
             return;
     }
+    const QString prefix = Table + QLatin1Char(':');
+    // The triggers there: none (a build whose record did not follow the
+    // writes), or some that take any local write for the user's (a build
+    // whose triggers did not ask who writes), which are made anew.
+    QStringList followed;
+    bool stale = false;
     {
-        const QString prefix = Table + QLatin1Char(':');
-        Platform::TSqlStatement followed(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND "
-                                                            "substr(name, 1, ?) = ? LIMIT 1"));
-        followed.BindInt64(1, prefix.size());
-        followed.BindText(2, prefix);
-        if (followed.Step())
-            return;
+        const QString asks = QLatin1String(FieldChanges::WriterTable);
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                                      "substr(name, 1, ?) = ?"));
+        st.BindInt64(1, prefix.size());
+        st.BindText(2, prefix);
+        while (st.Step()) {
+            const QString name = st.ColumnText(0);
+            followed << name;
+            if (!name.startsWith(prefix + QStringLiteral("Delete:")) && !st.ColumnText(1).contains(asks))
+                stale = true;
+        }
     }
+    if (!followed.isEmpty() && !stale)
+        return;
     Platform::TSqlTransaction transaction(db);
+    for (const QString& name : followed)
+        db.ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(Repair::Quoted(name)));
     Follow(db);
     transaction.Commit();
 }

@@ -21,9 +21,12 @@
 //
 // What the user wrote since is recorded where it is written, never told
 // from how a value looks: triggers of the file (Follow) settle a value
-// that a write of this installation changes, and a write that sets a value
-// whatever it was (the very value the repair gave among them) settles it
-// itself (SettleWritten); whatever the record still lists is the repair's.
+// that a write of this installation's user changes, and a write that sets
+// a value whatever it was (the very value the repair gave among them)
+// settles it itself (FieldChanges::Record, SettleWritten). The program's
+// own writes (upkeep, what it fills from the user's command: a scope of
+// FieldChanges::TWriteOrigin) and the synchronisation's settle nothing:
+// whatever the record still lists is the repair's.
 //
 // The synchronisation (sync/CloudSync.Run.h) reads it from the local
 // databases; before anything goes up it fetches every row the server
@@ -116,55 +119,43 @@ void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report);
 
 // Makes the record follow the writes of the rows it lists (triggers in the
 // file, made where missing; nothing without a record): a write of this
-// installation (one that leaves ClientModify 1: the table classes, the
-// editors, a conversion, an import, a script, whatever connection it comes
-// from) that changes a listed value settles it, the user's now; where the
-// value is one the user sees, the row is no longer one of which nothing
-// was read. A row written anew under a listed key is settled; a row
-// removed takes its entries along. The synchronisation's own writes leave
-// ClientModify 0 and settle nothing. A write that stores a row whole names
+// installation's user's (one that leaves ClientModify 1 outside any scope
+// of the program's own origin, FieldChanges::TWriteOrigin: the editors,
+// the lists, the task table's commands, an import, a script, whatever
+// connection it comes from) that changes a listed value settles it, the
+// user's now; where the value is one the user sees, the row is no longer
+// one of which nothing was read. A row written anew under a listed key by
+// the user is settled; a row removed, by whatever, takes its entries
+// along. The program's own writes (renumbering, the recurrence pass, an
+// upgrade, the dates a completion fills) and the synchronisation's
+// (ClientModify 0) settle nothing. A write that stores a row whole names
 // every column, so a statement that names a column tells nothing: only
 // what it changed counts here, and a write that sets a value whatever it
-// was (the very value the repair gave among them) says so (SettleWritten).
-// Inside the rebuild's transaction, after the file's own triggers.
+// was (the very value the repair gave among them) says so
+// (FieldChanges::Record). Makes the table the writer's origin is told
+// through where the file lacks it. Inside the rebuild's transaction, after
+// the file's own triggers.
 void Follow(Platform::TSqlDatabase& db);
 // Whether a trigger of the file is one of those Follow makes.
 bool Follows(const QString& trigger);
 
-// A local write set the columns of the rows of table whose own keys keys
-// selects (an SQL query or list of the file's, with no parameter), each to
-// a value the user chose, whatever it is: those values are the user's now
-// (as Follow settles a changed one). Nothing where the file has no record.
-// Inside the write's transaction.
+// A local write of the user's set the columns of the rows of table whose
+// own keys keys selects (an SQL query or list of the file's, with no
+// parameter), each to a value the user chose, whatever it is: those values
+// are the user's now (as Follow settles a changed one). Nothing where the
+// file has no record. Inside the write's transaction.
 void SettleWritten(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns);
-
-// A local write that fills columns from what the row holds (a date filled
-// where it is empty when a task is completed, a rate moved off 0 or 100):
-// where the record lists what was there as the repair's, the value filled
-// is derived from the repair's, not the user's, and its entry stays (the
-// synchronisation takes the server's); what else the write changed
-// settles as it does (Follow, SettleWritten), and the row counts as one of
-// which something was read only where one of those did. Made before the
-// write over the rows of table whose own keys keys selects (as
-// SettleWritten), Keep after it; both inside the write's transaction.
-// Nothing where the file has no record.
-class TDerivedFill {
-public:
-    TDerivedFill(Platform::TSqlDatabase& db, const QString& table, const QString& keys, const QStringList& columns);
-    void Keep();
-
-private:
-    Platform::TSqlDatabase& FDb;
-    QString FTable;
-    QStringList FColumns;
-    bool FActive = false;
-};
+// The same for the rows whose rowids rowids selects (FieldChanges::Record
+// calls it for the user's writes).
+void SettleWrittenRows(Platform::TSqlDatabase& db, const QString& table, const QString& rowids,
+                       const QStringList& columns);
 
 // Where a file was repaired by a build whose record did not follow the
-// writes (the record is there, its triggers are not), makes them
-// (Follow), in one transaction of its own; nothing where they are there
-// or where there is no record. For the program's opening of an account
-// database.
+// writes (the record is there, its triggers are not), or whose triggers
+// took any local write for the user's (they do not ask who writes), makes
+// them anew (Follow), in one transaction of its own; nothing where they
+// are there as Follow makes them or where there is no record. For the
+// program's opening of an account database.
 void FollowOpened(Platform::TSqlDatabase& db);
 
 // Repairs the file in place (TDatabaseRepair::Repair), with the record

@@ -2,6 +2,7 @@
 
 #include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
+#include "core/FieldChanges.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.KeyList.h"
 
@@ -42,6 +43,7 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
 {
     QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ");
     QVariantMap values;
+    QStringList set;
     for (const QString& column : columns) {
         if (!writable.contains(column))
             throw std::invalid_argument("A buffer made from a cache cannot write the column " + column.toStdString());
@@ -49,6 +51,7 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
             continue;
         sql += column + QStringLiteral(" = :") + column + QStringLiteral(", ");
         values.insert(column, params.value(column));
+        set << column;
     }
     sql += QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE ") + keyColumn + QStringLiteral(" = :") +
            keyColumn;
@@ -56,6 +59,10 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
     values.insert(keyColumn, params.value(keyColumn));
     TDMSQLiteTransaction transaction(db);
     const int changed = db.SQLExce(sql, values);
+    // The operation set them, whatever they held (the very value a repair
+    // gave among them): the user's.
+    if (changed > 0)
+        FieldChanges::RecordKeyed(db.SQLiteConnection(), table, keyColumn, params.value(keyColumn), set);
     transaction.Commit();
     return changed > 0;
 }

@@ -26,8 +26,9 @@ void WriteDocumentRow(TDMSQLite& db, const QString& table, const QStringList& co
 
 // Writes the named columns of the row of keyColumn's value (params hold
 // every value) with UpdateDT and ClientModify 1, in one transaction;
-// columns outside writable raise std::invalid_argument. Answers whether a
-// row was written.
+// columns outside writable raise std::invalid_argument. The columns are
+// recorded as set by the user, whatever they held (FieldChanges::Record).
+// Answers whether a row was written.
 bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& keyColumn,
                           const QStringList& writable, const QStringList& columns, const QVariantMap& params);
 

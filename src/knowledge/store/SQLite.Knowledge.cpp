@@ -517,7 +517,9 @@ int TSQLiteKnowledge::IncOrderIndex(const QString& parentID, int orderIndex, int
         return 0;
     params.insert(QStringLiteral("Count"), Int(count));
     params.insert(QStringLiteral("UpdateDT"), Int(GetNowSeconds()));
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The siblings make room for what the user drops: their new places are
+    // the program's.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Exec(QStringLiteral("UPDATE Knowledge SET OrderIndex = OrderIndex + :Count, UpdateDT = :UpdateDT, "
                         "ClientModify = 1 WHERE ") +
              condition,

@@ -1,5 +1,6 @@
 #include "tasks/store/SQLite.CirculateAttachment.h"
 
+#include "core/FieldChanges.h"
 #include "core/SQLite.KeyList.h"
 
 #include <QUuid>
@@ -74,7 +75,8 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID,
         read(QStringLiteral("SELECT HTMLAttachmentID, FileName, FileBlob FROM HTMLAttachment WHERE rowid = ?1"),
              imageRows);
 
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The recurrence pass's copies: the program's.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Program);
     Platform::TSqlStatement insertFile =
         Prepare(QStringLiteral("INSERT OR IGNORE INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, "
                                "FileBlob, AttachmentLink, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, "

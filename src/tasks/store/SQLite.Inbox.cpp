@@ -1,6 +1,7 @@
 #include "tasks/store/SQLite.Inbox.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/FieldChanges.h"
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -200,6 +201,7 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
                 it = nextOrderIndex.insert(group, GetMaxOrderIndex(group));
             return it.value()++;
         };
+        QList<QPair<QString, int>> places;
         for (const QString& key : rows) {
             QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
             if (!selected.contains(FoldedKey(key))) {
@@ -212,19 +214,29 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
             // Selected siblings line up one after the other at the end.
             params.insert(QStringLiteral("GTDType"), QVariant(qint64(selectedKind)));
             if (inPlace) {
-                params.insert(QStringLiteral("OrderIndex"),
-                              takeOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString()));
-                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, OrderIndex = :OrderIndex, "
-                                    "UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
-                     params);
-            } else {
-                params.insert(QStringLiteral("OrderIndex"), takeOrderIndex(parentID));
-                params.insert(QStringLiteral("ParentID"), newParent);
-                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, ParentID = :ParentID, "
-                                    "OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 "
+                places.append({key, takeOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString())});
+                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, UpdateDT = :UpdateDT, ClientModify = 1 "
                                     "WHERE TaskID = :TaskID"),
                      params);
+            } else {
+                places.append({key, takeOrderIndex(parentID)});
+                params.insert(QStringLiteral("ParentID"), newParent);
+                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, ParentID = :ParentID, "
+                                    "UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                     params);
             }
+        }
+        // Their places at the end are the program's, made for them: they
+        // give way to places the server holds from elsewhere.
+        if (!places.isEmpty()) {
+            FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
+            for (const auto& [key, orderIndex] : places)
+                Exec(QStringLiteral("UPDATE Task SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 "
+                                    "WHERE TaskID = :TaskID"),
+                     {{QStringLiteral("TaskID"), key},
+                      {QStringLiteral("OrderIndex"), orderIndex},
+                      {QStringLiteral("UpdateDT"), now}});
+            program.Commit();
         }
         keys = OpenRows(rows);
         transaction.Commit();

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/FieldChanges.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/TextTools.h"
 #include "platform/Clock.h"
@@ -275,7 +276,7 @@ private:
 
         const qint64 now = TSQLiteBase::GetNowSeconds();
         if (!FBatch)
-            FBatch.emplace(FDb);
+            FBatch.emplace(FDb, FieldChanges::TOrigin::Program);
         QStringList made;
         for (const TCirculateOccurrence& item : missing) {
             const qint64 created = CirculateOccurrenceCreated(item.Day);
@@ -414,24 +415,31 @@ private:
         st.Reset();
     }
 
+    // Inside the pass's scope: the last day goes up as the program's (the
+    // later of two installations' holds); the marks of the week are this
+    // installation's own bookkeeping, recorded nowhere.
     void WriteRule(const QString& taskID, const TTaskCirculatePlan& plan, qint64 now)
     {
-        QString sets;
-        QVariantMap params{{QStringLiteral("TaskID"), taskID}, {QStringLiteral("UpdateDT"), now}};
-        if (plan.LastCirculateDateChanged) {
-            sets += QStringLiteral("LastCirculateDate = :LastCirculateDate, ");
-            params.insert(QStringLiteral("LastCirculateDate"), DateTimeToSeconds(plan.LastCirculateDate));
-        }
+        if (plan.LastCirculateDateChanged)
+            FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET LastCirculateDate = :LastCirculateDate, UpdateDT = "
+                                       ":UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                        {{QStringLiteral("TaskID"), taskID},
+                         {QStringLiteral("UpdateDT"), now},
+                         {QStringLiteral("LastCirculateDate"), DateTimeToSeconds(plan.LastCirculateDate)}});
         if (plan.WeekCreatedChanged) {
+            FieldChanges::TWriteOrigin quiet(FDb, FieldChanges::TOrigin::Quiet);
+            QStringList marks;
+            QVariantMap values{{QStringLiteral("TaskID"), taskID}};
             const auto& columns = TaskCirculateWeekCreateColumns();
             for (int i = 0; i < 7; ++i) {
-                sets += columns[i] + QStringLiteral(" = :") + columns[i] + QStringLiteral(", ");
-                params.insert(columns[i], plan.WeekCreated[size_t(i)]);
+                marks << columns[i] + QStringLiteral(" = :") + columns[i];
+                values.insert(columns[i], plan.WeekCreated[size_t(i)]);
             }
+            FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + marks.join(QStringLiteral(", ")) +
+                            QStringLiteral(" WHERE TaskID = :TaskID"),
+                        values);
+            quiet.Commit();
         }
-        FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + sets +
-                        QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
-                    params);
     }
 
     // The views and the template list are told separately: one that fails
@@ -481,7 +489,9 @@ private:
         QStringList Keys;
         TTaskCirculatePlan Plan;
     };
-    std::optional<TDMSQLiteTransaction> FBatch;
+    // The pass's writes are the program's: the items and the rule's last
+    // date go up, and give way to what the server holds of them.
+    std::optional<FieldChanges::TWriteOrigin> FBatch;
     std::vector<TCommitted> FBatchRules;
     int FBatchItems = 0;
     std::unique_ptr<ITaskCirculateAttachments> FAttachments;

@@ -7,7 +7,6 @@
 #include "core/SQLite.KeyList.h"
 #include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
-#include "core/recovery/RepairedCloudRows.h"
 #include "tasks/store/TaskTableWalk.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -16,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -33,7 +33,6 @@ static_assert(ColumnTotal == TSQLiteTaskCursor::ColumnCount);
 // the rows an operation writes (the rows the query is then opened on).
 const QString ArgumentList = QStringLiteral("TaskArgumentKeys");
 const QString ChangedList = QStringLiteral("TaskChangedKeys");
-const QString FilledList = QStringLiteral("TaskFilledKeys");
 
 // Rows without a parent. A stored root key (written by older versions'
 // order-index shift) counts as none as well.
@@ -110,12 +109,18 @@ QString ChildrenCondition(const QString& parentID, QVariantMap& params)
     return QStringLiteral("ParentID = :ParentID");
 }
 
-// The columns assignments ("GTDType = 2, Status = :Status") set to a value
-// of the user's choosing, whatever was there: not those that adjust what
-// is there (an expression over the column itself: a date filled where it
-// is empty), which go to adjusted: derived from what was there, they are
-// the user's only where that was.
-QStringList SetColumns(const QString& assignments, QStringList* adjusted = nullptr)
+// An assignment list ("GTDType = 2, Status = :Status") in two parts: what
+// sets a column to a value of the command's choosing, whatever was there,
+// and what adjusts what is there (an expression over the column itself: a
+// date filled where it is empty), derived from what the row held.
+struct TAssignments {
+    QStringList Set, SetColumns;
+    QStringList Adjusted, AdjustedColumns;
+    // Holds for a row the adjusting part changes.
+    QString AdjustedChanges;
+};
+
+TAssignments SplitAssignments(const QString& assignments)
 {
     QStringList parts;
     int depth = 0;
@@ -131,7 +136,7 @@ QStringList SetColumns(const QString& assignments, QStringList* adjusted = nullp
             from = i + 1;
         }
     }
-    QStringList columns;
+    TAssignments split;
     for (const QString& part : parts) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         if (eq < 0)
@@ -141,12 +146,30 @@ QStringList SetColumns(const QString& assignments, QStringList* adjusted = nullp
         const QString value = part.mid(eq + 1).remove(QRegularExpression(QStringLiteral(":\\w+")));
         if (column.isEmpty())
             continue;
-        if (!value.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(column))))
-            columns << column;
-        else if (adjusted)
-            *adjusted << column;
+        if (!value.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(column)))) {
+            split.Set << part.trimmed();
+            split.SetColumns << column;
+        } else {
+            split.Adjusted << part.trimmed();
+            split.AdjustedColumns << column;
+            if (!split.AdjustedChanges.isEmpty())
+                split.AdjustedChanges += QStringLiteral(" OR ");
+            split.AdjustedChanges +=
+                QStringLiteral("%1 IS NOT (%2)").arg(column, part.mid(eq + 1).trimmed());
+        }
     }
-    return columns;
+    return split;
+}
+
+// The parameters a statement names, of those given (a statement is refused
+// a value it does not name).
+QVariantMap ParamsOf(const QString& sql, const QVariantMap& params)
+{
+    QVariantMap named;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (sql.contains(QRegularExpression(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())))))
+            named.insert(it.key(), it.value());
+    return named;
 }
 
 QString UpdateRowSQL()
@@ -233,6 +256,25 @@ QVariantMap TSQLiteTaskRow::Params() const
         params.insert(QLatin1String(ColumnNames[i]), *values[i]);
     return params;
 }
+
+namespace {
+
+// A row from its values by column name (as Params names them).
+TSQLiteTaskRow RowOfParams(const QVariantMap& values)
+{
+    TSQLiteTaskRow r;
+    QVariant* cells[] = {&r.TaskID, &r.Subject, &r.GTDType, &r.ProjectType, &r.Context, &r.Flagging, &r.Status,
+                         &r.CompletedPercent, &r.EstimatedTime, &r.StartDT, &r.ScheduleDT, &r.EndDT, &r.Quadrant, &r.Tag,
+                         &r.Remark, &r.RemindCheck, &r.RemindDT, &r.PreRemindMinute, &r.InMoney, &r.OutMoney, &r.Energy,
+                         &r.ParentID, &r.OrderIndex, &r.ContactID, &r.ContactName, &r.DeleteFlag, &r.CreateDT,
+                         &r.UpdateDT, &r.ClientModify, &r.RemindID, &r.ConnectContactID};
+    static_assert(std::size(cells) == ColumnTotal);
+    for (int i = 0; i < ColumnTotal; ++i)
+        *cells[i] = values.value(QLatin1String(ColumnNames[i]));
+    return r;
+}
+
+} // namespace
 
 TSQLiteTask::TSQLiteTask(TDMSQLite* dmSQLite)
     : TSQLiteBase(dmSQLite)
@@ -416,35 +458,46 @@ TSQLiteTaskRow RowOfEdit(const TTaskEditData& e)
 
 } // namespace
 
-bool TSQLiteTask::StoresAs(const TSQLiteTaskRow& stored, const TTaskEditData& taskEdit)
+namespace {
+
+// The values of row the windows show as they show the stored ones (no
+// text for NULL as for an empty text, nothing for NULL as for 0 in a flag
+// or a number of minutes, the top level however it is written) become the
+// stored ones: a save that writes the row back changes nothing of them.
+void TakeStoredWhereShownAlike(TSQLiteTaskRow& row, const TSQLiteTaskRow& stored)
 {
-    TSQLiteTaskRow written = RowOfEdit(taskEdit);
-    TSQLiteTaskRow kept = stored;
-    // The top level however it is written; the stamp is not compared.
     const auto topLevel = [](const QVariant& AParent) {
         return StoredIsNull(AParent) || IsTopLevelParent(AParent.toString());
     };
-    if (topLevel(kept.ParentID) && topLevel(written.ParentID))
-        kept.ParentID = written.ParentID;
-    kept.UpdateDT = written.UpdateDT;
-    kept.ClientModify = written.ClientModify;
-    // A text column shows no text for NULL as for an empty text.
+    if (topLevel(stored.ParentID) && topLevel(row.ParentID))
+        row.ParentID = stored.ParentID;
     for (QVariant TSQLiteTaskRow::*text : {&TSQLiteTaskRow::Subject, &TSQLiteTaskRow::Context, &TSQLiteTaskRow::Tag,
                                            &TSQLiteTaskRow::Remark, &TSQLiteTaskRow::Energy,
                                            &TSQLiteTaskRow::ContactID, &TSQLiteTaskRow::ContactName,
                                            &TSQLiteTaskRow::RemindID, &TSQLiteTaskRow::ConnectContactID}) {
-        const QVariant& a = kept.*text;
-        const QVariant& b = written.*text;
+        const QVariant& a = stored.*text;
+        const QVariant& b = row.*text;
         if ((StoredIsNull(a) || (a.typeId() == QMetaType::QString && a.toString().isEmpty())) &&
             (StoredIsNull(b) || (b.typeId() == QMetaType::QString && b.toString().isEmpty())))
-            kept.*text = written.*text;
+            row.*text = stored.*text;
     }
-    // A flag or a number of minutes shows nothing for NULL as for 0.
     for (QVariant TSQLiteTaskRow::*number : {&TSQLiteTaskRow::Flagging, &TSQLiteTaskRow::RemindCheck,
                                              &TSQLiteTaskRow::EstimatedTime, &TSQLiteTaskRow::PreRemindMinute}) {
-        if (StoredIsNull(kept.*number) && !StoredIsNull(written.*number) && (written.*number).toLongLong() == 0)
-            kept.*number = written.*number;
+        if (StoredIsNull(stored.*number) && !StoredIsNull(row.*number) && (row.*number).toLongLong() == 0)
+            row.*number = stored.*number;
     }
+}
+
+} // namespace
+
+bool TSQLiteTask::StoresAs(const TSQLiteTaskRow& stored, const TTaskEditData& taskEdit)
+{
+    TSQLiteTaskRow written = RowOfEdit(taskEdit);
+    TSQLiteTaskRow kept = stored;
+    // The stamp is not compared.
+    kept.UpdateDT = written.UpdateDT;
+    kept.ClientModify = written.ClientModify;
+    TakeStoredWhereShownAlike(written, kept);
     const QVariantMap a = kept.Params();
     const QVariantMap b = written.Params();
     for (auto i = a.cbegin(), j = b.cbegin(); i != a.cend() && j != b.cend(); ++i, ++j) {
@@ -489,20 +542,7 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     if (e.EditFormState == efsEdit) {
         Stream(QStringLiteral("SELECT Status FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
                [&prevStatus](Platform::TSqlStatement& st) { prevStatus = static_cast<int>(st.ColumnInt64(0)); });
-        // A value the program filled from what was there (a date where it
-        // was empty) stays the repair's where that was the repair's.
-        std::optional<TSQLiteKeyList> filledRow;
-        std::optional<RepairedCloudRows::TDerivedFill> derived;
-        if (!e.Filled.isEmpty()) {
-            filledRow.emplace(*FDMSQLite, FilledList);
-            filledRow->Fill({e.TaskID});
-            derived.emplace(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"), filledRow->SelectSQL(), e.Filled);
-        }
-        WriteRow(r);
-        if (derived) {
-            derived->Keep();
-            filledRow->Clear();
-        }
+        WriteEdited(r, e.Filled);
     } else {
         static const QString insert = InsertRowSQL();
         Exec(insert, r.Params());
@@ -510,6 +550,64 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     transaction.Commit();
     MarkClientDataChange();
     return prevStatus;
+}
+
+void TSQLiteTask::WriteEdited(const TSQLiteTaskRow& row, const QStringList& filled)
+{
+    // The row as stored.
+    std::optional<QVariantMap> stored;
+    {
+        QStringList columns;
+        for (const char* c : ColumnNames)
+            columns << QLatin1String(c);
+        Stream(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM Task WHERE TaskID = :TaskID"),
+               {{QStringLiteral("TaskID"), row.TaskID}}, [&](Platform::TSqlStatement& st) {
+                   if (stored)
+                       return;
+                   stored.emplace();
+                   for (int i = 0; i < columns.size(); ++i)
+                       stored->insert(columns.at(i), st.ColumnValue(i));
+               });
+    }
+    if (!stored) {
+        WriteRow(row);
+        return;
+    }
+    // What the window shows as it showed the stored value was not changed:
+    // it stays as stored.
+    TSQLiteTaskRow written = row;
+    TakeStoredWhereShownAlike(written, RowOfParams(*stored));
+    QVariantMap params = written.Params();
+    // The user's: the row as the user left it, but for what the program
+    // filled in from what it held, which stays as it was ...
+    QVariantMap fills{{QStringLiteral("TaskID"), params.value(QStringLiteral("TaskID"))},
+                      {QStringLiteral("UpdateDT"), params.value(QStringLiteral("UpdateDT"))}};
+    QStringList sets;
+    for (const QString& c : filled) {
+        if (c == QLatin1String("TaskID") || !stored->contains(c) || fills.contains(c))
+            continue;
+        const QVariant value = params.value(c);
+        const QVariant was = stored->value(c);
+        params.insert(c, was);
+        // A fill that leaves the value as stored writes nothing.
+        if (StoredIsNull(value) == StoredIsNull(was) && (StoredIsNull(value) || value == was))
+            continue;
+        fills.insert(c, value);
+        sets << c + QStringLiteral(" = :") + c;
+    }
+    static const QString update = UpdateRowSQL();
+    Exec(update, params);
+    if (sets.isEmpty())
+        return;
+    // ... and is written as the program's (a date a completion fills where
+    // the row held none): it gives way to another installation's value, and
+    // leaves a repair's record of the row as it was.
+    FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
+    Exec(QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) + LocalStamp +
+             QStringLiteral(" WHERE TaskID = :TaskID"),
+         fills);
+    program.Commit();
 }
 
 void TSQLiteTask::PostSQLite(TSQLiteTaskRow& row)
@@ -694,7 +792,7 @@ QStringList TSQLiteTask::OpenRows(const QStringList& taskIDs)
 
 QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap& selectParams,
                                         const QString& assignments, QVariantMap assignParams,
-                                        const QStringList* arguments, bool topDown)
+                                        const QStringList* arguments, bool topDown, FieldChanges::TOrigin origin)
 {
     return WriteChanged([&] {
         if (arguments)
@@ -702,21 +800,37 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
         TSQLiteKeyList changed(*FDMSQLite, ChangedList);
         if (changed.FillFromSelect(select, selectParams) > 0) {
             assignParams.insert(QStringLiteral("UpdateDT"), QVariant(GetNowSeconds()));
-            // A value filled from what is there (a date where it is empty)
-            // stays the repair's where that was the repair's.
-            QStringList adjusted;
-            const QStringList set = SetColumns(assignments, &adjusted);
-            RepairedCloudRows::TDerivedFill derived(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"),
-                                                    changed.SelectSQL(), adjusted);
-            Exec(QStringLiteral("UPDATE Task SET ") + assignments + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
-                     changed.SelectSQL() + QLatin1Char(')'),
-                 assignParams);
-            // What the user set is theirs, even where it was there already
-            // (a repair's record of the rows: the triggers see only what
-            // changes).
-            RepairedCloudRows::SettleWritten(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"), changed.SelectSQL(),
-                                             set);
-            derived.Keep();
+            const TAssignments split = SplitAssignments(assignments);
+            const QString where = QStringLiteral(" WHERE TaskID IN (") + changed.SelectSQL() + QLatin1Char(')');
+            const auto write = [&](const QStringList& sets, const QString& condition) {
+                const QString sql = QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) + LocalStamp +
+                                    where + condition;
+                Exec(sql, ParamsOf(sql, assignParams));
+            };
+            if (origin != FieldChanges::TOrigin::User) {
+                // All of it the program's: one write.
+                FieldChanges::TWriteOrigin scope(*FDMSQLite, origin);
+                write(split.Set + split.Adjusted, QString());
+                scope.Commit();
+            } else {
+                if (!split.Set.isEmpty()) {
+                    write(split.Set, QString());
+                    // What the user set is theirs, even where it was there
+                    // already (the record of changes and a repair's record
+                    // of the rows: the triggers see only what changes).
+                    FieldChanges::Record(FDMSQLite->SQLiteConnection(), QStringLiteral("Task"),
+                                         QStringLiteral("SELECT rowid FROM Task") + where, split.SetColumns);
+                }
+                // A value filled from what is there (a date where it is
+                // empty) is the program's: it gives way to another
+                // installation's, and leaves a repair's record of the row as
+                // it was. Rows it leaves as they are are not written.
+                if (!split.Adjusted.isEmpty()) {
+                    FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
+                    write(split.Adjusted, QStringLiteral(" AND (") + split.AdjustedChanges + QLatin1Char(')'));
+                    program.Commit();
+                }
+            }
         }
         return OpenChanged(topDown);
     });
@@ -867,7 +981,8 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
     }
     const QStringList keys =
         UpdateSelected(select, selectParams, QStringLiteral("ParentID = :NewParentID, OrderIndex = OrderIndex + :Count"),
-                       {{QStringLiteral("NewParentID"), StoredParent(parentID)}, {QStringLiteral("Count"), count}});
+                       {{QStringLiteral("NewParentID"), StoredParent(parentID)}, {QStringLiteral("Count"), count}},
+                       nullptr, false, FieldChanges::TOrigin::Program);
     for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
         TDragTask& entry = effectTaskList.Add();
         entry.CloudAccount = FDMSQLite->CloudAccount();
@@ -1010,20 +1125,23 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         // Every installation that holds the same siblings places them
         // alike (siblings that share a place in the order of their keys):
         // upkeep of this copy, not a change of the user's to send.
-        FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
-        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2 "
-                                                            "WHERE TaskID = ?3"));
-        const qint64 now = GetNowSeconds();
+        // Nothing to place writes nothing: a start leaves the file as it was.
         QStringList written;
-        for (const TRenumber& row : rows) {
-            st.BindInt64(1, row.OrderIndex);
-            st.BindInt64(2, now);
-            st.BindText(3, row.TaskID);
-            st.Execute();
-            st.Reset();
-            written << row.TaskID;
+        if (!rows.empty()) {
+            FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
+            Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2 "
+                                                                "WHERE TaskID = ?3"));
+            const qint64 now = GetNowSeconds();
+            for (const TRenumber& row : rows) {
+                st.BindInt64(1, row.OrderIndex);
+                st.BindInt64(2, now);
+                st.BindText(3, row.TaskID);
+                st.Execute();
+                st.Reset();
+                written << row.TaskID;
+            }
+            quiet.Commit();
         }
-        quiet.Commit();
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
         return OpenChanged(false);
     });
@@ -1169,6 +1287,8 @@ QStringList TSQLiteTask::RestoreTask(const QString& taskID)
                        QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM Task P WHERE P.TaskID = T.ParentID AND "
                                       "P.DeleteFlag <> 2) ORDER BY K.Seq DESC"),
                    RootParams(), [&orphans](Platform::TSqlStatement& st) { orphans << st.ColumnText(0); });
+            // Their place at the top level is the program's, made for them.
+            FieldChanges::TWriteOrigin program(*FDMSQLite, FieldChanges::TOrigin::Program);
             int orderIndex = GetMaxOrderIndex(QString());
             for (const QString& key : orphans) {
                 Exec(QStringLiteral("UPDATE Task SET ParentID = NULL, OrderIndex = :OrderIndex") + LocalStamp +
@@ -1177,6 +1297,7 @@ QStringList TSQLiteTask::RestoreTask(const QString& taskID)
                       {QStringLiteral("UpdateDT"), QVariant(now)},
                       {QStringLiteral("TaskID"), key}});
             }
+            program.Commit();
         }
         return OpenChanged(true);
     });

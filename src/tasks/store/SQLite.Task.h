@@ -41,6 +41,7 @@
 //   both. Key comparisons in SQL are exact, as stored.
 //
 // Main thread only. Nothing is cached between calls.
+#include "core/FieldChanges.h"
 #include "core/SQLite.Base.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
@@ -393,9 +394,16 @@ private:
     // stamp, in one transaction; the query is then open on them in the
     // SELECT's order (reversed with topDown: a walk up a chain is handed
     // back from the top). Returns their keys.
+    // What the assignments set is written as origin's (the user's: recorded
+    // as set even where it was there already); what they fill from what the
+    // row holds (a date where it is empty) as the program's.
     QStringList UpdateSelected(const QString& select, const QVariantMap& selectParams, const QString& assignments,
                                QVariantMap assignParams, const QStringList* arguments = nullptr,
-                               bool topDown = false);
+                               bool topDown = false, FieldChanges::TOrigin origin = FieldChanges::TOrigin::User);
+    // An edited row written back (SaveTaskEdit): the user's, but for the
+    // columns filled, which keep their stored value in the user's write and
+    // are then written as the program's.
+    void WriteEdited(const TSQLiteTaskRow& row, const QStringList& filled);
     // Opens the query on the rows of the changed-key list, in its order, and
     // returns their keys.
     QStringList OpenChanged(bool reversed);

@@ -1142,17 +1142,24 @@ void TFmTaskEdit::brbCompletedTaskClick()
         return;
     const TTaskEditValues before = ReadControls();
     TTaskEditValues completed = before;
-    TTaskEditForm::ChooseStatus(completed, tstCompleted, Now());
+    // The dates it fills where they are empty are the program's, as those
+    // the 状态 box fills: the save writes them so.
+    TTaskEditForm::TAutoDates autoDates = FAutoDates;
+    TTaskEditForm::ChooseStatus(completed, tstCompleted, Now(), &autoDates);
     // Refused before anything is shown: the window stays as it was.
     if (!InputPasses(completed))
         return;
     const bool modified = FModifyTask;
+    const TTaskEditForm::TAutoDates autoBefore = FAutoDates;
     ShowStatusValues(completed);
+    FAutoDates = autoDates;
+    KeepAutoDatesAsShown();
     TaskFieldChange();
     if (brbSaveAndCloseClick() || !FModifyTask)
         return;
     // The row was not written (the error was shown): nothing was completed.
     ShowStatusValues(before);
+    FAutoDates = autoBefore;
     FModifyTask = modified;
     UpdateSaveButtons();
 }

@@ -22,6 +22,7 @@
 #include "core/texts/TextGroups.h"
 #include "forms/MessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -241,6 +242,39 @@ TEST_F(TContactEditorTest, CommonTabTypedAndSavedAndClosedIsStored)
     EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Birthday")),
               QString::number(DateTimeToSeconds(QDateTime(QDate(1990, 2, 10), QTime(0, 0)))));
     EXPECT_TRUE(form->GetEditGuid().isEmpty());
+}
+
+// 公司 typed again as it was and 星级 chosen again as it was, on purpose:
+// the values are the user's (the record of what changed here says so, as
+// for a value changed), so that neither gives way to another
+// installation's or to the server's; a box the user did not touch is not.
+TEST_F(TContactEditorTest, AValueTypedOrChosenAgainAsItWasIsTheUsers)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("Company"), QStringLiteral("Acme")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    Type(form->FFamNormalEdit->cbbCompany, QStringLiteral("Acme"));
+    // 星级: the list opened, the item shown clicked.
+    QComboBox* star = form->FFamNormalEdit->ibbStar;
+    const int shown = star->currentIndex();
+    ASSERT_EQ(shown, 3);
+    star->showPopup();
+    QAbstractItemView* items = star->view();
+    ASSERT_TRUE(QTest::qWaitFor([items] { return items->isVisible(); }));
+    const QModelIndex item = items->model()->index(shown, star->modelColumn());
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualRect(item).center());
+    ASSERT_TRUE(QTest::qWaitFor([items] { return !items->isVisible(); }));
+    EXPECT_EQ(star->currentIndex(), shown);
+    form->brbSaveAndClose->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Company")), QStringLiteral("Acme"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Star")), QStringLiteral("3"));
+    QStringList entries;
+    Db().SQLStream(QStringLiteral("SELECT F.ColumnName || ' ' || F.Origin || ' ' || quote(F.Base) FROM CloudSyncField F "
+                                  "CROSS JOIN ContactMain T ON T.rowid = F.RowNo WHERE F.TableName = 'ContactMain' AND "
+                                  "T.ContactID = 'C1' AND F.ColumnName IN ('Company', 'Star', 'FullName') ORDER BY 1"),
+                   {}, [&entries](Platform::TSqlStatement& st) { entries << st.ColumnText(0); });
+    EXPECT_EQ(entries, QStringList({"Company 1 'Acme'", "Star 1 3"}));
 }
 
 TEST_F(TContactEditorTest, BirthdayClearedIsNullAndAnOldBirthdaySurvives)

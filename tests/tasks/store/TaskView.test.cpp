@@ -471,7 +471,9 @@ TEST_F(TaskView, AReactionNeverWritesTheDatabase)
 
     Wbs().SetStatus(true, {QStringLiteral("P")}, tstCompleted);
     EXPECT_EQ(next.Cell(true, "C", "Status").toInt(), 5);
-    EXPECT_EQ(Writes(), 3) << "the command's own two rows";
+    // Each of the command's own two rows written twice: the status the
+    // user set, then the dates it fills as the program's.
+    EXPECT_EQ(Writes(), 5) << "the command's own two rows";
     EXPECT_EQ(TakeLog().filter(QStringLiteral("wbs SyncUpdateTaskBase")).size(), 1);
 
     TDragTaskList drag;
@@ -483,7 +485,7 @@ TEST_F(TaskView, AReactionNeverWritesTheDatabase)
     t.CloudAccount = true;
     Center->NotifySyncUpdateMoveToAddChild(nullptr, true, "P", drag);
     EXPECT_EQ(next.Cell(true, "T", "OrderIndex").toInt(), 5);
-    EXPECT_EQ(Writes(), 3);
+    EXPECT_EQ(Writes(), 5);
 }
 
 // A grid edit through the item model: written, announced to the others; a
