@@ -602,6 +602,18 @@ const TResStringRec sdxFormSyncChangedMeanwhile{"sdxFormSyncChangedMeanwhile", "
 const TResStringRec sdxFormSyncMergeAgain{"sdxFormSyncMergeAgain", "Another device has just changed records of this upload: its changes are merged first"};
 const TResStringRec sdxFormSyncRestoredResent{"sdxFormSyncRestoredResent", "The server's data was put back to an older copy: %s values this computer held newer were sent up again"};
 const TResStringRec sdxFormSyncKeyless{"sdxFormSyncKeyless", "%s records have no key and cannot be synchronised; they stay on this computer: %s"};
+const TResStringRec sdxFormSyncConflictNotice{"sdxFormSyncConflictNotice", "Synchronisation conflicts: %s"};
+const TResStringRec sdxFormSyncConflictNoticeTip{"sdxFormSyncConflictNoticeTip", "Values changed both here and on another device; the values made here were kept. Click to see them and choose"};
+const TResStringRec sdxFormSyncConflictsFound{"sdxFormSyncConflictsFound", "%s records were changed in the same fields here and on another device: the values made here were kept, and the other device's values are shown in Synchronisation conflicts"};
+const TResStringRec sdxFormSyncConflictsTitle{"sdxFormSyncConflictsTitle", "Synchronisation conflicts"};
+const TResStringRec sdxFormSyncFailedNotice{"sdxFormSyncFailedNotice", "Cloud synchronisation failed: %s"};
+const TResStringRec sdxFormSyncFailedTitle{"sdxFormSyncFailedTitle", "Cloud synchronisation failed"};
+const TResStringRec sdxFormSyncFailedNoUpload{"sdxFormSyncFailedNoUpload", "Since %s the changes made here have not reached the cloud; they go up at the first synchronisation that succeeds"};
+const TResStringRec sdxFormSyncFailedOpen{"sdxFormSyncFailedOpen", "Click to open the synchronisation window"};
+const TResStringRec sdxFormSyncNewsNotice{"sdxFormSyncNewsNotice", "Cloud synchronisation: %s"};
+const TResStringRec sdxFormSyncNewsTitle{"sdxFormSyncNewsTitle", "Cloud synchronisation"};
+const TResStringRec sdxFormSyncNewsOpen{"sdxFormSyncNewsOpen", "Click to read it whole"};
+const TResStringRec sdxFormSyncConflictRowGone{"sdxFormSyncConflictRowGone", "This record is no longer on this computer: the other device's value could not be written; the note was dismissed"};
 const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values that the repair of a damaged database could not read either (they were never synchronised), so they cannot be brought back. These records stay on this computer; what the repair filled in is not uploaded:"};
 const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
 const TResStringRec sdxFormSyncServerStalled{"sdxFormSyncServerStalled", "The server has made no progress for %s minutes"};
@@ -1210,6 +1222,18 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormSyncMergeAgain,
     &sdxFormSyncRestoredResent,
     &sdxFormSyncKeyless,
+    &sdxFormSyncConflictNotice,
+    &sdxFormSyncConflictNoticeTip,
+    &sdxFormSyncConflictsFound,
+    &sdxFormSyncConflictsTitle,
+    &sdxFormSyncFailedNotice,
+    &sdxFormSyncFailedTitle,
+    &sdxFormSyncFailedNoUpload,
+    &sdxFormSyncFailedOpen,
+    &sdxFormSyncNewsNotice,
+    &sdxFormSyncNewsTitle,
+    &sdxFormSyncNewsOpen,
+    &sdxFormSyncConflictRowGone,
     &sdxFormSyncRepairGone,
     &sdxFormSyncServerFailed,
     &sdxFormSyncServerStalled,
@@ -1817,6 +1841,18 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormSyncMergeAgain, "其他设备刚刚修改了要上传的记录：先合并它的修改"},
     {&sdxFormSyncRestoredResent, "服务器上的数据曾还原为较早的副本：本机较新的%s项内容已重新上传"},
     {&sdxFormSyncKeyless, "%s条记录缺少主键，无法同步，仍保留在本机：%s"},
+    {&sdxFormSyncConflictNotice, "同步冲突：%s处"},
+    {&sdxFormSyncConflictNoticeTip, "这些内容在本机和另一台设备上都有修改，保留了本机的值。点击查看并选择要保留的值"},
+    {&sdxFormSyncConflictsFound, "%s条记录的同一内容在本机和另一台设备上都有修改：保留了本机的修改，另一台设备的内容可在“同步冲突”中查看"},
+    {&sdxFormSyncConflictsTitle, "同步冲突"},
+    {&sdxFormSyncFailedNotice, "云同步失败：%s"},
+    {&sdxFormSyncFailedTitle, "云同步失败"},
+    {&sdxFormSyncFailedNoUpload, "自%s起本机的修改没有上传到云端，同步成功后才会上传"},
+    {&sdxFormSyncFailedOpen, "点击打开云同步窗口"},
+    {&sdxFormSyncNewsNotice, "云同步：%s"},
+    {&sdxFormSyncNewsTitle, "云同步"},
+    {&sdxFormSyncNewsOpen, "点击查看全文"},
+    {&sdxFormSyncConflictRowGone, "这条记录本机已经没有了，无法采用另一台设备的值；这条冲突已去掉"},
     {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，修复时补上的值不会上传："},
     {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},
     {&sdxFormSyncServerStalled, "服务器已经%s分钟没有进展"},

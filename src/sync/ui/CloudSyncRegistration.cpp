@@ -1,5 +1,6 @@
 #include "sync/ui/CloudSyncRegistration.h"
 
+#include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -8,12 +9,14 @@
 #include "forms/ProgramMain.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudServer.h"
+#include "sync/ui/CloudSyncNotices.h"
 #include "sync/ui/Form.CloudSync.h"
 #include "sync/ui/Form.CloudSyncLogin.h"
 #include "sync/ui/Form.CloudSyncRegister.h"
 #include "sync/ui/Form.EditPassword.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -66,4 +69,10 @@ void RegisterCloudSync()
         };
         hooks.RunSilentSync = [] { TFmCloudSync::ShowAutoCloudForm(TFmBase::MainForm()); };
     });
+    // What the synchronisation tells in the main window without a box:
+    // conflicts kept, failures and the news of automatic runs.
+    ProgramHooks().Modules.push_back(
+        [](TFmDaymarkMain& AMain) -> std::unique_ptr<QObject> { return std::make_unique<TCloudSyncNotices>(AMain); });
+    // A restore or a merge may bring or take conflict notes.
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter&) { emit TCloudSyncNews::Instance().NotesChanged(); });
 }

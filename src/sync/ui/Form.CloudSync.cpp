@@ -3,7 +3,11 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "platform/SqlCipher.h"
+#include "sync/CloudSync.ConflictNotes.h"
+#include "sync/ui/CloudSyncNotices.h"
 #include "sync/ui/Form.CloudSyncLogin.h"
+#include "sync/ui/Form.SyncConflicts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +44,8 @@ TFmCloudSync::TFmCloudSync(QWidget* AHandle) : TFmModal(AHandle)
     btnStart = new QPushButton(QStringLiteral("开始云同步"), this);
     btnChangeUser = new QPushButton(QStringLiteral("更换云同步用户"), this);
     btnInfo = new QPushButton(QStringLiteral("详细信息"), this);
+    btnConflicts = new QPushButton(QStringLiteral("查看同步冲突"), this);
+    btnConflicts->setObjectName(QStringLiteral("btnConflicts"));
     chbFullSync = new QCheckBox(QStringLiteral("全量同步数据"), this);
     pbProgress = new QProgressBar(this);
     pbSubProgress = new QProgressBar(this);
@@ -61,6 +67,7 @@ TFmCloudSync::TFmCloudSync(QWidget* AHandle) : TFmModal(AHandle)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chbFullSync);
     buttons->addStretch();
+    buttons->addWidget(btnConflicts);
     buttons->addWidget(btnInfo);
     buttons->addWidget(btnChangeUser);
     buttons->addWidget(btnStart);
@@ -72,6 +79,8 @@ TFmCloudSync::TFmCloudSync(QWidget* AHandle) : TFmModal(AHandle)
     connect(btnStart, &QPushButton::clicked, this, &TFmCloudSync::btnStartClick);
     connect(btnChangeUser, &QPushButton::clicked, this, &TFmCloudSync::btnChangeUserClick);
     connect(btnInfo, &QPushButton::clicked, this, &TFmCloudSync::btnInfoClick);
+    connect(btnConflicts, &QPushButton::clicked, this, &TFmCloudSync::btnConflictsClick);
+    ShowConflictsButton();
     // The program's end: a run still going is stopped before the data
     // centre disconnects.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopAndWait(ProgramEndWaitMs); });
@@ -142,6 +151,7 @@ void TFmCloudSync::SetRunning(bool ARunning)
     btnStart->setEnabled(true);
     chbFullSync->setEnabled(!ARunning);
     btnChangeUser->setEnabled(!ARunning);
+    btnConflicts->setEnabled(!ARunning);
 }
 
 void TFmCloudSync::RunFinished()
@@ -176,6 +186,8 @@ void TFmCloudSync::RunFinished()
     lblBytes->clear();
     if (r.Completed)
         FCompleted = true;
+    ShowConflictsButton();
+    emit TCloudSyncNews::Instance().RunEnded(r, FSilent);
     emit RunEnded();
     // The log file keeps the English original of a failure.
     if (!r.Completed && !r.Stopped)
@@ -191,6 +203,25 @@ void TFmCloudSync::RunFinished()
 void TFmCloudSync::btnChangeUserClick()
 {
     TFmCloudSyncLogin::ShowForm(this);
+}
+
+void TFmCloudSync::ShowConflictsButton()
+{
+    int count = 0;
+    try {
+        count = CloudSyncConflictNotes::Count(TFmSyncConflicts::Connections());
+    } catch (const Platform::TSqlError&) {
+        // Nothing to offer meanwhile.
+    }
+    btnConflicts->setVisible(count > 0);
+}
+
+void TFmCloudSync::btnConflictsClick()
+{
+    if (Running())
+        return;
+    FOpenConflicts = true;
+    SetModalResult(mrOk);
 }
 
 void TFmCloudSync::btnInfoClick()
@@ -221,6 +252,9 @@ bool TFmCloudSync::ShowForm(std::unique_ptr<TFmCloudSync>& AFmCloudSync, QWidget
 {
     AFmCloudSync = std::make_unique<TFmCloudSync>(AHandle);
     AFmCloudSync->ShowModal();
+    // Above the window the dialog was over, once the dialog is gone.
+    if (AFmCloudSync->FOpenConflicts)
+        TFmSyncConflicts::ShowForm(AFmCloudSync->ParentWindow());
     return AFmCloudSync->Completed();
 }
 

@@ -18,6 +18,11 @@
 //   message unless silent and writes its English original to the log file;
 //   after a merge that wrote rows the data centre's reload hooks run, so
 //   that no view keeps or writes back a row older than the merge.
+// - Conflicts: while the databases hold conflict notes (after a run that
+//   met some, or left from before) "查看同步冲突" shows; it closes the
+//   dialog and opens the window 同步冲突 (Form.SyncConflicts.h).
+// - Every run's end is told to TCloudSyncNews (CloudSyncNotices.h), the
+//   silent run's as automatic, before the box of a run from the menu.
 // - Every text it shows (boxes, the log of "详细信息") is an interface text.
 // - Busy token: the callers (the main window's menu command and its timer)
 //   hold it around ShowForm and ShowAutoCloudForm, which return only when
@@ -60,6 +65,7 @@ public:
     QPushButton* btnStart;
     QPushButton* btnChangeUser;
     QPushButton* btnInfo;
+    QPushButton* btnConflicts;
     QCheckBox* chbFullSync;
     QProgressBar* pbProgress;
     QProgressBar* pbSubProgress;
@@ -86,6 +92,9 @@ private:
     void btnStartClick();
     void btnChangeUserClick();
     void btnInfoClick();
+    void btnConflictsClick();
+    // Shows "查看同步冲突" while there are conflict notes.
+    void ShowConflictsButton();
     void StartRun();
     void RunFinished();
     void SetRunning(bool ARunning);
@@ -97,4 +106,6 @@ private:
     bool FSilent = false;
     bool FShowInfo = false;
     bool FCompleted = false;
+    // The dialog was closed to open 同步冲突.
+    bool FOpenConflicts = false;
 };
