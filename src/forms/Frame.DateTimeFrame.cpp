@@ -112,6 +112,7 @@ TDateEdit::TDateEdit(QWidget* parent)
                                setFocus(Qt::OtherFocusReason);
                                lineEdit()->selectAll();
                            },
+                       .Holds = {},
                    })
 {
     setCalendarPopup(true);
@@ -525,6 +526,7 @@ TTimeComboBox::TTimeComboBox(QWidget* parent)
                                 setFocus(Qt::OtherFocusReason);
                                 lineEdit()->selectAll();
                             },
+                        .Holds = {},
                     })
 {
     for (int half = 0; half < 48; ++half)

@@ -472,13 +472,13 @@ void TFmContactEdit::RunSaveStep(const TContactEditRules::TSavePlan& APlan, TCon
     }
 }
 
-bool TFmContactEdit::SaveAll()
+bool TFmContactEdit::SaveAll(bool ARefusedStops)
 {
     if (!FContactEdit || !FContactEdit->HasRecord())
         return false;
     // A date still being typed is read first (the tool bar leaves the focus
     // in its box); a refused one stops the save on its message.
-    if (!EndTypedDates(true))
+    if (!EndTypedDates(ARefusedStops))
         return false;
     CommitEditors();
     const TContactEditRules::TSaveState state = SaveState();
@@ -574,7 +574,9 @@ bool TFmContactEdit::StoreUnasked()
         CommitEditors();
     if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
         return true;
-    if (!SaveAll())
+    // A refused date (no value of the contact) does not keep the rest from
+    // being stored.
+    if (!SaveAll(false))
         return false;
     ClearModify();
     return true;

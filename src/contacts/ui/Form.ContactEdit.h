@@ -81,8 +81,10 @@ public:
     bool LoadRemark() const { return FLoadRemark; }
     bool LoadAttachment() const { return FLoadAttachment; }
 
-    // The commands.
-    bool SaveAll();
+    // The commands. SaveAll stops on a date still shown refused (told
+    // again) unless ARefusedStops is false (the end that asks nobody): the
+    // date the box holds is stored then.
+    bool SaveAll(bool ARefusedStops = true);
     bool brbSaveAndCloseClick();
     bool brbSaveAndNewClick();
     void brbDeleteClick();

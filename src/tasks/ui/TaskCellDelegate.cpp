@@ -42,6 +42,8 @@ TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
                            },
                        .Refused = {},
                        .Keep = [this] { KeepTypedText(FTypedEditor, FTyped); },
+                       // A text closed with its edit is no more.
+                       .Holds = [this] { return FTypedEditor && FTypedEditor->isVisible(); },
                    })
 {
 }
