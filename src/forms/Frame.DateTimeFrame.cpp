@@ -455,6 +455,20 @@ void TDateEdit::StartTyping(const QString& AText)
     FTyped.Edited();
 }
 
+QString TDateEdit::RefusedText() const
+{
+    return FTyping && FTyped.Refused() ? lineEdit()->text() : QString();
+}
+
+void TDateEdit::ShowRefused(const QString& AText)
+{
+    if (FTyping)
+        lineEdit()->setText(AText);
+    else
+        StartTyping(AText);
+    FTyped.ShownRefused();
+}
+
 void TDateEdit::EndTextMode()
 {
     FTyping = false;

@@ -3,7 +3,9 @@
 // recurring template's editor and refused, then 文件 → 退出 or the close
 // button with 关闭提示 (退出程序): the refusal is told once, in a box of its
 // own window brought to the front, which takes the keys; the program stays,
-// the text kept, selected, in its box, to be mended and stored.
+// the text kept, selected, in its box, to be mended and stored. The
+// contact editor keeps a refused date when a click on another tab page
+// tells the refusal.
 #include "ProgramFixture.h"
 
 #include "contacts/ui/Form.Contact.h"
@@ -226,6 +228,71 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                 EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
             }
         }
+    });
+}
+
+// The contact editor's 生日 (常用) and 纪念日 (详情): a date refused because
+// of a click on another tab page shows its page again with the typed text,
+// selected, in its box, the focus there; the contact keeps the date it had.
+TEST_F(RefusedOnTheWayOut, AContactDateRefusedByATabClickKeepsItsText)
+{
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain&) {
+        Click(Open<TFmContact>(nviContact)->brbNewContact);
+        auto* editor = WaitForWindow<TFmContactEdit>();
+        ASSERT_NE(editor, nullptr);
+        QLineEdit* name = editor->FFamNormalEdit->cbbFullName->lineEdit();
+        QTest::mouseClick(name, Qt::LeftButton);
+        TypeText(name, QStringLiteral("王小明"));
+        QTabBar* tabs = editor->pgcClient->tabBar();
+        // A click in the window makes it the active one.
+        const auto clickTab = [&](QWidget* APage) {
+            QApplication::setActiveWindow(editor);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(editor->pgcClient->indexOf(APage)).center());
+        };
+        // 详情 once, so that its page is made.
+        clickTab(editor->tsPerson);
+        auto* remember = editor->tsPerson->findChild<TDateEdit*>(QStringLiteral("deRememberDate"));
+        ASSERT_NE(remember, nullptr);
+        const struct {
+            const char* Name;
+            QWidget* Page;
+            TDateEdit* Box;
+            QWidget* Other;
+            const char* Typed;
+        } cases[] = {
+            {"生日", editor->tsNormal, editor->FFamNormalEdit->deBirthday, editor->tsCompany, "2026-02-31"},
+            {"纪念日", editor->tsPerson, remember, editor->tsNormal, "2026-13-01"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const QString typed = QString::fromUtf8(c.Typed);
+            clickTab(c.Page);
+            ASSERT_EQ(editor->pgcClient->currentWidget(), c.Page);
+            TypeIntoDate(c.Box, typed);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            clickTab(c.Other);
+            WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+            QTest::qWait(60);
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once";
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Box->RefusalText(typed));
+            EXPECT_EQ(editor->pgcClient->currentWidget(), c.Page) << "the date's page in sight";
+            EXPECT_EQ(c.Box->findChild<QLineEdit*>()->text(), typed) << "the typed text, not the date held";
+            EXPECT_EQ(c.Box->findChild<QLineEdit*>()->selectedText(), typed);
+            EXPECT_TRUE(c.Box->Refused());
+            EXPECT_TRUE(c.Box->IsEmpty()) << "the box holds the date it held";
+            EXPECT_EQ(FocusedIn(editor), c.Box);
+            // A save stops on it, telling it again.
+            Click(editor->brbSaveAndClose);
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+            EXPECT_TRUE(editor->isVisible());
+            // Dropped with Esc: the box empty again.
+            QTest::keyClick(c.Box, Qt::Key_Escape);
+            EXPECT_FALSE(c.Box->Refused());
+        }
+        Boxes.Boxes.PushAnswer(idNo);
+        editor->close();
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmContactEdit>().isEmpty(); }));
     });
 }
 

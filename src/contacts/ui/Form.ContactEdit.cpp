@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -37,6 +38,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -367,6 +369,19 @@ void TFmContactEdit::PageChanged(int AIndex)
         if (leaving && leaving != entering)
             PageChanging(leaving);
     });
+    // The page is filled anew from the contact: a date it shows refused
+    // (its refusal told with the page in sight again, or left by a click
+    // on another page) keeps its text over the date it held.
+    struct TRefusedDate {
+        QPointer<TDateEdit> Box;
+        QDate Held;
+        QString Text;
+    };
+    std::vector<TRefusedDate> refused;
+    if (entering)
+        for (TDateEdit* date : entering->findChildren<TDateEdit*>())
+            if (date->Refused())
+                refused.push_back({date, date->date(), date->RefusedText()});
     RunGuarded(this, [&] {
         // A page's details that meet a damaged database end the run; the
         // contact is named when the next start tells it.
@@ -375,6 +390,9 @@ void TFmContactEdit::PageChanged(int AIndex)
                                      FContactEdit->Field(cfFullName)->AsString());
         PageEntering(entering);
     });
+    for (const TRefusedDate& date : refused)
+        if (date.Box && !date.Box->Refused() && date.Box->date() == date.Held)
+            date.Box->ShowRefused(date.Text);
 }
 
 void TFmContactEdit::LoadRemarkPage()
