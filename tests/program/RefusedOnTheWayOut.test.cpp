@@ -5,7 +5,7 @@
 // own window brought to the front, which takes the keys; the program stays,
 // the text kept, selected, in its box, to be mended and stored. The
 // contact editor keeps a refused date when a click on another tab page
-// tells the refusal.
+// tells the refusal. And a blank subject is never stored from a cell.
 #include "ProgramFixture.h"
 
 #include "contacts/ui/Form.Contact.h"
@@ -293,6 +293,50 @@ TEST_F(RefusedOnTheWayOut, AContactDateRefusedByATabClickKeepsItsText)
         Boxes.Boxes.PushAnswer(idNo);
         editor->close();
         EXPECT_TRUE(WaitFor([] { return Windows<TFmContactEdit>().isEmpty(); }));
+    });
+}
+
+// A click on the selected row of 收集 opens its subject; a space typed over
+// the whole subject, then Enter (or Tab): nothing is stored, the row keeps
+// its subject, and the row Enter makes to be typed into goes when left.
+TEST_F(RefusedOnTheWayOut, ABlankSubjectIsNeverStoredFromACell)
+{
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        const QString other = NewInboxRow(list, QStringLiteral("找师傅"));
+        const QString key = NewInboxRow(list, QStringLiteral("量房"));
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_FALSE(key.isEmpty());
+        const QStringList before = Tasks();
+        for (const char* typed : {" ", "   ", "\u3000"}) {
+            for (const Qt::Key end : {Qt::Key_Return, Qt::Key_Tab}) {
+                SCOPED_TRACE(std::string(end == Qt::Key_Return ? "Enter" : "Tab") + " after \"" + typed + "\"");
+                ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
+                const QModelIndex subject = list->IndexOfTask(true, key, QStringLiteral("Subject"));
+                ClickIndex(list->lstGrid, subject);
+                ClickIndex(list->lstGrid, subject);
+                ASSERT_TRUE(WaitFor([list] { return list->CellEditor() != nullptr; }));
+                auto* line = qobject_cast<QLineEdit*>(list->CellEditor());
+                ASSERT_NE(line, nullptr);
+                EXPECT_EQ(line->selectedText(), QStringLiteral("量房"));
+                TypeText(line, QString::fromUtf8(typed));
+                QTest::keyClick(line, end);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("Subject")), QStringLiteral("量房"));
+                // Whatever the key opened next (a new row's subject, the
+                // next cell) is left with Esc.
+                if (QWidget* next = list->CellEditor())
+                    QTest::keyClick(next, Qt::Key_Escape);
+                EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Tasks(), before);
+            }
+        }
     });
 }
 
