@@ -152,19 +152,28 @@ protected:
 };
 
 // {task editor, contact editor, template editor} × {文件 → 退出, the close
-// button with 关闭提示's 退出程序}: a refused text typed into the editor,
-// then the person turns to the main window and ends the program.
+// button with 关闭提示's 退出程序, 文件 → 退出 while the refusal's box already
+// shows}: a refused text typed into the editor, then the person turns to
+// the main window and ends the program.
 TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop)
 {
-    enum class TWay { Menu, CloseButton };
+    enum class TWay { Menu, CloseButton, MenuOverTheBox };
+    const auto exitByMenu = [](TFmDaymarkMain& AMain) {
+        QTest::mouseClick(AMain.mnuMain, Qt::LeftButton, {},
+                          AMain.mnuMain->actionGeometry(AMain.bsiFile->menuAction()).center());
+        EXPECT_TRUE(WaitFor([&AMain] { return AMain.bsiFile->isVisible(); }));
+        QTest::mouseClick(AMain.bsiFile, Qt::LeftButton, {}, AMain.bsiFile->actionGeometry(AMain.brbExit).center());
+    };
     Boxes.Boxes.ShowModal = true;
     RunProgram([&](TFmDaymarkMain& AMain) {
         AMain.showNormal();
         AMain.setGeometry(40, 40, 1200, 800);
         int made = 0;
         for (const TEditor& e : Editors()) {
-            for (const TWay way : {TWay::Menu, TWay::CloseButton}) {
-                const char* wayName = way == TWay::Menu ? "文件 → 退出" : "close button";
+            for (const TWay way : {TWay::Menu, TWay::CloseButton, TWay::MenuOverTheBox}) {
+                const char* wayName = way == TWay::Menu          ? "文件 → 退出"
+                                      : way == TWay::CloseButton ? "close button"
+                                                                 : "文件 → 退出 over the box";
                 SCOPED_TRACE(std::string(e.Name) + ", " + wayName);
                 const QString subject = QStringLiteral("退出前%1").arg(++made);
                 QWidget* editor = e.Open(*this, subject);
@@ -180,13 +189,37 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                 QApplication::setActiveWindow(&AMain);
                 AMain.raise();
                 QPointer<QWidget> owner;
+                bool stillShown = false;
                 Boxes.Boxes.BeforeAnswer = [&](QMessageBox& ABox) {
                     owner = ABox.parentWidget();
-                    ScreenShot(QStringLiteral("Exit-refused-%1-%2")
-                                   .arg(QString::fromUtf8(e.Name).section(QLatin1Char(' '), 0, 0),
-                                        way == TWay::Menu ? QStringLiteral("menu") : QStringLiteral("close-button")));
+                    const QString shot = QStringLiteral("Exit-refused-%1-%2")
+                                             .arg(QString::fromUtf8(e.Name).section(QLatin1Char(' '), 0, 0),
+                                                  way == TWay::Menu          ? QStringLiteral("menu")
+                                                  : way == TWay::CloseButton ? QStringLiteral("close-button")
+                                                                             : QStringLiteral("menu-over-the-box"));
+                    if (way != TWay::MenuOverTheBox) {
+                        ScreenShot(shot);
+                        return;
+                    }
+                    // The box of the editor leaves the main window free: the
+                    // person goes on there, past the box.
+                    QApplication::setActiveWindow(&AMain);
+                    AMain.raise();
+                    exitByMenu(AMain);
+                    QCoreApplication::processEvents();
+                    // The same box, in front again, taking the keys.
+                    stillShown = ABox.isVisible() && QApplication::activeModalWidget() == &ABox &&
+                                 QApplication::activeWindow() == &ABox;
+                    ScreenShot(shot);
                 };
-                if (way == TWay::Menu) {
+                if (way == TWay::MenuOverTheBox) {
+                    // Told as the click into the main window ended the typing.
+                    WaitFor([&] { return Boxes.Boxes.Asked.size() > asked; });
+                    EXPECT_TRUE(stillShown) << "the box stays, in front";
+                    // Gone, the box gives the activation back to its window
+                    // (the window manager's part).
+                    QApplication::setActiveWindow(editor);
+                } else if (way == TWay::Menu) {
                     QTest::mouseClick(AMain.mnuMain, Qt::LeftButton, {},
                                       AMain.mnuMain->actionGeometry(AMain.bsiFile->menuAction()).center());
                     ASSERT_TRUE(WaitFor([&AMain] { return AMain.bsiFile->isVisible(); }));
