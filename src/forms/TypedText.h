@@ -29,9 +29,10 @@
 //   a message still waiting is then dropped.
 // - A message waits also while a menu or a list is open (a click on the
 //   menu bar of another window ended the typing): it comes once that has
-//   closed. A message is told with its box's window in front of the
-//   others (raised and active, a minimised one restored), so that the
-//   message's box is on top and takes the keys (Return closes it).
+//   closed. A message that waited while another window of the program
+//   took the user is told with its box's window in front again (raised
+//   and active, a minimised one restored), so that the message's box is
+//   on top and takes the keys (Return closes it).
 // - Nothing refused goes with the program (EndEveryTyping, before the
 //   program ends): a text typed and not read in any window in sight is
 //   read, and the first refusal of one, a message still waiting or a text
