@@ -153,11 +153,12 @@ protected:
 
 // {task editor, contact editor, template editor} × {文件 → 退出, the close
 // button with 关闭提示's 退出程序, 文件 → 退出 while the refusal's box already
-// shows}: a refused text typed into the editor, then the person turns to
-// the main window and ends the program.
+// shows, the tray's 退出 with the main window hidden in the tray}: a refused
+// text typed into the editor, then the person turns to the main window (or
+// the tray icon's menu) and ends the program.
 TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop)
 {
-    enum class TWay { Menu, CloseButton, MenuOverTheBox };
+    enum class TWay { Menu, CloseButton, MenuOverTheBox, Tray };
     const auto exitByMenu = [](TFmDaymarkMain& AMain) {
         QTest::mouseClick(AMain.mnuMain, Qt::LeftButton, {},
                           AMain.mnuMain->actionGeometry(AMain.bsiFile->menuAction()).center());
@@ -170,10 +171,11 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
         AMain.setGeometry(40, 40, 1200, 800);
         int made = 0;
         for (const TEditor& e : Editors()) {
-            for (const TWay way : {TWay::Menu, TWay::CloseButton, TWay::MenuOverTheBox}) {
-                const char* wayName = way == TWay::Menu          ? "文件 → 退出"
-                                      : way == TWay::CloseButton ? "close button"
-                                                                 : "文件 → 退出 over the box";
+            for (const TWay way : {TWay::Menu, TWay::CloseButton, TWay::MenuOverTheBox, TWay::Tray}) {
+                const char* wayName = way == TWay::Menu             ? "文件 → 退出"
+                                      : way == TWay::CloseButton    ? "close button"
+                                      : way == TWay::MenuOverTheBox ? "文件 → 退出 over the box"
+                                                                    : "tray's 退出";
                 SCOPED_TRACE(std::string(e.Name) + ", " + wayName);
                 const QString subject = QStringLiteral("退出前%1").arg(++made);
                 QWidget* editor = e.Open(*this, subject);
@@ -184,19 +186,28 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                 ASSERT_EQ(TextOf(box), e.Refused);
 
                 // A click on the main window: it comes in front and takes
-                // the focus from the box (the window manager's part).
+                // the focus from the box (the window manager's part). For
+                // the tray the main window goes to the tray (minimised).
                 const qsizetype asked = Boxes.Boxes.Asked.size();
-                QApplication::setActiveWindow(&AMain);
-                AMain.raise();
+                if (way == TWay::Tray) {
+                    AMain.showMinimized();
+                    ASSERT_TRUE(WaitFor([&AMain] { return AMain.isHidden() || AMain.isMinimized(); }));
+                    ASSERT_TRUE(editor->isVisible());
+                    ASSERT_EQ(Boxes.Boxes.Asked.size(), asked) << "nothing told yet";
+                } else {
+                    QApplication::setActiveWindow(&AMain);
+                    AMain.raise();
+                }
                 QPointer<QWidget> owner;
                 bool stillShown = false;
                 Boxes.Boxes.BeforeAnswer = [&](QMessageBox& ABox) {
                     owner = ABox.parentWidget();
                     const QString shot = QStringLiteral("Exit-refused-%1-%2")
                                              .arg(QString::fromUtf8(e.Name).section(QLatin1Char(' '), 0, 0),
-                                                  way == TWay::Menu          ? QStringLiteral("menu")
-                                                  : way == TWay::CloseButton ? QStringLiteral("close-button")
-                                                                             : QStringLiteral("menu-over-the-box"));
+                                                  way == TWay::Menu             ? QStringLiteral("menu")
+                                                  : way == TWay::CloseButton    ? QStringLiteral("close-button")
+                                                  : way == TWay::MenuOverTheBox ? QStringLiteral("menu-over-the-box")
+                                                                                : QStringLiteral("tray"));
                     if (way != TWay::MenuOverTheBox) {
                         ScreenShot(shot);
                         return;
@@ -228,6 +239,8 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                     EXPECT_EQ(Boxes.Boxes.Asked.size(), asked) << "nothing on top of the open menu";
                     QTest::mouseClick(AMain.bsiFile, Qt::LeftButton, {},
                                       AMain.bsiFile->actionGeometry(AMain.brbExit).center());
+                } else if (way == TWay::Tray) {
+                    ClickMenuItem(AMain.pmTray, AMain.pmiExit);
                 } else {
                     bool questioned = false;
                     OnModal<TFmCloseDialog>([&questioned](TFmCloseDialog* ADialog) {
@@ -241,7 +254,8 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                 QCoreApplication::processEvents();
                 QTest::qWait(150);
                 Boxes.Boxes.BeforeAnswer = nullptr;
-                ASSERT_TRUE(AMain.isVisible()) << "the program still runs";
+                ASSERT_FALSE(AMain.IsClosed()) << "the program still runs";
+                ASSERT_TRUE(AMain.isVisible() || way == TWay::Tray);
                 ASSERT_TRUE(editor->isVisible());
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "told once: "
                                                               << Boxes.Boxes.Texts().mid(asked).join('|').toStdString();
@@ -259,6 +273,12 @@ TEST_F(RefusedOnTheWayOut, ARefusedValueInAnOpenEditorStopsTheEndWithOneBoxOnTop
                 EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
                 EXPECT_EQ(e.Stored(subject), e.Expected);
                 EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                if (way == TWay::Tray) {
+                    // Back from the tray for the next editor.
+                    AMain.showNormal();
+                    AMain.setGeometry(40, 40, 1200, 800);
+                    ASSERT_TRUE(WaitFor([&AMain] { return AMain.isVisible() && !AMain.isMinimized(); }));
+                }
             }
         }
     });
