@@ -15,8 +15,9 @@
 //   buffer and forgets its record) and returns itself to its pool.
 // - StoreUnasked: when the desktop session ends nobody answers the save
 //   question; an editor that would ask it stores its changes instead
-//   (false when they could not be stored). Editors whose closing drops
-//   their changes do nothing.
+//   (false when they could not be stored), leaving out a text a box shows
+//   refused, which is no value (the program's end logs it). Editors whose
+//   closing drops their changes do nothing.
 // - CloseDroppingChanges: closes the window without its close query, what
 //   it holds unsaved given up (the program ends on a termination signal
 //   and the changes could not be stored).

@@ -948,10 +948,11 @@ bool TFmDaymarkMain::CloseQuery()
 
 bool TFmDaymarkMain::EndListTyping()
 {
-    // A refusal of a list cell whose edit the close itself ended (the
-    // close question took the focus) would be dropped with the window:
-    // told now, and the program stays.
-    if (!TTypedText::TellWaitingIn(this))
+    // Nothing refused goes with the windows: a refusal in any window in
+    // sight (an editor, a dialog, a list cell whose edit the close itself
+    // ended as the close question took the focus) is told now, its window
+    // in front, and the program stays; what is typed and not read is read.
+    if (!TTypedText::EndEveryTyping())
         return false;
     // A cell still edited reads what is typed as Enter would.
     for (TListView* view : findChildren<TListView*>()) {
@@ -1072,6 +1073,7 @@ void TFmDaymarkMain::StoreUnasked(bool ADropUnstored)
     QList<QPointer<TFmExAppIcon>> editors;
     for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
         editors << editor;
+    QList<QPointer<TFmExAppIcon>> unstored;
     for (const QPointer<TFmExAppIcon>& editor : editors) {
         if (!editor || !editor->isVisible() || editor->StoreUnasked() || !editor)
             continue;
@@ -1081,9 +1083,16 @@ void TFmDaymarkMain::StoreUnasked(bool ADropUnstored)
             if (!text.isEmpty())
                 FUnstored << text;
         }
-        if (ADropUnstored)
-            editor->CloseDroppingChanges();
+        unstored << editor;
     }
+    // What a box refused is no value of its record: it goes with the
+    // program, said in the log while the windows still show it.
+    for (const QString& refused : TTypedText::HeldRefusals())
+        LogLine(QStringLiteral("A refused text was not stored: %1").arg(refused));
+    if (ADropUnstored)
+        for (const QPointer<TFmExAppIcon>& editor : std::as_const(unstored))
+            if (editor)
+                editor->CloseDroppingChanges();
 }
 
 void TFmDaymarkMain::FinishClose(int AExitCode)

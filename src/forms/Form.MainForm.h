@@ -42,10 +42,12 @@
 // - Closing: the window's close button asks with the close dialog (when
 //   ShowCloseDialog is on) and exits or hides to the tray by
 //   CloseDialogType. Exit and CloseMainForm end the program without the
-//   dialog. Either way the close query saves the navigation order,
+//   dialog. Either way the close query saves the navigation order, tells
+//   a value refused in any window in sight (an editor, a dialog, a list
+//   cell: TTypedText::EndEveryTyping, its window in front) and stays,
 //   settles the workspaces' unsaved documents and closes every editor
-//   window; a document kept unsaved (取消) or an editor that stays open
-//   keeps the program running.
+//   window; a refusal, a document kept unsaved (取消) or an editor that
+//   stays open keeps the program running.
 // - Unsaved documents (the knowledge and diary pages): before the program
 //   ends, and before a restore or a synchronisation from the menu, each
 //   workspace's unsaved document is settled as moving away from it does:
@@ -67,7 +69,8 @@
 //   Exit ends it, the documents and the editors stored without asking as
 //   at the desktop session's end; an editor whose changes cannot be stored
 //   (a value it refuses) is closed without them, so that the end never
-//   waits for an answer. While a close is under way (a question of Exit
+//   waits for an answer. A text a box refused, still shown in a window,
+//   is not stored: the log names it (there and at the session's end). While a close is under way (a question of Exit
 //   open) it does nothing: the caller closes the question and asks again.
 // - Hiding to the tray needs a tray; without one the window is minimised
 //   instead, so it can always be found again.
@@ -342,9 +345,11 @@ signals:
 protected:
     void ApplyLanguage() override;
     bool CloseQuery() override;
-    // Tells a refused value of a list cell before the window closes for
-    // good (one told by the close itself, or one still typed); false when
-    // one was told, the program staying.
+    // Tells a refused value of any window in sight (an editor's box, a
+    // dialog's, a list cell's: one told by the close itself, one still
+    // refused, or one still typed) before the windows close for good, and
+    // stores what a list cell holds typed; false when one was told, the
+    // program staying.
     bool EndListTyping();
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -112,6 +112,7 @@ TDateEdit::TDateEdit(QWidget* parent)
                                setFocus(Qt::OtherFocusReason);
                                lineEdit()->selectAll();
                            },
+                       .Holds = {},
                    })
 {
     setCalendarPopup(true);
@@ -454,6 +455,20 @@ void TDateEdit::StartTyping(const QString& AText)
     FTyped.Edited();
 }
 
+QString TDateEdit::RefusedText() const
+{
+    return FTyping && FTyped.Refused() ? lineEdit()->text() : QString();
+}
+
+void TDateEdit::ShowRefused(const QString& AText)
+{
+    if (FTyping)
+        lineEdit()->setText(AText);
+    else
+        StartTyping(AText);
+    FTyped.ShownRefused();
+}
+
 void TDateEdit::EndTextMode()
 {
     FTyping = false;
@@ -525,6 +540,7 @@ TTimeComboBox::TTimeComboBox(QWidget* parent)
                                 setFocus(Qt::OtherFocusReason);
                                 lineEdit()->selectAll();
                             },
+                        .Holds = {},
                     })
 {
     for (int half = 0; half < 48; ++half)

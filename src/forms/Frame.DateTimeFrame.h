@@ -98,6 +98,13 @@ public:
     bool Typing() const { return FTyped.Typing(); }
     // Whether the box shows a text it refused.
     bool Refused() const { return FTyped.Refused(); }
+    // The text refused that the box shows; empty when it shows none.
+    QString RefusedText() const;
+    // Shows a text refused again over the date the box holds (a window
+    // that fills the box anew from its record, a page shown again, keeps
+    // the text it refused): refused still, told again by Enter, Tab and
+    // EndTyping, replaced as any refused text.
+    void ShowRefused(const QString& AText);
     // Ends a date being typed as Enter does (a save that runs while the box
     // still has the focus), and tells a refused text again; false when the
     // text was refused, its message shown (a refusal of the focus change

@@ -57,6 +57,7 @@ TMinutesComboBox::TMinutesComboBox(QWidget* parent)
                                 setFocus(Qt::OtherFocusReason);
                                 lineEdit()->selectAll();
                             },
+                        .Holds = {},
                     })
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyped.Edited(); });

@@ -15,11 +15,21 @@ namespace {
 // holds the user.
 constexpr int ModalPollMs = 50;
 
-// Every typed text alive, for TellWaitingIn.
+// Every typed text alive, for EndEveryTyping.
 QList<TTypedText*>& TypedTextsAlive()
 {
     static QList<TTypedText*> alive;
     return alive;
+}
+
+// The window above the others, active (a minimised one restored first):
+// a message of it shows on top and takes the keys.
+void InFront(QWidget* AWindow)
+{
+    if (AWindow->isMinimized())
+        AWindow->setWindowState(AWindow->windowState() & ~Qt::WindowMinimized);
+    AWindow->raise();
+    AWindow->activateWindow();
 }
 
 // The pages holding AWidget brought in sight: a click on another tab page
@@ -50,14 +60,82 @@ TTypedText::~TTypedText()
     TypedTextsAlive().removeOne(this);
 }
 
-bool TTypedText::TellWaitingIn(const QWidget* AWindow)
+bool TTypedText::EndEveryTyping()
 {
-    for (TTypedText* typed : std::as_const(TypedTextsAlive())) {
-        if (typed->FWaiting.isNull() || !typed->FOwner || typed->FOwner->window() != AWindow)
+    // Telling may run events that make or end boxes.
+    QList<QPointer<TTypedText>> alive;
+    for (TTypedText* typed : std::as_const(TypedTextsAlive()))
+        alive << typed;
+    // A message on the screen now (its window may lie behind the one the
+    // end was asked from): in front, told once.
+    for (const QPointer<TTypedText>& typed : std::as_const(alive)) {
+        if (!typed || !typed->FTelling)
             continue;
-        typed->TellNow(typed->FWaiting);
+        QWidget* window = typed->FOwner->window();
+        InFront(window);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->isModal() && top->parentWidget() && top->parentWidget()->window() == window)
+                InFront(top);
         return false;
     }
+    // A message still waiting (its turn would come while its window is
+    // shown), or a text refused and still shown: told now.
+    for (const QPointer<TTypedText>& typed : std::as_const(alive)) {
+        if (!typed)
+            continue;
+        const bool waiting = !typed->FWaiting.isNull() && typed->FOwner->window()->isVisible();
+        if (!waiting && (typed->FState != TState::Refused || !typed->InSight()))
+            continue;
+        InFront(typed->FOwner->window());
+        typed->End(false);
+        return false;
+    }
+    // A text typed and not read: read now, as a save reads it.
+    for (const QPointer<TTypedText>& typed : std::as_const(alive)) {
+        if (!typed || typed->FState != TState::Typing || !typed->InSight())
+            continue;
+        QWidget* window = typed->FOwner->window();
+        if (typed->FBox.Read(typed->FBox.Text())) {
+            if (typed)
+                typed->Shown();
+            continue;
+        }
+        InFront(window);
+        if (typed)
+            typed->End(false);
+        return false;
+    }
+    return true;
+}
+
+QStringList TTypedText::HeldRefusals()
+{
+    QStringList held;
+    for (TTypedText* typed : std::as_const(TypedTextsAlive())) {
+        const QString title = typed->FOwner->window()->windowTitle() + QStringLiteral(": ");
+        // The message names the text (a list cell's closed editor holds it
+        // no more).
+        if (!typed->FWaiting.isNull() && typed->FOwner->window()->isVisible())
+            held << title + typed->FWaiting;
+        else if (typed->FState == TState::Refused && typed->InSight())
+            held << title + typed->FBox.Refusal(typed->FBox.Text());
+    }
+    return held;
+}
+
+bool TTypedText::InSight() const
+{
+    if (!FOwner || !FOwner->window()->isVisible())
+        return false;
+    if (FBox.Holds)
+        return FBox.Holds();
+    if (!FOwner->isEnabled())
+        return false;
+    // Hidden only as a page of a stack (a tab page), which ShowPagesHolding
+    // brings in sight.
+    for (const QWidget* w = FOwner; !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget()))
+            return false;
     return true;
 }
 
@@ -143,11 +221,18 @@ void TTypedText::TellWaiting(int ASerial)
         FWaiting = QString();
         return;
     }
-    // Another window holds the user (a message box, a question): the
-    // message comes once it has gone, not on top of it.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != FOwner->window()) {
+    // Another window holds the user (a message box, a question, an open
+    // menu or list): the message comes once it has gone, not on top of it.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        (modal && modal != FOwner->window()) || QApplication::activePopupWidget()) {
         QTimer::singleShot(ModalPollMs, this, [this, ASerial] { TellWaiting(ASerial); });
         return;
     }
+    // A click into another window of the program ended the typing: the
+    // box's window comes in front again, so that the message is not left
+    // behind that other window.
+    QWidget* window = FOwner->window();
+    if (QApplication::activeWindow() && QApplication::activeWindow() != window)
+        InFront(window);
     TellNow(FWaiting);
 }

@@ -27,9 +27,22 @@
 //   each refusal is told once for each attempt to go on.
 // - Typing over it (Edited) or a value the box shows (Shown) replaces it;
 //   a message still waiting is then dropped.
+// - A message waits also while a menu or a list is open (a click on the
+//   menu bar of another window ended the typing): it comes once that has
+//   closed. A message that waited while another window of the program
+//   took the user is told with its box's window in front again (raised
+//   and active, a minimised one restored), so that the message's box is
+//   on top and takes the keys (Return closes it).
+// - Nothing refused goes with the program (EndEveryTyping, before the
+//   program ends): a text typed and not read in any window in sight is
+//   read, and the first refusal of one, a message still waiting or a text
+//   still refused is told (again: once for this attempt to end); a message
+//   on the screen is brought to the front. The program stays then, the
+//   text kept.
 // Main thread only.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,6 +64,10 @@ public:
         std::function<void(const QString& AText)> Refused;
         // The refused text selected, with the focus in the box; may be empty.
         std::function<void()> Keep;
+        // Whether the box holds its text now (a list cell: while its editor
+        // is open); empty: while the owner is enabled and shown in its
+        // window, or on a page of it that can be brought in sight.
+        std::function<bool()> Holds;
     };
 
     // AOwner: the widget whose window the messages belong to; a message
@@ -58,10 +75,17 @@ public:
     TTypedText(QWidget* AOwner, TBox ABox);
     ~TTypedText() override;
 
-    // Tells now the first message still waiting whose owner lies in
-    // AWindow (a window about to close for good, which would drop it);
-    // false when one was told.
-    static bool TellWaitingIn(const QWidget* AWindow);
+    // Before the program ends (文件 → 退出, the close button, the tray's
+    // 退出): false, the program to stay, when a window in sight holds a
+    // refusal: a message on the screen now is brought to the front, else
+    // the first message still waiting is told now, else the first text
+    // still refused is told again, else the first text typed and not read
+    // that is refused when read (each text typed and not read is read).
+    static bool EndEveryTyping();
+    // The refusals the windows in sight hold, "window: message" each, the
+    // message naming the text (the end on a signal or the session's, which
+    // asks nothing, logs them).
+    static QStringList HeldRefusals();
 
     // The user typed or pasted into the box.
     void Edited();
@@ -88,6 +112,8 @@ private:
     // The waiting message of the refusal numbered ASerial, when its turn
     // has come.
     void TellWaiting(int ASerial);
+    // Whether the box holds its text in a window in sight (TBox::Holds).
+    bool InSight() const;
 
     QWidget* FOwner;
     TBox FBox;

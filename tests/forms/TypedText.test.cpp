@@ -81,6 +81,7 @@ TEST_F(TypedText, EachRefusalIsToldOnceWithItsTextAndOneBoxAtATime)
                                 .Refusal = [](const QString& AText) { return QStringLiteral("“%1”不是数").arg(AText); },
                                 .Refused = {},
                                 .Keep = [&kept] { ++kept; },
+                                .Holds = {},
                             });
     line.show();
     const auto type = [&](const char* AText) {

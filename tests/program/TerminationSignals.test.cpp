@@ -5,8 +5,10 @@
 // an answer when the signal comes (文件 → 退出's save question, 还原数据's
 // file dialog, the synchronisation's login while it holds the busy token);
 // an editor whose changes cannot be stored does not keep the program
-// running; a backup at work is finished first, whole; the end is logged. A signal while the login dialog of the start
-// waits ends the start, writing nothing. (The built daymark as a process:
+// running, and a date its box refused goes with a line in the log; a
+// backup at work is finished first, whole; the end is logged. A signal
+// while the login dialog of the start waits ends the start, writing
+// nothing. (The built daymark as a process:
 // Daymark.test.cpp.)
 #include "BackupCheckerSeam.h"
 #include "ProgramFixture.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -123,7 +126,7 @@ protected:
 // the end.
 TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
 {
-    enum class TWaiting { Nothing, ExitQuestion, RestoreFileDialog, SyncLogin, UnstorableEditor, BackupAtWork };
+    enum class TWaiting { Nothing, ExitQuestion, RestoreFileDialog, SyncLogin, UnstorableEditor, RefusedDate, BackupAtWork };
     struct TCase {
         const char* Name;
         int Signal;
@@ -135,6 +138,7 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         {"SIGHUP, the file dialog of 还原数据", SIGHUP, TWaiting::RestoreFileDialog},
         {"SIGTERM, the login of 云同步 (the busy token held)", SIGTERM, TWaiting::SyncLogin},
         {"SIGTERM, a task editor whose blank subject cannot be stored", SIGTERM, TWaiting::UnstorableEditor},
+        {"SIGHUP, a task editor showing a date it refused", SIGHUP, TWaiting::RefusedDate},
         {"SIGINT, 备份数据 at work", SIGINT, TWaiting::BackupAtWork},
     };
     const QString backupFile = Root.filePath(QStringLiteral("signalled.bak"));
@@ -207,6 +211,15 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
                 ASSERT_TRUE(task->mmSubject->toPlainText().isEmpty());
                 SendSignal(c.Signal);
                 break;
+            case TWaiting::RefusedDate:
+                // Refused and told at Tab (the real box, answered): no
+                // value of the task, stored without it.
+                task->pgcClient->setCurrentWidget(task->tsProperty);
+                OnModal<QMessageBox>([](QMessageBox* ABox) { ABox->button(QMessageBox::Ok)->click(); });
+                TypeDate(task->fdtStartDT, QStringLiteral("2026-02-31"));
+                ASSERT_TRUE(task->fdtStartDT->deDate->Refused());
+                SendSignal(c.Signal);
+                break;
             }
             ASSERT_TRUE(WaitFor([&AMain] { return AMain.IsClosed(); }));
             EXPECT_EQ(closedAtWork, std::optional<bool>(false));
@@ -234,6 +247,11 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         EXPECT_TRUE(log.contains(name + QStringLiteral(": the program ends; unsaved documents and editors are stored")))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << log.toStdString();
+        // What the box refused goes, said in the log with its text.
+        EXPECT_EQ(log.contains(QStringLiteral("A refused text was not stored: ")) &&
+                      log.contains(QStringLiteral("“2026-02-31”")),
+                  c.Waiting == TWaiting::RefusedDate)
+            << log.toStdString();
         // Each case starts on fresh rows.
         QDir(Home()).removeRecursively();
     }

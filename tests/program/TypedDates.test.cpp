@@ -112,7 +112,11 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->date(), QDate(2027, 3, 1));
         EXPECT_EQ(box->text(), QStringLiteral("2027-13-1"));
+        // Dropped (a refused text left open would stop the program's end).
+        QTest::keyClick(box, Qt::Key_Escape);
+        Boxes.Boxes.PushAnswer(idNo);
         editor->close();
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
     });
 }
 

@@ -238,6 +238,8 @@ TContactColumnDelegate::TContactColumnDelegate(TListView* view, TMemDataModel* d
                            [](const QString& AText) { return DateCell::Read(AText, DateCell::TKind::Day).Refusal; },
                        .Refused = {},
                        .Keep = [this] { KeepTypedText(FDateEditor, FTyped); },
+                       // A text closed with its edit is no more.
+                       .Holds = [this] { return FDateEditor && FDateEditor->isVisible(); },
                    })
 {
 }

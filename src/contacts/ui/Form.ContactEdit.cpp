@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -37,6 +38,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -367,6 +369,19 @@ void TFmContactEdit::PageChanged(int AIndex)
         if (leaving && leaving != entering)
             PageChanging(leaving);
     });
+    // The page is filled anew from the contact: a date it shows refused
+    // (its refusal told with the page in sight again, or left by a click
+    // on another page) keeps its text over the date it held.
+    struct TRefusedDate {
+        QPointer<TDateEdit> Box;
+        QDate Held;
+        QString Text;
+    };
+    std::vector<TRefusedDate> refused;
+    if (entering)
+        for (TDateEdit* date : entering->findChildren<TDateEdit*>())
+            if (date->Refused())
+                refused.push_back({date, date->date(), date->RefusedText()});
     RunGuarded(this, [&] {
         // A page's details that meet a damaged database end the run; the
         // contact is named when the next start tells it.
@@ -375,6 +390,9 @@ void TFmContactEdit::PageChanged(int AIndex)
                                      FContactEdit->Field(cfFullName)->AsString());
         PageEntering(entering);
     });
+    for (const TRefusedDate& date : refused)
+        if (date.Box && !date.Box->Refused() && date.Box->date() == date.Held)
+            date.Box->ShowRefused(date.Text);
 }
 
 void TFmContactEdit::LoadRemarkPage()
@@ -472,13 +490,13 @@ void TFmContactEdit::RunSaveStep(const TContactEditRules::TSavePlan& APlan, TCon
     }
 }
 
-bool TFmContactEdit::SaveAll()
+bool TFmContactEdit::SaveAll(bool ARefusedStops)
 {
     if (!FContactEdit || !FContactEdit->HasRecord())
         return false;
     // A date still being typed is read first (the tool bar leaves the focus
     // in its box); a refused one stops the save on its message.
-    if (!EndTypedDates(true))
+    if (!EndTypedDates(ARefusedStops))
         return false;
     CommitEditors();
     const TContactEditRules::TSaveState state = SaveState();
@@ -574,7 +592,9 @@ bool TFmContactEdit::StoreUnasked()
         CommitEditors();
     if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
         return true;
-    if (!SaveAll())
+    // A refused date (no value of the contact) does not keep the rest from
+    // being stored.
+    if (!SaveAll(false))
         return false;
     ClearModify();
     return true;

@@ -8,8 +8,10 @@
 //   first selection; the company, details and profile tabs are refilled at
 //   every selection and take part in a save only once filled for the
 //   contact shown; the remark and the attachments load at their first
-//   selection for the contact. Related tasks show only for a stored
-//   contact.
+//   selection for the contact. A date a page shows refused (生日, 纪念日)
+//   keeps its text when the page is filled anew (its refusal told with its
+//   page brought back in sight by a click on another tab). Related tasks
+//   show only for a stored contact.
 // - Three modification flags (contact, remark, attachments); the save
 //   buttons are enabled exactly while one is set. The remark flag follows
 //   the document's change signal, and the save commands and the close
@@ -81,8 +83,10 @@ public:
     bool LoadRemark() const { return FLoadRemark; }
     bool LoadAttachment() const { return FLoadAttachment; }
 
-    // The commands.
-    bool SaveAll();
+    // The commands. SaveAll stops on a date still shown refused (told
+    // again) unless ARefusedStops is false (the end that asks nobody): the
+    // date the box holds is stored then.
+    bool SaveAll(bool ARefusedStops = true);
     bool brbSaveAndCloseClick();
     bool brbSaveAndNewClick();
     void brbDeleteClick();

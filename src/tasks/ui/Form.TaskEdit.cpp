@@ -990,12 +990,12 @@ void TFmTaskEdit::LoadAttachmentsPage()
 
 // --------------------------------------------------------------- commands
 
-bool TFmTaskEdit::SaveAll()
+bool TFmTaskEdit::SaveAll(bool ARefusedStops)
 {
     if (!FTaskEdit || !FTaskEdit->HasRecord())
         return false;
     CheckLastInput();
-    if (!EndTypedValues())
+    if (!EndTypedValues(ARefusedStops))
         return false;
     const TTaskEditValues values = ReadControls();
     if (!InputPasses(values))
@@ -1341,7 +1341,9 @@ bool TFmTaskEdit::SettleChanges(bool AAsk)
         default: return false;
         }
     }
-    if (!SaveAll())
+    // Unasked, a refused text (no value of the record) does not keep the
+    // rest from being stored.
+    if (!SaveAll(AAsk))
         return false;
     ClearAllModify();
     return true;

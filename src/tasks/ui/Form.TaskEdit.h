@@ -134,8 +134,10 @@ public:
     void brbTaskCirculateClick();
     void brbCloseClick();
     void btnProjectPropertiesButtonClick();
-    // The save sequence; false when a check or a step failed.
-    bool SaveAll();
+    // The save sequence; false when a check or a step failed. A text a
+    // box still shows refused stops it (told again) unless ARefusedStops is
+    // false (the end that asks nobody): the box's value is stored then.
+    bool SaveAll(bool ARefusedStops = true);
 
     // The project picker (a seam for tests): true on OK with the choice.
     using TPickProject = std::function<bool(const QString& AParentID, bool ACloudAccount, QString& ASubject,

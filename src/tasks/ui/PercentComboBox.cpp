@@ -36,6 +36,7 @@ TPercentComboBox::TPercentComboBox(QWidget* parent)
                                 setFocus(Qt::OtherFocusReason);
                                 lineEdit()->selectAll();
                             },
+                        .Holds = {},
                     })
 {
     // A keystroke tells textEdited before the text's change.

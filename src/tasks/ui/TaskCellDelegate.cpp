@@ -1,6 +1,7 @@
 #include "tasks/ui/TaskCellDelegate.h"
 
 #include "core/Common.PublicFunc.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/ListPresenter.h"
 #include "forms/DateCell.h"
@@ -27,6 +28,13 @@ namespace {
 // Where a minutes editor keeps the rectangle of its cell.
 const char* const CellRectProperty = "daymarkCellRect";
 
+// A subject of nothing but blanks (the ideographic space of a Chinese
+// input method too).
+bool IsBlankSubject(const QString& AText)
+{
+    return IsBlankStr(AText) || AText.trimmed().isEmpty();
+}
+
 } // namespace
 
 TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
@@ -47,6 +55,8 @@ TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
                            },
                        .Refused = {},
                        .Keep = [this] { KeepTypedText(FTypedEditor, FTyped); },
+                       // A text closed with its edit is no more.
+                       .Holds = [this] { return FTypedEditor && FTypedEditor->isVisible(); },
                    })
 {
 }
@@ -328,6 +338,11 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         // A cell left as it was is no edit: nothing is written.
         const QMetaProperty user = editor->metaObject()->userProperty();
         if (user.isValid() && user.read(editor) == index.data(Qt::EditRole))
+            return;
+        // Nor is a blank subject (a space typed over the whole subject): the
+        // cell keeps its subject, and a row made to be typed into and left
+        // blank goes.
+        if (field == QLatin1String("Subject") && user.isValid() && IsBlankSubject(user.read(editor).toString()))
             return;
         TListDelegate::setModelData(editor, model, index);
         return;

@@ -34,6 +34,9 @@
 //   keeps the time of day the cell held; an emptied cell holds no date.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
+// - A blank subject (spaces typed over the whole subject, however the
+//   edit ends) writes nothing: the cell keeps its subject, and a row made
+//   to be typed into and left blank goes as one left empty does.
 // - A cell the list refuses (SetCellEditable) opens no editor.
 // - A status chosen in the cell goes to SetStatusEdit's command when one is
 //   set (the list's status command, with its guard), otherwise into the
