@@ -522,9 +522,15 @@ TEST_F(ServerFloods, ARegistrationBesideAFloodOfIdleConnectionsIsToldOfItsAccoun
     std::deque<std::unique_ptr<TRawSocket>> open;
     int next = 0;
     TFlood flood([&] {
-        std::erase_if(open, [](const std::unique_ptr<TRawSocket>& socket) { return !socket->StillOpen(); });
-        if (open.size() >= 64 + 16)
-            return Pause(1);
+        // The server closes the oldest: the first closed one is near the
+        // front.
+        if (open.size() >= 64 + 16) {
+            const auto closed = std::find_if(open.begin(), open.end(),
+                                             [](const std::unique_ptr<TRawSocket>& socket) { return !socket->StillOpen(); });
+            if (closed == open.end())
+                return Pause(1);
+            open.erase(closed);
+        }
         const std::string from = "127.3.0." + std::to_string(next++ % 100 + 1);
         auto socket = std::make_unique<TRawSocket>(from.c_str(), FServer->Port());
         if (!socket->Connected())
