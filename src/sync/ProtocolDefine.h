@@ -160,10 +160,12 @@ inline constexpr char BasedOnKey[] = "BasedOn";
 // When a device's copy was what it fetched, on the server's clock.
 // - ServerTimeKey ("Download" reply, and upload "Progress" reply of 100 or
 //   more: beside every RevisionKey): seconds since the epoch (UTC) on the
-//   server's clock, read when that revision was read. Every row the device
-//   does not hold after taking that reply (changed by another device after
-//   the revision, or before it and not yet fetched by this device) was
-//   last changed on the server at that time or later.
+//   server's clock, read when that revision was read; earlier where that
+//   is what holds: every row the device does not hold after taking that
+//   reply (changed after the revision was read, also by a merge running
+//   then; or, after an upload, another device's change from before that
+//   this device had not fetched) was last changed on the server at that
+//   time or later.
 // - FetchedAtKey (download "Session", beside FetchedKey): the ServerTimeKey
 //   the device kept with the revision it tells in FetchedKey.
 // - NewerRowsTable (TableName, RowKey): when the "Download" reply carries
