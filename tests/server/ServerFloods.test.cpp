@@ -38,6 +38,14 @@ constexpr qint64 SteadyGrowthKiB = 8 * 1024;
 #endif
 // Another client's round trip while a flood runs.
 constexpr qint64 RoundTripBoundMs = 500;
+// The same while connections come as fast as the server takes them, each
+// making room: the sanitizers make every accept cost several times as much
+// on the server's one network thread.
+#if defined(DAYMARK_SANITIZED)
+constexpr qint64 AcceptFloodRoundTripBoundMs = 2000;
+#else
+constexpr qint64 AcceptFloodRoundTripBoundMs = RoundTripBoundMs;
+#endif
 // What a flood may add to the log.
 constexpr qint64 LogBoundBytes = 300 * 1024;
 // How long a flood runs.
@@ -590,7 +598,7 @@ TEST_F(ServerFloods, ARegistrationBesideAFloodOfIdleConnectionsIsToldOfItsAccoun
     EXPECT_GT(made, 20) << "the registrations got through";
     EXPECT_GT(idle.load(), 1000) << "the flood ran";
     EXPECT_EQ(watch.Unanswered, 0);
-    EXPECT_LT(watch.WorstRoundTripMs, RoundTripBoundMs);
+    EXPECT_LT(watch.WorstRoundTripMs, AcceptFloodRoundTripBoundMs);
     EXPECT_LT(watch.PeakKiB, ResidentBoundKiB);
     EXPECT_LE(logGrowth, LogBoundBytes * ((floodMs + 59999) / 60000)) << "at most the flood's bound a minute";
 }
