@@ -8,8 +8,10 @@
 //   vs_sqlite_copy  server time / copy time (goal <= 2)
 //   rows_per_s      upload rows merged and sent per second of server time
 //   merge_vs_insert the merge alone (its commit, which records the upload's
-//                   id, included) / the upload's rows inserted into an empty
-//                   file by the copy's first half
+//                   id, included; the upload based on the revision the
+//                   account held, which every row is checked against) / the
+//                   upload's rows inserted into an empty file by the copy's
+//                   first half
 #include "common/BenchSupport.h"
 
 #include "core/DataMgr.DMSQLite.h"
@@ -207,10 +209,11 @@ void BM_ServerMerge(benchmark::State& state)
             const QString session = server.Core.OpenUploadSession(accountID, deviceA, {});
             PutPart(server.Store, accountID, session, second);
             // Named as the program names its uploads: the merge records the
-            // id in its commit.
+            // id in its commit, and checks every row against the revision
+            // the upload is based on (the one the device last merged).
             const QString uploadID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
             const auto start = std::chrono::steady_clock::now();
-            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40, uploadID)->Progress != 100)
+            if (server.Core.StartMerge(accountID, deviceA, session, qint64(1) << 40, uploadID, 1)->Progress != 100)
                 throw std::runtime_error("merge failed");
             mergeTimes.push_back(BenchSupport::Since(start));
             auto build = server.Core.StartBuild(accountID, deviceB, false);

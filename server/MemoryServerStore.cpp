@@ -18,12 +18,16 @@ public:
         QMutexLocker guard(&FLock);
         FNext = FState->Revision + 1;
     }
+    void SetBasedOn(qint64 ARevision) override { FBasedOn = ARevision; }
     bool MergeRow(const QString& ATable, const QString& AKey, const TTransferRow& ARow) override
     {
         QMutexLocker guard(&FLock);
         const auto id = std::make_pair(ATable, AKey);
         const auto pending = FPending.find(id);
         const auto stored = FState->Rows.find(id);
+        if (FBasedOn >= 0 && stored != FState->Rows.end() && stored->second.Revision > FBasedOn
+            && stored->second.DeviceTag != FTag)
+            throw EChangedMeanwhile("Another device changed a row of the upload since the revision it is based on");
         TTransferRow merged = ARow;
         if (pending != FPending.end())
             merged = pending->second.Overlaid(ARow);
@@ -59,6 +63,7 @@ private:
     std::shared_ptr<TMemoryServerStore::TAccountState> FState;
     QString FTag;
     qint64 FNext = 1;
+    qint64 FBasedOn = -1;
     std::map<std::pair<QString, QString>, TTransferRow> FPending;
 };
 
@@ -125,18 +130,27 @@ public:
                 return true;
         return false;
     }
-    void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
-                       const std::function<void(const QString&, const TTransferRow&)>& AVisit) override
+    void ForEachChangeAt(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
+                         const TChangeVisit& AVisit) override
     {
-        std::vector<std::pair<QString, TTransferRow>> rows;
+        std::vector<std::pair<std::pair<QString, QString>, TMemoryServerStore::TStoredRow>> rows;
         {
             QMutexLocker guard(&FLock);
             for (const auto& [id, row] : FState->Rows)
                 if (row.Revision > AAbove && row.Revision <= AUpTo && (AIncludeOwn || row.DeviceTag != ADeviceTag))
-                    rows.emplace_back(id.first, row.Row);
+                    rows.emplace_back(id, row);
         }
-        for (const auto& [table, row] : rows)
-            AVisit(table, row);
+        for (const auto& [id, row] : rows)
+            AVisit(id.first, id.second, row.ChangedAt, row.Row);
+    }
+    std::optional<qint64> EarliestChangeFromOthers(const QString& ADeviceTag, qint64 ARevision) override
+    {
+        QMutexLocker guard(&FLock);
+        std::optional<qint64> earliest;
+        for (const auto& [id, row] : FState->Rows)
+            if (row.Revision > ARevision && row.DeviceTag != ADeviceTag)
+                earliest = std::min(earliest.value_or(row.ChangedAt), row.ChangedAt);
+        return earliest;
     }
     std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) override
     {

@@ -728,6 +728,11 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     qint64 fetched = -1;
     if (AParser.CheckKeyWord(QLatin1String(FetchedKey)) && !ReadCount(AParser, QLatin1String(FetchedKey), fetched))
         return Fail(ProtocolError::ParameterError);
+    // When it fetched that (ServerTimeKey of that reply): should the account
+    // have gone back, the file names the rows changed since.
+    qint64 fetchedAt = -1;
+    if (AParser.CheckKeyWord(QLatin1String(FetchedAtKey)) && !ReadCount(AParser, QLatin1String(FetchedAtKey), fetchedAt))
+        return Fail(ProtocolError::ParameterError);
     FDownloadSession = false;
     FJob.reset();
     if (!FCore.AdmitDeviceTag(FAccountID, tag))
@@ -737,7 +742,7 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     // the very file it began; a new file needs room on the disk.
     bool outOfSpace = false;
     FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID, &outOfSpace,
-                                     fetched);
+                                     fetched, fetchedAt);
     if (!FJob)
         return Fail(outOfSpace ? ProtocolError::ServerOutOfSpace : ProtocolError::FileSizeError);
     FDownloadSession = true;
@@ -811,10 +816,12 @@ void TServerConnection::ReplyProgress(int AProgress)
     if (AProgress < 0 && FJob && FJob->FailureCode.load() != 0)
         return Reply(FJob->FailureCode.load(), {{QStringLiteral("Progress"), QString::number(AProgress)}});
     // A merge done: the account's revision that holds the device's upload,
-    // which it tells as held in its next download session (FetchedKey).
+    // which it tells as held in its next download session (FetchedKey),
+    // and the time it keeps with it (FetchedAtKey).
     if (AProgress >= 100 && FJob && FRole == sfSyncUpload)
         return Reply(0, {{QStringLiteral("Progress"), QString::number(AProgress)},
-                         {QLatin1String(RevisionKey), QString::number(FJob->Revision)}});
+                         {QLatin1String(RevisionKey), QString::number(FJob->Revision)},
+                         {QLatin1String(ServerTimeKey), QString::number(FJob->ServerTime)}});
     Reply(0, {{QStringLiteral("Progress"), QString::number(AProgress)}});
 }
 
@@ -862,9 +869,12 @@ void TServerConnection::StartDownload()
     // drop every row the file lacks: it gets no "Replace", the removals
     // being rows of the file (TServerJob::RemovalsAsRows). "Restored": the
     // account went back to an older copy, which lacks what the device
-    // holds. RevisionKey: what the device tells as fetched next time.
+    // holds. RevisionKey: what the device tells as fetched next time;
+    // ServerTimeKey: the time it keeps with it (FetchedAtKey), by which the
+    // rows changed since are told apart should the account go back.
     QList<QPair<QString, QString>> values{{QStringLiteral("FileSize"), QString::number(size)},
-                                          {QLatin1String(RevisionKey), QString::number(FJob->Revision)}};
+                                          {QLatin1String(RevisionKey), QString::number(FJob->Revision)},
+                                          {QLatin1String(ServerTimeKey), QString::number(FJob->ServerTime)}};
     if (FJob->Replaces)
         values.append(qMakePair(QStringLiteral("Replace"), QStringLiteral("1")));
     if (FJob->Restored)
@@ -979,7 +989,11 @@ void TServerConnection::DoEof(const TIncomingDataParser& AParser)
     if (!AParser.CheckKeyWord(QStringLiteral("FileSize")))
         return Fail(ProtocolError::CommandNoCompleted);
     qint64 size = 0;
-    if (!ReadCount(AParser, QStringLiteral("FileSize"), size) || !ReadUploadID(AParser, FUploadID))
+    // The revision the device's copy holds every other device's change up
+    // to: a row changed by another above it refuses the upload.
+    FBasedOn = -1;
+    if (!ReadCount(AParser, QStringLiteral("FileSize"), size) || !ReadUploadID(AParser, FUploadID)
+        || (AParser.CheckKeyWord(QLatin1String(BasedOnKey)) && !ReadCount(AParser, QLatin1String(BasedOnKey), FBasedOn)))
         return Fail(ProtocolError::ParameterError);
     FUploadStarted = false;
     if (size != FCore.Store().PartSize(FAccountID, FUploadSessionID)) {
@@ -1000,7 +1014,7 @@ void TServerConnection::StartWaitingMerge()
     if (!FMergeWaiting || FCore.MergeQueueFull(FAccountID))
         return;
     FMergeWaiting = false;
-    FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota, FUploadID);
+    FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota, FUploadID, FBasedOn);
     Reply(0);
 }
 

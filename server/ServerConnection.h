@@ -31,7 +31,9 @@
 // under the tag UploadTagKey names when it gives one of the same account)
 // is answered whether it was merged (TServerCore::SettleUpload), once the
 // merge of it that is committing, if any, has ended. An "Eof" that names its
-// upload passes the id to the merge.
+// upload passes the id to the merge, and one that names the revision it is
+// based on (BasedOnKey) that revision. A download session's FetchedAtKey
+// goes to its build; every RevisionKey goes out with its ServerTimeKey.
 //
 // A connection that has not logged in within the core's LoginTimeoutMs is
 // closed, whatever it sends, once its last login has been answered;
@@ -232,8 +234,10 @@ private:
     bool FUploadSession = false;
     bool FUploadStarted = false;
     int FDataFault = 0;
-    // The id the client gave the upload in its "Eof".
+    // The id the client gave the upload in its "Eof", and the revision it
+    // is based on (BasedOnKey; -1: none told).
     QString FUploadID;
+    qint64 FBasedOn = -1;
     // An "Eof" held while the account's queue of merges is full.
     bool FMergeWaiting = false;
     QByteArray FWork, FPiece;

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -49,6 +50,14 @@ QString LogText(const QString& AText, qsizetype AMax)
 QString LogTime()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The clock a merge reads its rows' change times on (the store's, which
+// writes RowVersion.ChangedAt with it): the times told with a revision
+// (ServerTimeKey) and the rows' times compare on one clock.
+qint64 RowClockSecs()
+{
+    return QDateTime::currentSecsSinceEpoch();
 }
 
 class ERowWithoutKey : public ETransferFileError {
@@ -785,14 +794,15 @@ void TServerCore::Tick()
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                                                    qint64 ALimit, qint64 AReserved, qint64 AClientFetched)
+                                                    qint64 ALimit, qint64 AReserved, qint64 AClientFetched,
+                                                    qint64 AFetchedAt)
 {
     auto job = std::make_shared<TServerJob>();
     job->Reserved = AReserved;
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
     FBuilds[AAccountID].push_back(job);
-    FBuildRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched] {
-        RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched);
+    FBuildRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched, AFetchedAt] {
+        RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit, AClientFetched, AFetchedAt);
     });
     return job;
 }
@@ -800,13 +810,17 @@ std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, c
 std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                              const QString& AQuoted, bool AFull, qint64 AQuota,
                                                              QString& ASessionID, bool* AOutOfSpace,
-                                                             qint64 AClientFetched)
+                                                             qint64 AClientFetched, qint64 AFetchedAt)
 {
     const qint64 now = FClock.NowMs();
+    // A client without FetchedKey tells no time either.
+    if (AClientFetched < 0)
+        AFetchedAt = -1;
     const auto quoted = FDownloadSessions.find(AQuoted);
     if (quoted != FDownloadSessions.end() && quoted->second.AccountID == AAccountID &&
         quoted->second.DeviceTag == ADeviceTag && quoted->second.Full == AFull &&
-        quoted->second.KnowsRemovals == (AClientFetched >= 0) && quoted->second.Job->Progress >= 0) {
+        quoted->second.KnowsRemovals == (AClientFetched >= 0) && quoted->second.FetchedAt == AFetchedAt &&
+        quoted->second.Job->Progress >= 0) {
         quoted->second.LastUsedMs = now;
         ASessionID = AQuoted;
         return quoted->second.Job;
@@ -858,8 +872,9 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
     if (room <= 0)
         return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room), AClientFetched);
-    FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, AClientFetched >= 0, job, now};
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room), AClientFetched, AFetchedAt);
+    FDownloadSessions[ASessionID] =
+        TDownloadSession{AAccountID, ADeviceTag, AFull, AClientFetched >= 0, AFetchedAt, job, now};
     return job;
 }
 
@@ -876,11 +891,13 @@ bool TServerCore::MergeQueueFull(const QString& AAccountID) const
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
-                                                    const QString& ASessionID, qint64 AQuota, const QString& AUploadID)
+                                                    const QString& ASessionID, qint64 AQuota, const QString& AUploadID,
+                                                    qint64 ABasedOn)
 {
     auto job = std::make_shared<TServerJob>();
     job->DeviceTag = ADeviceTag;
     job->UploadID = AUploadID;
+    job->BasedOn = ABasedOn;
     // The device was told that this upload is not merged, or that it was:
     // either way its rows are not merged now.
     if (!AUploadID.isEmpty() && UploadSettled(AAccountID, ADeviceTag, AUploadID)) {
@@ -1082,17 +1099,33 @@ void TServerCore::JobEnded()
         FJobEndedSink();
 }
 
+qint64 TServerCore::ReadTime(const QString& AAccountID) const
+{
+    // Now first: a merge that begins after the look below changes its rows
+    // later than now; one that runs then changes them no earlier than it
+    // began.
+    const qint64 now = RowClockSecs();
+    QMutexLocker guard(&FMergingGuard);
+    const auto merging = FMergingSince.constFind(AAccountID);
+    return merging == FMergingSince.constEnd() ? now : std::min(now, *merging);
+}
+
 void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                           qint64 ALimit, qint64 AClientFetched)
+                           qint64 ALimit, qint64 AClientFetched, qint64 AFetchedAt)
 {
     try {
+        // Before the revision is read: every row the file lacks changes
+        // after this.
+        AJob.ServerTime = ReadTime(AAccountID);
         // An account that never uploaded has no file yet, and no rows: one
         // put back from a copy made before its first upload lacks all the
         // device fetched.
         if (!FStore.HasAccountData(AAccountID)) {
             TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
-            writer.Finish();
             AJob.Restored = WentBack(AAccountID, ADeviceTag, nullptr, AClientFetched);
+            if (AJob.Restored && AFetchedAt >= 0)
+                writer.StartNewerRows();
+            writer.Finish();
             AJob.Revision = 0;
             AJob.Progress = 100;
             JobEnded();
@@ -1118,6 +1151,12 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         AJob.Restored = WentBack(AAccountID, ADeviceTag, account.get(), AClientFetched);
         const bool full = AFull || fetched < 0 || fetched > revision || missed || AJob.Restored;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
+        // The device's copy went back with the account's, to what it held
+        // when it fetched: the rows changed since then are named, which it
+        // cannot hold; every other row it held as it is, or newer.
+        const bool namesNewer = AJob.Restored && AFetchedAt >= 0;
+        if (namesNewer)
+            writer.StartNewerRows();
         // The removals the device missed whose rows compact dropped: it
         // removes those, and nothing else the file lacks.
         if (AJob.Replaces)
@@ -1137,17 +1176,19 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
             if (++rows % 1024 == 0 && writer.SizeBytes() > ALimit)
                 throw ETransferFileError("The account's quota is used up");
         };
-        account->ForEachChange(ADeviceTag, full ? 0 : fetched, revision, full,
-                               [&](const QString& table, const TTransferRow& row) {
-                                   writer.Add(table, row);
-                                   if (!removalRows.isEmpty()) {
-                                       const auto keys = removalRows.find(table);
-                                       const TTransferTable* t = FSchema.Table(table);
-                                       if (keys != removalRows.end() && t)
-                                           keys->remove(row.KeyText(t->KeyColumn));
-                                   }
-                                   counted();
-                               });
+        account->ForEachChangeAt(ADeviceTag, full ? 0 : fetched, revision, full,
+                                 [&](const QString& table, const QString& key, qint64 changedAt,
+                                     const TTransferRow& row) {
+                                     if (writer.Add(table, row) && namesNewer && changedAt >= AFetchedAt)
+                                         writer.AddNewer(table, key);
+                                     if (!removalRows.isEmpty()) {
+                                         const auto keys = removalRows.find(table);
+                                         const TTransferTable* t = FSchema.Table(table);
+                                         if (keys != removalRows.end() && t)
+                                             keys->remove(row.KeyText(t->KeyColumn));
+                                     }
+                                     counted();
+                                 });
         // A row the key alone cannot make (a table with another column
         // that refuses NULL) stays on that device as it is.
         for (auto table = removalRows.cbegin(); table != removalRows.cend(); ++table)
@@ -1176,25 +1217,49 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
 {
     const std::shared_ptr<QMutex> lock = FMergeQueue.AccountLock(AAccountID);
     QMutexLocker accountGuard(lock.get());
+    // Its rows change from now on: a build reading the account's revision
+    // meanwhile tells no later time. Forgotten once it has ended (committed
+    // or not).
+    {
+        QMutexLocker guard(&FMergingGuard);
+        FMergingSince.insert(AAccountID, RowClockSecs());
+    }
+    const auto merged = qScopeGuard([&] {
+        QMutexLocker guard(&FMergingGuard);
+        FMergingSince.remove(AAccountID);
+    });
     const QString file = FStore.PartFile(AAccountID, ASessionID);
     try {
         auto account = FStore.OpenAccount(AAccountID);
+        // What the device's copy may lack once this upload is in: the other
+        // devices' rows above what it fetched last (or above what the upload
+        // is based on, when that is less). The time told with the revision
+        // is no later than the earliest of their changes.
+        const auto device = account->Device(ADeviceTag);
+        qint64 held = RememberedFetch(AAccountID, ADeviceTag).value_or(device ? device->FetchedRevision : 0);
+        if (AJob.BasedOn >= 0)
+            held = std::min(held, AJob.BasedOn);
+        const std::optional<qint64> unheld = account->EarliestChangeFromOthers(ADeviceTag, held);
+        const auto serverTime = [&] { return std::min(RowClockSecs(), unheld.value_or(RowClockSecs())); };
         // Sent again after its merge (its client did not hear the end of
         // it): merged once is enough, and merged again it would go over
         // whatever another device changed since.
-        if (!AJob.UploadID.isEmpty()) {
-            const auto device = account->Device(ADeviceTag);
-            if (device && device->UploadID == AJob.UploadID) {
-                if (!AJob.ClaimCommit())
-                    throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
-                AJob.Revision = device->UploadRevision;
-                AJob.Progress = 100;
-                QFile::remove(file);
-                JobEnded();
-                return;
-            }
+        if (!AJob.UploadID.isEmpty() && device && device->UploadID == AJob.UploadID) {
+            if (!AJob.ClaimCommit())
+                throw ETransferFileError("Its connection closed before the commit (or its device asked about it)");
+            AJob.Revision = device->UploadRevision;
+            AJob.ServerTime = serverTime();
+            AJob.Progress = 100;
+            QFile::remove(file);
+            JobEnded();
+            return;
         }
         auto merge = account->BeginMerge(ADeviceTag);
+        // A row another device changed above the revision the upload is
+        // based on refuses it: checked in the merge's own transaction, with
+        // the account's other merges held.
+        if (AJob.BasedOn >= 0)
+            merge->SetBasedOn(AJob.BasedOn);
         TMergeSink sink(*merge, FSchema, AQuota);
         FReader.Read(file, sink, [&](int progress) { AJob.Progress = std::clamp(progress, 0, 99); });
         if (FMergeHold)
@@ -1210,8 +1275,9 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         merge.reset();
         // What the device tells as held next time (the account's record of
         // its last upload that changed rows).
-        if (const auto device = account->Device(ADeviceTag))
-            AJob.Revision = device->UploadRevision;
+        if (const auto after = account->Device(ADeviceTag))
+            AJob.Revision = after->UploadRevision;
+        AJob.ServerTime = serverTime();
         AJob.Progress = 100;
         JobEnded();
         try {
@@ -1224,6 +1290,8 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         LogJobFailure(AAccountID, QStringLiteral("Merging an upload failed"), QString::fromUtf8(e.what()));
         if (dynamic_cast<const ERowWithoutKey*>(&e))
             AJob.FailureCode = ProtocolError::RowWithoutKey;
+        else if (dynamic_cast<const EChangedMeanwhile*>(&e))
+            AJob.FailureCode = ProtocolError::ChangedMeanwhile;
         AJob.Progress = -1;
     }
     QFile::remove(file);

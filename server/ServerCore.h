@@ -71,6 +71,15 @@
 //   the network thread never waits for a merge's lock. A device whose copy
 //   may hold rows the account no longer has (TServerDevice::MissedRevision)
 //   gets a change file of every row, which replaces its copy.
+// - Revisions and times: a merge based on a revision (TServerJob::BasedOn)
+//   stores nothing when another device wrote one of its rows above it
+//   (ChangedMeanwhile). Every revision told comes with a time on the clock
+//   of the rows' change times (TServerJob::ServerTime): a build's is read
+//   before its revision and is no later than the start of the account's
+//   merge then running; a merge's is no later than the last change of
+//   any other device's row its device had not fetched. A build for a
+//   device whose account went back names the rows changed at or after the
+//   time the device tells (NewerRowsTable).
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
@@ -251,6 +260,12 @@ struct TServerJob {
     // it: the account was put back from an older copy (read after Progress
     // is 100).
     bool Restored = false;
+    // With Revision (ServerTimeKey): seconds since the epoch on the clock the
+    // rows' change times are read on, no later than the last change of any
+    // row the device does not hold once it has this revision (changed after
+    // the revision was read, or another device's it had not fetched). Read
+    // after Progress is 100.
+    qint64 ServerTime = 0;
     // Why a merge failed, when its client is to be told (a code of
     // ProtocolError; 0: the failure's own reply). Read after Progress is -1.
     std::atomic<int> FailureCode{0};
@@ -261,6 +276,10 @@ struct TServerJob {
     // A merge's device and the id its client gave the upload (empty when
     // none), set before the merge is queued.
     QString DeviceTag, UploadID;
+    // The revision the merge's upload is based on (BasedOnKey), -1 when its
+    // client told none: a row another device stored above it refuses the
+    // merge (FailureCode ChangedMeanwhile). Set before the merge is queued.
+    qint64 BasedOn = -1;
     // A merge whose connection closed before it ended, or whose upload the
     // device's next download session asked about, is abandoned: its client
     // keeps the rows as not uploaded, so it rolls back rather than commit
@@ -410,10 +429,14 @@ public:
     // and counts for AReserved bytes while it runs.
     // AClientFetched: the revision the device says it fetched up to
     // (FetchedKey), -1 when it says none: a client of before, which does
-    // not read RemovedKeysTable and is never sent "Replace".
+    // not read RemovedKeysTable and is never sent "Replace". AFetchedAt:
+    // when it fetched that (FetchedAtKey), -1 when it says nothing; a
+    // build for a device whose account was put back from an older copy
+    // (Restored) names in its file the rows changed since then
+    // (NewerRowsTable).
     std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
                                            qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0,
-                                           qint64 AClientFetched = -1);
+                                           qint64 AClientFetched = -1, qint64 AFetchedAt = -1);
     // The build of the quoted download session when it belongs to the
     // account and device, asked the same way and has not failed; otherwise a
     // new build under a new session (the device's oldest beyond two and
@@ -424,7 +447,7 @@ public:
     std::shared_ptr<TServerJob> OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& AQuoted, bool AFull, qint64 AQuota,
                                                     QString& ASessionID, bool* AOutOfSpace = nullptr,
-                                                    qint64 AClientFetched = -1);
+                                                    qint64 AClientFetched = -1, qint64 AFetchedAt = -1);
     void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
     // A merge of the session's part: the account's data may grow to what
     // AQuota leaves, when it begins, beside its other parts and its change
@@ -437,10 +460,14 @@ public:
     // AUploadID: the id the client gave the upload (UploadIDKey), or none.
     // An upload of the device merged already is not merged again (its
     // Progress goes to 100 at once), and one whose id the device's download
-    // session asked about (SettleUpload) is never merged (-1).
+    // session asked about (SettleUpload) is never merged (-1). ABasedOn: the
+    // revision the upload is based on (BasedOnKey), -1 when none was told;
+    // an upload holding a row another device stored above it stores nothing
+    // (-1, FailureCode ChangedMeanwhile).
     bool MergeQueueFull(const QString& AAccountID) const;
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
-                                           const QString& ASessionID, qint64 AQuota, const QString& AUploadID = {});
+                                           const QString& ASessionID, qint64 AQuota, const QString& AUploadID = {},
+                                           qint64 ABasedOn = -1);
     // The connection of the merge closed before the merge ended (see
     // MergeQueue.h): one still waiting leaves the queue with its part (its
     // Progress -1), one running rolls back at its commit. False when the
@@ -520,7 +547,12 @@ private:
     // never merged then).
     bool UploadSettled(const QString& AAccountID, const QString& ADeviceTag, const QString& AUploadID) const;
     void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit,
-                  qint64 AClientFetched);
+                  qint64 AClientFetched, qint64 AFetchedAt);
+    // The time (on the clock of the rows' change times) before which no row
+    // changed that a reader of the account's revision now would not see:
+    // now, or when the account's running merge began. Read before the
+    // revision. Any thread.
+    qint64 ReadTime(const QString& AAccountID) const;
     qint64 ChangeFileBytes(const QString& AAccountID);
     // Bytes the running builds are still expected to write.
     qint64 BuildsOutstanding();
@@ -595,11 +627,18 @@ private:
     QHash<QString, QHash<QString, TFetched>> FFetched;
     void WriteRememberedFetches(const QString& AAccountID);
     std::function<void(const QString&)> FMergeHold;
+    // When each account's running merge began, on the clock of the rows'
+    // change times (its rows change at that time or later): a build that
+    // reads the revision meanwhile tells no later time (ReadTime).
+    mutable QMutex FMergingGuard;
+    QHash<QString, qint64> FMergingSince;
     struct TDownloadSession {
         QString AccountID, DeviceTag;
         bool Full = false;
         // Its client sent FetchedKey (it reads RemovedKeysTable).
         bool KnowsRemovals = false;
+        // FetchedAtKey, -1 when none was sent.
+        qint64 FetchedAt = -1;
         std::shared_ptr<TServerJob> Job;
         qint64 LastUsedMs = 0;
     };

@@ -361,8 +361,24 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
         return false;
     const TServerConnection& closed = *FConnections[victim].Handler;
     FCore.Log(closed.Client(), closed.UserName(), QStringLiteral("closed: room for a new connection"), -1);
+    // What it was answered goes to the system before the connection closes
+    // (a registration answered a moment ago, whose account is made, is told
+    // so): the socket's own buffer is written on its next turn, which the
+    // closing would drop.
+    Flush(victim);
     Drop(victim);
     return true;
+}
+
+void TServerHost::Flush(QTcpSocket* ASocket)
+{
+    const auto it = FConnections.find(ASocket);
+    if (it == FConnections.end() || !it->second.Handler)
+        return;
+    TServerConnection& handler = *it->second.Handler;
+    while (ASocket->bytesToWrite() < WriteHighWater && handler.HasOutput())
+        ASocket->write(handler.TakeOutput(WriteHighWater));
+    ASocket->flush();
 }
 
 void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)

@@ -16,7 +16,10 @@
 // its share already makes room only among those that have not logged in.
 // An address has at most the core's ThrottledPerAddress logins waiting
 // out their throttle: one more closes its connection that has waited
-// longest.
+// longest. A connection closed to make room has its replies handed to the
+// system first (a registration's answer, its account made, reaches its
+// client); one whose client reads nothing goes with what the system does
+// not take.
 // A connection from an address of the core's ProxyFrom (a tunnel) begins
 // with a PROXY header, version 1 (a line of at most 107 bytes) or 2 (16
 // bytes and at most 512 more), naming the client's address, which the
@@ -86,6 +89,9 @@ private:
     // header is wrong (AError says how).
     bool ReadProxyHeader(QTcpSocket* ASocket, QString& AAddress, QString& AError);
     void Pump(QTcpSocket* ASocket);
+    // Hands what the connection's replies hold to the system, as much as it
+    // takes without waiting.
+    void Flush(QTcpSocket* ASocket);
     void Drop(QTcpSocket* ASocket);
     void PollAll();
     void PollConnections();

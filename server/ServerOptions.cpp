@@ -169,8 +169,9 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
                 // An older server counted the accounts of all networks
                 // together; a service file that still names that count
-                // starts this one all the same.
-                {"--accounts-per-hour", 0, 1000000, [](qint64) {}},
+                // starts this one all the same, which says at start that
+                // the count no longer applies (ServerStartNotices).
+                {"--accounts-per-hour", 0, 1000000, [&](qint64 x) { ALine.AccountsPerHour = x; }},
                 {"--accounts-per-network", 1, 1000000, [&](qint64 x) { o.AccountsPerNetworkHour = static_cast<int>(x); }},
                 {"--login-window", 1, 86400, [&](qint64 x) { o.LoginWindowMs = x * 1000; }},
                 {"--reserve-space", 0, qint64(1) << 50, [&](qint64 x) { o.ReserveSpace = x; ALine.ReserveGiven = true; }},
@@ -209,4 +210,28 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
     if (ALine.Options.MaxPerAddress >= ALine.Options.MaxConnections)
         return fail(QStringLiteral("--max-per-address must be below --max-connections"));
     return true;
+}
+
+QStringList ServerStartNotices(const TServerCommandLine& ALine)
+{
+    QStringList notices;
+    if (ALine.AccountsPerHour >= 0) {
+        // An operator's 0 once closed registration; it closes nothing now.
+        const QString registration =
+            !ALine.Options.RegistrationOpen
+                ? QStringLiteral("registration is closed (--registration closed)")
+                : ALine.AccountsPerHour == 0
+                      ? QStringLiteral("registration is OPEN: --accounts-per-hour 0 no longer closes it, "
+                                       "--registration closed does")
+                      : QStringLiteral("registration is open (--registration closed closes it)");
+        notices << QStringLiteral("--accounts-per-hour %1 no longer applies and is ignored: no count of the accounts "
+                                  "of all networks together is kept; %2; each network (an IPv4 /24, an IPv6 /48) "
+                                  "makes at most %3 accounts an hour (--accounts-per-network N) and each address %4 "
+                                  "(--accounts-per-address N)")
+                       .arg(ALine.AccountsPerHour)
+                       .arg(registration)
+                       .arg(ALine.Options.AccountsPerNetworkHour)
+                       .arg(ALine.Options.AccountsPerAddressHour);
+    }
+    return notices;
 }

@@ -33,8 +33,14 @@ struct TServerCommandLine {
     bool DryRun = false;     // compact: lists what it would do, changes nothing
     bool Yes = false;        // compact: removes accounts without asking
     QString ReadUpload;      // the child's mode
+    // --accounts-per-hour of an older server, taken and ignored; -1: not
+    // given.
+    qint64 AccountsPerHour = -1;
 };
 
 // False with AError set for a command line that does not parse.
 bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& ALine, QString& AError);
 QString ServerUsage();
+// What the server says at start of the command line it was given: options
+// of an older server that no longer apply, and what does instead.
+QStringList ServerStartNotices(const TServerCommandLine& ALine);

@@ -98,12 +98,26 @@ struct TServerFetchMark {
     bool Replaced = false;
 };
 
+// A merge met a row that another device stored above the revision its
+// upload is based on (IAccountMerge::SetBasedOn): nothing of it is stored.
+class EChangedMeanwhile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One merge into an account: rows are added one by one, nothing is visible
 // to readers before Commit, and a merge left without Commit leaves the
 // account as it was.
 class IAccountMerge {
 public:
     virtual ~IAccountMerge() = default;
+    // The revision up to which the uploading device's copy holds every other
+    // device's change (its client's word). From then on a row the account
+    // holds with a revision above it, written by another device, refuses
+    // the merge: MergeRow raises EChangedMeanwhile for it, whatever it
+    // holds (the device's copy of it is older than the account's). Read in
+    // the merge's own transaction. Never called: no row refuses.
+    virtual void SetBasedOn(qint64 ARevision) = 0;
     // True when the row changed what the account holds.
     virtual bool MergeRow(const QString& ATable, const QString& AKey, const TTransferRow& ARow) = 0;
     // Bytes the account's data would take once committed.
@@ -142,8 +156,25 @@ public:
     virtual bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
     // Rows with a revision in (AAbove, AUpTo], in no particular order;
     // another device's only unless AIncludeOwn.
-    virtual void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
-                               const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit) = 0;
+    void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
+                       const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit)
+    {
+        ForEachChangeAt(ADeviceTag, AAbove, AUpTo, AIncludeOwn,
+                        [&](const QString& ATable, const QString&, qint64, const TTransferRow& ARow) {
+                            AVisit(ATable, ARow);
+                        });
+    }
+    // The same rows, each with its key and when it last changed (seconds
+    // since the epoch on the server's clock, read as its merge wrote it),
+    // all read at once.
+    using TChangeVisit =
+        std::function<void(const QString& ATable, const QString& AKey, qint64 AChangedAt, const TTransferRow& ARow)>;
+    virtual void ForEachChangeAt(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
+                                 const TChangeVisit& AVisit) = 0;
+    // When the earliest of the rows above ARevision that another device
+    // wrote was last changed (as ForEachChangeAt tells it); none when there
+    // is no such row.
+    virtual std::optional<qint64> EarliestChangeFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
     virtual std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) = 0;
     // Drops the removals (DeleteFlag 2) changed before ABefore that every
     // device of the account seen since ABefore has fetched (all but the

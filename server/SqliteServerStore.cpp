@@ -332,10 +332,10 @@ public:
         return st.Step();
     }
 
-    void ForEachChange(const QString& tag, qint64 above, qint64 upTo, bool includeOwn,
-                       const std::function<void(const QString&, const TTransferRow&)>& visit) override
+    void ForEachChangeAt(const QString& tag, qint64 above, qint64 upTo, bool includeOwn,
+                         const TChangeVisit& visit) override
     {
-        TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowValues FROM RowVersion"
+        TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowValues, RowKey, ChangedAt FROM RowVersion"
                                              " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"));
         st.BindInt64(1, above);
         st.BindInt64(2, upTo);
@@ -346,8 +346,18 @@ public:
             const QByteArray bytes = st.ColumnBlob(1);
             if (!TTransferRow::Decode(bytes.constData(), bytes.size(), row))
                 throw TServerStoreError("A stored row does not decode");
-            visit(st.ColumnText(0), row);
+            visit(st.ColumnText(0), st.ColumnText(2), st.ColumnInt64(3), row);
         }
+    }
+
+    std::optional<qint64> EarliestChangeFromOthers(const QString& tag, qint64 revision) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT MIN(ChangedAt) FROM RowVersion WHERE Revision > ? AND DeviceTag <> ?"));
+        st.BindInt64(1, revision);
+        st.BindText(2, tag);
+        if (!st.Step() || st.ColumnIsNull(0))
+            return std::nullopt;
+        return st.ColumnInt64(0);
     }
 
     std::unique_ptr<IAccountMerge> BeginMerge(const QString& tag) override;
@@ -481,7 +491,8 @@ class TSqliteAccountMerge : public IAccountMerge {
 public:
     TSqliteAccountMerge(TSqliteAccountData& data, const QString& tag)
         : FData(data), FDb(data.FDb), FTag(tag), FTx(data.FDb),
-          FSelect(FDb, QStringLiteral("SELECT RowValues, rowid FROM RowVersion WHERE TableName = ? AND RowKey = ?")),
+          FSelect(FDb, QStringLiteral("SELECT RowValues, rowid, Revision, DeviceTag FROM RowVersion"
+                                      " WHERE TableName = ? AND RowKey = ?")),
           FWrite(FDb, QStringLiteral("INSERT INTO RowVersion (TableName, RowKey, Revision, DeviceTag,"
                                      " Removed, ChangedAt, RowValues) VALUES (?, ?, ?, ?, ?, ?, ?)")),
           FUpdate(FDb, QStringLiteral("UPDATE RowVersion SET Revision = ?, DeviceTag = ?, Removed = ?, ChangedAt = ?,"
@@ -489,6 +500,8 @@ public:
     {
         FNext = data.Revision() + 1;
     }
+
+    void SetBasedOn(qint64 revision) override { FBasedOn = revision; }
 
     bool MergeRow(const QString& table, const QString& key, const TTransferRow& row) override
     {
@@ -499,6 +512,12 @@ public:
         TTransferRow merged = row;
         qint64 rowid = -1;
         if (FSelect.Step()) {
+            // Another device's change the uploading device had not merged
+            // when it made its copy: nothing of the upload goes in.
+            if (FBasedOn >= 0 && FSelect.ColumnInt64(2) > FBasedOn && FSelect.ColumnText(3) != FTag) {
+                FSelect.Reset();
+                throw EChangedMeanwhile("Another device changed a row of the upload since the revision it is based on");
+            }
             const QByteArray bytes = FSelect.ColumnBlob(0);
             rowid = FSelect.ColumnInt64(1);
             if (!TTransferRow::Decode(bytes.constData(), bytes.size(), stored))
@@ -578,6 +597,8 @@ private:
     TSqlTransaction FTx;
     TSqlStatement FSelect, FWrite, FUpdate;
     qint64 FNext = 1;
+    // The revision the upload is based on; -1: none told.
+    qint64 FBasedOn = -1;
     bool FChanged = false;
     // What the merged rows add to a change file of every row.
     qint64 FTransferBytes = 0;

@@ -213,6 +213,7 @@ TChangeFileWriter::TChangeFileWriter(const QString& AFile, const TTransferSchema
 TChangeFileWriter::~TChangeFileWriter()
 {
     FRemoval.reset();
+    FNewer.reset();
     FInserts.clear();
     FTx.reset();
 }
@@ -294,6 +295,24 @@ void TChangeFileWriter::AddRemoval(const QString& ATable, const QString& AKey)
     FRemoval->Execute();
 }
 
+void TChangeFileWriter::StartNewerRows()
+{
+    if (FNewer)
+        return;
+    FDb.ExecScript(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, RowKey TEXT NOT NULL);")
+                       .arg(QuoteName(QLatin1String(NewerRowsTable))));
+    FNewer = std::make_unique<TSqlStatement>(
+        FDb, QStringLiteral("INSERT INTO %1 (TableName, RowKey) VALUES (?, ?)").arg(QuoteName(QLatin1String(NewerRowsTable))));
+}
+
+void TChangeFileWriter::AddNewer(const QString& ATable, const QString& AKey)
+{
+    FNewer->Reset();
+    FNewer->BindText(1, ATable);
+    FNewer->BindText(2, AKey);
+    FNewer->Execute();
+}
+
 bool TChangeFileWriter::AddRemovalRow(const QString& ATable, const QString& AKey)
 {
     const TTransferTable* table = FSchema.Table(ATable);
@@ -325,6 +344,7 @@ qint64 TChangeFileWriter::SizeBytes()
 void TChangeFileWriter::Finish()
 {
     FRemoval.reset();
+    FNewer.reset();
     for (auto& insert : FInserts)
         if (insert.Statement)
             insert.Statement->Reset();

@@ -85,6 +85,12 @@ public:
     // The key of a row removed for good whose row the file does not hold
     // (RemovedKeysTable, made at the first).
     void AddRemoval(const QString& ATable, const QString& AKey);
+    // Makes NewerRowsTable (TableName, RowKey), empty: the file then tells
+    // which of its rows were changed since the device's last fetch, none or
+    // some.
+    void StartNewerRows();
+    // Names a row of the file in NewerRowsTable (made by StartNewerRows).
+    void AddNewer(const QString& ATable, const QString& AKey);
     // The same removal as a row of its table, as a program that does not
     // read RemovedKeysTable merges it: its key and DeleteFlag 2, no other
     // value. False (nothing written) for a table without DeleteFlag, or one
@@ -107,7 +113,7 @@ private:
     // By table and the row's columns; the last one used.
     QHash<QString, TInsert> FInserts;
     TInsert* FLast = nullptr;
-    std::unique_ptr<Platform::TSqlStatement> FRemoval;
+    std::unique_ptr<Platform::TSqlStatement> FRemoval, FNewer;
     QString FLastTable;
     QStringList FLastColumns;
 };

@@ -201,6 +201,8 @@ int main(int argc, char** argv)
         if (const int left = store.RemoveUnfinishedAccountFiles())
             LogLine(QStringLiteral("Removed %1 unfinished account files an earlier run left").arg(left));
 
+        for (const QString& notice : ServerStartNotices(line))
+            LogLine(notice);
         if (line.DbKeyFile.isEmpty())
             LogLine(QStringLiteral("The server's files are encrypted with the program's published default key; "
                                    "give --db-key-file to use a key of your own"));

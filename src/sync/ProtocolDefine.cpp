@@ -46,6 +46,8 @@ const TErrorText ErrorTexts[] = {
     {ProtocolError::ServerOutOfSpace, "The Server Is Out Of Space", "服务器的存储空间已满，请稍后再同步"},
     {ProtocolError::RowWithoutKey, "The Upload Holds A Row Without Its Key: The Server Stored Nothing Of It",
      "上传的数据中有缺少主键的记录，服务器未保存本次上传的任何数据"},
+    {ProtocolError::ChangedMeanwhile, "Another device has just changed records of this upload; synchronise again",
+     "其他设备刚刚修改了要上传的记录，请重新同步"},
     {ProtocolError::ApplicationServerStatusSizeError, "TApplicationServerStatus Size Error",
      "TApplicationServerStatus版本不一致"},
 };

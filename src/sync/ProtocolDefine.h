@@ -80,10 +80,11 @@ constexpr int ServerOutOfSpace = 0x20009;
 // the server stores nothing of it (answered to "Progress"). A client
 // without its row shows the number ("错误码: 131082").
 constexpr int RowWithoutKey = 0x2000A;
-// An upload that said what its copy was based on (BasedOnKey) holds a row
-// that another device changed on the server since: nothing of it is
-// stored (answered to "Progress"); the client downloads again and merges
-// before it sends its changes anew.
+// An upload that names the revision it is based on (BasedOnKey) holds a row
+// that another device changed on the server above that revision: the
+// server stores nothing of it (answered to "Progress"), and the device
+// synchronises again, merging that change first. A client without its row
+// shows the number ("错误码: 131083").
 constexpr int ChangedMeanwhile = 0x2000B;
 constexpr int ApplicationServerStatusSizeError = 0x30001;
 } // namespace ProtocolError
@@ -141,19 +142,40 @@ inline constexpr char RevisionKey[] = "Revision";
 inline constexpr char RestoredKey[] = "Restored";
 inline constexpr char RemovedKeysTable[] = "CloudSyncRemoved";
 
-// - BasedOnKey (upload "Eof"): the revision the device's copy holds every
-//   other device's change up to (the RevisionKey of the download it merged
-//   in the same run). An upload holding a row that another device changed
-//   on the server above it is refused whole with ChangedMeanwhile.
-// - ServerTimeKey ("Download" reply, and a "Progress" reply that carries
-//   RevisionKey): the server's clock (seconds since the epoch, UTC) when
-//   that revision was read; the device keeps it with the revision and
-//   tells it as FetchedAtKey in its next download "Session".
-// - NewerRowsTable (the change file of a RestoredKey 1 download whose
-//   session told FetchedAtKey): TableName, RowKey of every row changed on
-//   the server at or after that time, which the device cannot hold; every
-//   other row of the file it held as it is, or newer.
+// An upload based on what the device last merged: BasedOnKey (upload
+// "Eof") is the revision the device's copy holds every other device's
+// change up to (RevisionKey of the download it merged in the same run).
+// Where a row of the upload is held on the server with a revision above it
+// that another device (another DeviceTag) wrote, the merge stores nothing
+// of the upload and its "Progress" answers ChangedMeanwhile (with Progress
+// -1): the device's copy of that row is older than the server's, and
+// would go over the other device's change. The upload is then never
+// merged: asked about (UploadIDKey), it is answered UploadedKey 0. The
+// check is made in the merge's own transaction (an account's merges run
+// one after the other), so no change slips in between. Without BasedOnKey
+// nothing is checked (a client of before; a server of before reads no
+// BasedOnKey and merges as ever).
 inline constexpr char BasedOnKey[] = "BasedOn";
+
+// When a device's copy was what it fetched, on the server's clock.
+// - ServerTimeKey ("Download" reply, and upload "Progress" reply of 100 or
+//   more: beside every RevisionKey): seconds since the epoch (UTC) on the
+//   server's clock, read when that revision was read; earlier where that
+//   is what holds: every row the device does not hold after taking that
+//   reply (changed after the revision was read, also by a merge running
+//   then; or, after an upload, another device's change from before that
+//   this device had not fetched) was last changed on the server at that
+//   time or later.
+// - FetchedAtKey (download "Session", beside FetchedKey): the ServerTimeKey
+//   the device kept with the revision it tells in FetchedKey.
+// - NewerRowsTable (TableName, RowKey): when the "Download" reply carries
+//   RestoredKey 1 and the session sent FetchedAtKey, the change file (of
+//   every row) holds this table, empty or not. It names every row of the
+//   file whose last change on the server is at or after FetchedAtKey: rows
+//   written after the device's last fetch, which the device cannot hold.
+//   Every other row of the file is one the device held as it is, or newer.
+// A server of before sends no ServerTimeKey and makes no such table; a
+// client of before sends no FetchedAtKey, and is sent no table.
 inline constexpr char ServerTimeKey[] = "ServerTime";
 inline constexpr char FetchedAtKey[] = "FetchedAt";
 inline constexpr char NewerRowsTable[] = "CloudSyncNewer";

@@ -219,15 +219,45 @@ TEST(ServerTestOptions, OnlyTheTestsBuildOfTheServerTakesThem)
 }
 
 // An operator's service file written for an older server, which counted the
-// accounts of all networks together, still starts this one.
-TEST(ServerTestOptions, TheOlderCountOfAllAccountsStillStarts)
+// accounts of all networks together, still starts this one, which says at
+// start (in its log, its standard error) that the count no longer applies
+// and what does: an operator's 0, which closed registration, closes
+// nothing now, and the log says so.
+TEST(ServerTestOptions, TheOlderCountOfAllAccountsStillStartsAndSaysItNoLongerApplies)
 {
-    QTemporaryDir dir;
-    const TRun run = RunProgram(QStringLiteral(DAYMARK_SERVER_TEST_BIN),
-                                {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--listen"),
-                                 QStringLiteral("127.0.0.1:0"), QStringLiteral("--accounts-per-hour"), QStringLiteral("60"),
-                                 QStringLiteral("--max-seconds"), QStringLiteral("1")});
-    EXPECT_EQ(run.Code, 0) << Stored(run).toStdString();
+    const struct {
+        QStringList Args;
+        const char* Says;
+    } cases[] = {
+        {{QStringLiteral("--accounts-per-hour"), QStringLiteral("60")},
+         "--accounts-per-hour 60 no longer applies and is ignored: no count of the accounts of all networks together "
+         "is kept; registration is open (--registration closed closes it); each network (an IPv4 /24, an IPv6 /48) "
+         "makes at most 20 accounts an hour (--accounts-per-network N) and each address 5 (--accounts-per-address N)"},
+        {{QStringLiteral("--accounts-per-hour"), QStringLiteral("0"), QStringLiteral("--accounts-per-network"),
+          QStringLiteral("3")},
+         "registration is OPEN: --accounts-per-hour 0 no longer closes it, --registration closed does; each network "
+         "(an IPv4 /24, an IPv6 /48) makes at most 3 accounts an hour"},
+        {{QStringLiteral("--registration"), QStringLiteral("closed"), QStringLiteral("--accounts-per-hour"),
+          QStringLiteral("0")},
+         "registration is closed (--registration closed)"},
+        {{}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir dir;
+        const TRun run = RunProgram(QStringLiteral(DAYMARK_SERVER_TEST_BIN),
+                                    QStringList{QStringLiteral("--data"), dir.filePath(QStringLiteral("data")),
+                                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                                QStringLiteral("--max-seconds"), QStringLiteral("1")}
+                                        + c.Args);
+        EXPECT_EQ(run.Code, 0) << Stored(run).toStdString();
+        EXPECT_TRUE(run.Out.contains("LISTENING")) << "it started";
+        if (c.Says) {
+            EXPECT_TRUE(run.Err.contains(c.Says)) << run.Err.toStdString();
+        } else {
+            EXPECT_FALSE(run.Err.contains("accounts-per-hour")) << run.Err.toStdString();
+        }
+    }
 }
 
 // The mode the server starts its upload reader in, started by hand, ends

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <pthread.h>
 #include <thread>
@@ -37,6 +38,14 @@ constexpr qint64 SteadyGrowthKiB = 8 * 1024;
 #endif
 // Another client's round trip while a flood runs.
 constexpr qint64 RoundTripBoundMs = 500;
+// The same while connections come as fast as the server takes them, each
+// making room: the sanitizers make every accept cost several times as much
+// on the server's one network thread.
+#if defined(DAYMARK_SANITIZED)
+constexpr qint64 AcceptFloodRoundTripBoundMs = 2000;
+#else
+constexpr qint64 AcceptFloodRoundTripBoundMs = RoundTripBoundMs;
+#endif
 // What a flood may add to the log.
 constexpr qint64 LogBoundBytes = 300 * 1024;
 // How long a flood runs.
@@ -494,6 +503,104 @@ TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
     EXPECT_EQ(watch.Unanswered, 0);
     EXPECT_LT(watch.WorstRoundTripMs, RoundTripBoundMs);
     EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+}
+
+// With the server full of connections that never log in, every new one
+// closes the oldest of them; a registration's connection, answered the
+// moment its account is made, is then the oldest. Registrations from
+// networks of their own, one after the other beside that flood: every
+// account made is told to the client that asked for it (before, about one
+// in twelve was answered with the connection's end, its reply dropped
+// with it, and the retry found the name taken). The flood runs
+// DAYMARK_IDLE_FLOOD_SECONDS (10 by default) while the server's memory, its
+// log and another client's round trip are watched.
+TEST_F(ServerFloods, ARegistrationBesideAFloodOfIdleConnectionsIsToldOfItsAccount)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
+           QStringLiteral("64"), QStringLiteral("--max-per-address"), QStringLiteral("16")});
+    Register(QStringLiteral("bystander"), QStringLiteral("pw"));
+    auto bystander = LoggedIn("127.0.0.3", QStringLiteral("bystander"));
+    const qint64 logBefore = LogBytes();
+    const int floodMs = qEnvironmentVariableIntValue("DAYMARK_IDLE_FLOOD_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("DAYMARK_IDLE_FLOOD_SECONDS") * 1000
+                            : FloodMs;
+    // Idle connections from 100 addresses, as fast as the server closes
+    // the oldest of them to take them: 16 more than it holds at a time.
+    std::atomic<qint64> idle{0};
+    std::deque<std::unique_ptr<TRawSocket>> open;
+    int next = 0;
+    TFlood flood([&] {
+        // The server closes the oldest: the first closed one is near the
+        // front.
+        if (open.size() >= 64 + 16) {
+            const auto closed = std::find_if(open.begin(), open.end(),
+                                             [](const std::unique_ptr<TRawSocket>& socket) { return !socket->StillOpen(); });
+            if (closed == open.end())
+                return Pause(1);
+            open.erase(closed);
+        }
+        const std::string from = "127.3.0." + std::to_string(next++ % 100 + 1);
+        auto socket = std::make_unique<TRawSocket>(from.c_str(), FServer->Port());
+        if (!socket->Connected())
+            return Pause(1);
+        socket->Send(QByteArray(1, char(2)));
+        ++idle;
+        open.push_back(std::move(socket));
+    });
+    // Registrations, each from an address and network of its own, one
+    // every 5 ms or so.
+    struct TAsked {
+        QString Name;
+        int Code = -1; // -1: the connection ended without a reply
+    };
+    std::vector<TAsked> asked;
+    std::atomic<bool> stop{false};
+    std::thread registrations([&] {
+        for (int i = 0; !stop; ++i) {
+            TAsked a{QStringLiteral("newcomer%1").arg(i, 4, 10, QLatin1Char('0'))};
+            const std::string from = "127.5." + std::to_string(i % 250) + "." + std::to_string(i / 250 + 1);
+            TRawSocket socket(from.c_str(), FServer->Port());
+            if (socket.Connected()) {
+                socket.Send(QByteArray(1, char(1)));
+                socket.Send(RegisterPacket(a.Name, QStringLiteral("pw")));
+                a.Code = socket.ReadReply(TestSupport::PatienceMs);
+            }
+            asked.push_back(a);
+            Pause(5);
+        }
+    });
+    const TWatch watch = Watch(*bystander, floodMs);
+    stop = true;
+    registrations.join();
+    flood.Stop();
+    const qint64 logGrowth = LogBytes() - logBefore;
+
+    const QByteArray accounts = Admin({QStringLiteral("user"), QStringLiteral("list")});
+    int made = 0, told = 0, untold = 0;
+    QStringList lost;
+    for (const TAsked& a : asked) {
+        const bool exists = accounts.contains(a.Name.toUtf8() + '\t');
+        made += exists;
+        told += exists && a.Code == 0;
+        if (exists && a.Code != 0) {
+            ++untold;
+            lost << QStringLiteral("%1 (%2)").arg(a.Name).arg(a.Code);
+        }
+    }
+    std::printf("[ figures  ] %d registrations beside %lld idle connections in %d s: %d accounts made, %d told, %d "
+                "untold; the server's peak memory %lld MiB; the bystander's worst round trip %lld ms; log +%lld bytes "
+                "(%lld bytes a minute)\n",
+                int(asked.size()), static_cast<long long>(idle.load()), floodMs / 1000, made, told, untold,
+                static_cast<long long>(watch.PeakKiB / 1024), static_cast<long long>(watch.WorstRoundTripMs),
+                static_cast<long long>(logGrowth), static_cast<long long>(logGrowth * 60000 / floodMs));
+    std::fflush(stdout);
+    EXPECT_EQ(untold, 0) << lost.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(made, 20) << "the registrations got through";
+    EXPECT_GT(idle.load(), 1000) << "the flood ran";
+    EXPECT_EQ(watch.Unanswered, 0);
+    EXPECT_LT(watch.WorstRoundTripMs, AcceptFloodRoundTripBoundMs);
+    EXPECT_LT(watch.PeakKiB, ResidentBoundKiB);
+    EXPECT_LE(logGrowth, LogBoundBytes * ((floodMs + 59999) / 60000)) << "at most the flood's bound a minute";
 }
 
 // One client asks "Active" as fast as it is answered, reading every reply:

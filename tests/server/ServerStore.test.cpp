@@ -197,6 +197,51 @@ TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
     EXPECT_FALSE(data->Device(NewDeviceTag()).has_value());
 }
 
+// A merge based on a revision refuses a row another device stored above
+// it, and leaves everything as it was; its own device's rows, and rows at
+// or below it, pass. The earliest change of the others' rows above a
+// revision is the one their rows tell.
+TEST_P(ServerStore, AMergeBasedOnARevisionRefusesAnotherDevicesLaterRow)
+{
+    const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    auto data = Store->OpenAccount(id);
+    const QString a = NewDeviceTag(), b = NewDeviceTag();
+    const auto commit = [&](const QString& tag, const char* key, const char* subject, qint64 now) {
+        auto merge = data->BeginMerge(tag);
+        merge->MergeRow(QStringLiteral("Task"), QLatin1String(key), Row({{"TaskID", key}, {"Subject", subject}}));
+        return merge->Commit({}, now);
+    };
+    ASSERT_EQ(commit(a, "1", "a's", 100), 1);
+    ASSERT_EQ(commit(a, "2", "a's", 101), 2);
+    ASSERT_EQ(commit(b, "1", "b's", 102), 3);
+    {
+        auto merge = data->BeginMerge(a);
+        merge->SetBasedOn(2);
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("3"), Row({{"TaskID", "3"}})));
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("2"), Row({{"TaskID", "2"}, {"Subject", "a's again"}})))
+            << "its own row";
+        EXPECT_THROW(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"), Row({{"TaskID", "1"}, {"Subject", "a's again"}})),
+                     EChangedMeanwhile);
+    }
+    EXPECT_EQ(data->Revision(), 3);
+    EXPECT_EQ(Changes(*data, a, 0, true), (QStringList{QStringLiteral("Task:1=b's"), QStringLiteral("Task:2=a's")}));
+    {
+        auto merge = data->BeginMerge(a);
+        merge->SetBasedOn(3);
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"), Row({{"TaskID", "1"}, {"Subject", "a's again"}})));
+        EXPECT_EQ(merge->Commit({}, 103), 4);
+    }
+
+    QMap<QString, qint64> changedAt;
+    data->ForEachChangeAt(a, 0, data->Revision(), true,
+                          [&](const QString&, const QString& key, qint64 at, const TTransferRow&) { changedAt[key] = at; });
+    ASSERT_EQ(changedAt.keys(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(data->EarliestChangeFromOthers(b, 0), std::min(changedAt[QStringLiteral("1")], changedAt[QStringLiteral("2")]));
+    EXPECT_EQ(data->EarliestChangeFromOthers(b, 2), changedAt[QStringLiteral("1")]);
+    EXPECT_EQ(data->EarliestChangeFromOthers(a, 0), std::nullopt) << "b's row went over";
+    EXPECT_EQ(data->EarliestChangeFromOthers(b, 4), std::nullopt);
+}
+
 // A removal goes once every device seen since the cut-off has fetched it
 // (the device that made it apart). A device unseen for longer (away, lost,
 // or forgotten by the operator) holds nothing back: one that had not

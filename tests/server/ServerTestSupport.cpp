@@ -180,7 +180,8 @@ bool TTestConnection::Login(const QString& AName, const QString& APassword, bool
                .Code == 0;
 }
 
-int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile, const QString& AUploadID)
+int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile, const QString& AUploadID,
+                    const QStringList& AEofExtra)
 {
     EXPECT_EQ(AConn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
                              QStringLiteral("DeviceTag=") + ATag}).Code, 0);
@@ -190,7 +191,7 @@ int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArra
     QStringList eof{QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(AFile.size())};
     if (!AUploadID.isEmpty())
         eof << QStringLiteral("UploadID=") + AUploadID;
-    return AConn.Command(eof).Code;
+    return AConn.Command(eof + AEofExtra).Code;
 }
 
 void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows)

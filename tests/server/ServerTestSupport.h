@@ -121,9 +121,10 @@ private:
 
 // The upload side of a device on an in-process connection logged in:
 // session, upload, the file's pieces, "Eof" (naming the upload AUploadID
-// when one is given); answers the reply to "Eof" (-1: none yet).
+// when one is given, with the lines AEofExtra); answers the reply to "Eof"
+// (-1: none yet).
 int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile,
-                    const QString& AUploadID = {});
+                    const QString& AUploadID = {}, const QStringList& AEofExtra = {});
 
 struct TServerAddress {
     QString Host;
