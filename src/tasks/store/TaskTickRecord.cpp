@@ -1,6 +1,7 @@
 #include "tasks/store/TaskTickRecord.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TaskTickRecordTable.h"
@@ -137,25 +138,37 @@ QStringList TTaskTickRecord::GiveBackCarried(TDMSQLite& db, const QString& taskI
         return keys;
     TSQLiteKeyList list(db, GivenList);
     list.Fill(keys);
-    QStringList columns;
-    for (int column : Columns())
-        columns << NameOf(column);
-    // What the tick filled from a value a repair gave was the repair's, and
-    // so is what is given back.
-    RepairedCloudRows::TDerivedFill derived(db.SQLiteConnection(), QStringLiteral("Task"), list.SelectSQL(), columns);
+    // The status and rate given back are the user's, as the tick's were;
+    // the dates given back are the program's, as those the tick filled:
+    // they give way to another installation's value and leave a repair's
+    // record of the row as it was.
+    const auto filled = [](int column) {
+        return column == TaskRules::colStartDT || column == TaskRules::colEndDT;
+    };
     const qint64 now = TSQLiteBase::GetNowSeconds();
-    for (const QString& key : keys) {
-        QStringList sets;
-        QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
-        for (const auto& [column, value] : given[key]) {
-            sets << QStringLiteral("%1 = :%1").arg(NameOf(column));
-            params.insert(NameOf(column), value);
+    const auto give = [&](bool dates) {
+        for (const QString& key : keys) {
+            QStringList sets;
+            QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
+            for (const auto& [column, value] : given[key]) {
+                if (filled(column) != dates)
+                    continue;
+                sets << QStringLiteral("%1 = :%1").arg(NameOf(column));
+                params.insert(NameOf(column), value);
+            }
+            if (sets.isEmpty())
+                continue;
+            db.SQLExce(QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) +
+                           QStringLiteral(", UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                       params);
         }
-        db.SQLExce(QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) +
-                       QStringLiteral(", UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
-                   params);
+    };
+    give(false);
+    {
+        FieldChanges::TWriteOrigin program(db, FieldChanges::TOrigin::Program);
+        give(true);
+        program.Commit();
     }
-    derived.Keep();
     db.SQLExce(QStringLiteral("DELETE FROM %1 WHERE TaskID IN (%2)").arg(Record(), list.SelectSQL()));
     list.Clear();
     return keys;
