@@ -344,11 +344,13 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
     const QString listText = QString::fromUtf8(listed.readAll());
     ASSERT_FALSE(report.LeftOut.isEmpty());
-    for (const TRepairLeftOut& value : report.LeftOut)
-        if (!value.Record.isEmpty() && !value.Value.isEmpty())
+    for (const TRepairLeftOut& value : report.LeftOut) {
+        if (!value.Record.isEmpty() && !value.Value.isEmpty()) {
             EXPECT_TRUE(listText.contains(QRegularExpression(QRegularExpression::escape(value.Record) + QStringLiteral("的[^\n]*")
                                                              + QRegularExpression::escape(value.Value))))
                 << listText.toStdString();
+        }
+    }
     ASSERT_EQ(DamageRecord::Entries().size(), 1);
     EXPECT_EQ(DamageRecord::Entries().at(0).File, other.File);
     EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, true, QStringLiteral("K2")));
@@ -1029,8 +1031,9 @@ TEST_F(DatabaseRepairTest, EveryRowOfAFileWithoutItsFirstPageIsInItsTableOrFetch
                 EXPECT_TRUE(apart.contains(it.key())) << it.key().toStdString() << " is nowhere";
                 ++inList;
                 // Fetched again, but the program's own upkeep.
-                if (Repair::ProgramTable(table) == Repair::TProgramTable::None)
+                if (Repair::ProgramTable(table) == Repair::TProgramTable::None) {
                     EXPECT_TRUE(record.LostTables.contains(table)) << it.key().toStdString() << " is not fetched";
+                }
             }
             // Nothing in a table but its own rows.
             EXPECT_EQ(inTables, kept.size());
@@ -1115,9 +1118,11 @@ TEST_F(DatabaseRepairTest, DeletedTasksOfADamagedLeafNeverComeBackLive)
                     continue;
                 EXPECT_FALSE(row.Columns().contains(QLatin1String("DeleteFlag"))) << row.Key.toStdString();
                 ASSERT_TRUE(row.Columns().contains(QLatin1String("ClientModify"))) << row.Key.toStdString();
-                for (const RepairedCloudRows::TGiven& v : row.Values)
-                    if (v.Column == QLatin1String("ClientModify"))
+                for (const RepairedCloudRows::TGiven& v : row.Values) {
+                    if (v.Column == QLatin1String("ClientModify")) {
                         EXPECT_EQ(v.Value.toLongLong(), 1);
+                    }
+                }
                 keys.removeAll(row.Key);
             }
             EXPECT_TRUE(keys.isEmpty()) << keys.join(QLatin1Char(' ')).toStdString();
