@@ -781,7 +781,9 @@ TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
 // Where the schema's pages are damaged with the first page, nothing tells
 // the tables nor whether a page was freed: every row is put into no table,
 // counted, and every value of it copied into the full list with the tables
-// it may be a row of.
+// it may be a row of. The task table's first page damaged with the file's,
+// its leaves are found all the same, every task its index lists: nothing
+// is missing.
 TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileNames)
 {
     const QString file = LocalFile(Home, "Task.db");
@@ -847,6 +849,7 @@ TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileName
         {"the remarks' and the links' first pages",
          {RootPage(file, QStringLiteral("ContactRemark")), RootPage(file, QStringLiteral("ContactCategoryLink"))}, false, false},
         {"the file's first page", {1}, false, false},
+        {"the file's first page and the task table's first page", {1, RootPage(file, QStringLiteral("Task"))}, false, false},
         {"the file's first page and the contacts' page", {1, contacts}, true, false},
         {"the file's first page and the schema's pages", QList<qint64>{1} + schema, false, true},
     };

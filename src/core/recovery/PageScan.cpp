@@ -546,10 +546,23 @@ void TScanRun::Run()
     }
     FUnknownRootsWhole = Accounted(FOwned);
     Decide();
-    // The tables whose rows may be on pages that do not read.
-    for (size_t t = 0; t < size_t(FTables.size()); ++t)
-        if (FTables.at(qsizetype(t)).Root > 0 ? !FComplete[t] : !FUnknownRootsWhole)
-            NotWhole << FTables.at(qsizetype(t)).Name;
+    // The tables whose rows may be on pages that do not read: but one of
+    // which an index read whole lists no row the scan did not find.
+    for (size_t t = 0; t < size_t(FTables.size()); ++t) {
+        const TScanTable& table = FTables.at(qsizetype(t));
+        if (table.Root > 0 ? FComplete[t] : FUnknownRootsWhole)
+            continue;
+        const std::map<qint64, TPageRow>& found = Rows[table.Name];
+        bool counted = false;
+        for (size_t i = 0; i < size_t(table.Indexes.size()) && !counted; ++i) {
+            const TIndexEntries& index = IndexOf(t, i);
+            counted = index.Complete && std::all_of(index.Entries.begin(), index.Entries.end(), [&](const QByteArray& entry) {
+                          return found.count(entry.left(entry.indexOf('\0')).toLongLong()) != 0;
+                      });
+        }
+        if (!counted)
+            NotWhole << table.Name;
+    }
 }
 
 void TScanRun::ReadGraph()
