@@ -19,6 +19,18 @@
 //   check_ms          of download_ms: from its last byte to the end
 //   client_merge_ms   the change file's rows merged and committed
 //
+// SyncRunFieldRecord: the cost of the record of what changed here, field
+// by field, against a copy of the same folders without it (today's
+// before it), both measured in each round. A and B hold the same 10,000
+// tasks; A's user changes every subject (edit_ms: the statement, with the
+// triggers that record it; growth_kb: what A's task database grew by) and
+// A runs (a_ms: the upload of 10,000 rows and the record let go); then B's
+// user changes every remark and B runs (b_ms: the download of A's 10,000
+// rows merged into B's changed ones field by field, and B's upload). The
+// same counters prefixed plain_ are those of the folders without the
+// record, and upload_vs_plain and download_vs_plain the ratios of a_ms and
+// b_ms.
+//
 // SyncRunFewChanges: A and B each hold the same 100,000 rows, all
 // uploaded, and have synchronised once; A changes 100 of them (6 of the
 // tasks removed for good) and runs, then B runs and takes them. Counters: a_ms and b_ms, the time of
@@ -29,6 +41,7 @@
 #include "core/CloudSyncState.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FieldChanges.h"
 #include "core/SettingsScope.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "sync/ClientSocket.h"
@@ -38,6 +51,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -472,7 +486,124 @@ void BM_SyncRunFewChanges(benchmark::State& state)
     state.counters["b_ms"] = BenchSupport::Median(bTimes);
 }
 
+// 10,000 tasks, each with a subject and a remark, marked as changed.
+constexpr int RecordRows = 10000;
+void FillTasks(const QString& home)
+{
+    Platform::TSqlDatabase db;
+    db.Open(CloudSyncDatabaseFile(home + QLatin1Char('/'), TCloudSyncDatabase::CloudTask), Key);
+    Platform::TSqlTransaction tx(db);
+    Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO Task (TaskID, Subject, Remark, GTDType, DeleteFlag, CreateDT, "
+                                                  "UpdateDT, ClientModify) VALUES (?, ?, ?, 6, 0, 1700000000, 1700000000, 1)"));
+    for (int i = 0; i < RecordRows; ++i) {
+        st.BindText(1, QStringLiteral("T-%1").arg(i, 8, 10, QLatin1Char('0')));
+        st.BindText(2, QStringLiteral("任务 %1").arg(i));
+        st.BindText(3, QString(200, QChar(0x4E2D)));
+        st.Execute();
+        st.Reset();
+    }
+    tx.Commit();
+}
+
+// Takes the record out of a folder's databases: the folder as it was
+// before the record.
+void DropRecord(const QString& home)
+{
+    for (const TCloudSyncDatabase d : {TCloudSyncDatabase::CloudTask, TCloudSyncDatabase::CloudKnowledge,
+                                       TCloudSyncDatabase::CloudAttachment, TCloudSyncDatabase::Config}) {
+        Platform::TSqlDatabase db;
+        db.Open(CloudSyncDatabaseFile(home + QLatin1Char('/'), d), Key);
+        QStringList triggers;
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        while (st.Step())
+            if (FieldChanges::IsRecordTrigger(st.ColumnText(0)))
+                triggers << st.ColumnText(0);
+        st.Reset();
+        for (const QString& t : triggers)
+            db.ExecScript(QStringLiteral("DROP TRIGGER \"%1\";").arg(t));
+        db.ExecScript(QStringLiteral("DROP TABLE IF EXISTS CloudSyncField; DROP TABLE IF EXISTS CloudSyncWriter;"));
+    }
+}
+
+// Every task's column changed as a user's edit stores it; answers seconds.
+double EditAll(const QString& home, const char* column, const QString& value)
+{
+    Platform::TSqlDatabase db;
+    db.Open(CloudSyncDatabaseFile(home + QLatin1Char('/'), TCloudSyncDatabase::CloudTask), Key);
+    const auto start = std::chrono::steady_clock::now();
+    Platform::TSqlTransaction tx(db);
+    db.ExecScript(QStringLiteral("UPDATE Task SET %1 = '%2' || TaskID, UpdateDT = 1700000200, ClientModify = 1;")
+                      .arg(QLatin1String(column), value));
+    tx.Commit();
+    return BenchSupport::Since(start);
+}
+
+void BM_SyncRunFieldRecord(benchmark::State& state)
+{
+    EnsureApplication();
+    struct TSide {
+        std::vector<double> Edit, A, B, Growth;
+    } recorded, plain;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Both sides in each round, in turns first.
+        const bool recordFirst = recorded.A.size() % 2 == 0;
+        for (const bool withRecord : {recordFirst, !recordFirst}) {
+            TSide& side = withRecord ? recorded : plain;
+            QTemporaryDir root;
+            TBenchServer server(root.filePath("server"));
+            if (server.Port() == 0) {
+                state.SkipWithError("the server did not start");
+                return;
+            }
+            const QString a = root.filePath("A"), b = root.filePath("B");
+            MakeFolder(a);
+            MakeFolder(b);
+            if (!withRecord) {
+                DropRecord(a);
+                DropRecord(b);
+            }
+            FillTasks(a);
+            if (!server.Run(a, std::chrono::steady_clock::now()).Completed ||
+                !server.Run(b, std::chrono::steady_clock::now()).Completed) {
+                state.SkipWithError("the first synchronisation failed");
+                return;
+            }
+            const QString taskFile = CloudSyncDatabaseFile(a + QLatin1Char('/'), TCloudSyncDatabase::CloudTask);
+            const qint64 before = QFileInfo(taskFile).size();
+            ::sync();
+            side.Edit.push_back(EditAll(a, "Subject", QStringLiteral("A 改的 ")) * 1000);
+            side.Growth.push_back(double(QFileInfo(taskFile).size() - before) / 1024);
+            auto start = std::chrono::steady_clock::now();
+            const TCloudSyncResult ra = server.Run(a, start);
+            side.A.push_back(BenchSupport::Since(start) * 1000);
+            EditAll(b, "Remark", QStringLiteral("B 改的 "));
+            ::sync();
+            start = std::chrono::steady_clock::now();
+            const TCloudSyncResult rb = server.Run(b, start);
+            side.B.push_back(BenchSupport::Since(start) * 1000);
+            if (!ra.Completed || !rb.Completed) {
+                state.SkipWithError(("the synchronisation failed: " + ra.Error + rb.Error).toUtf8().constData());
+                return;
+            }
+        }
+        state.ResumeTiming();
+    }
+    const auto put = [&state](const char* prefix, TSide& side) {
+        const std::string p(prefix);
+        state.counters[p + "edit_ms"] = BenchSupport::Median(side.Edit);
+        state.counters[p + "a_ms"] = BenchSupport::Median(side.A);
+        state.counters[p + "b_ms"] = BenchSupport::Median(side.B);
+        state.counters[p + "growth_kb"] = BenchSupport::Median(side.Growth);
+    };
+    put("", recorded);
+    put("plain_", plain);
+    state.counters["upload_vs_plain"] = BenchSupport::Median(recorded.A) / BenchSupport::Median(plain.A);
+    state.counters["download_vs_plain"] = BenchSupport::Median(recorded.B) / BenchSupport::Median(plain.B);
+}
+
 } // namespace
 
 BENCHMARK(BM_SyncRun)->Name("SyncRun")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SyncRunFewChanges)->Name("SyncRunFewChanges")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncRunFieldRecord)->Name("SyncRunFieldRecord")->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();

@@ -54,20 +54,28 @@ bool ReadCloudFetchedMark(const QString& appDir, TCloudFetchedMark& mark)
     QFile file(CloudFetchedMark(appDir));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    // The revision, the device tag and the user name (UTF-8), a line each.
+    // The revision, the device tag and the user name (UTF-8), a line each;
+    // then the server's time of the revision, where it was told.
     const QByteArray content = file.read(4096);
     if (!content.endsWith('\n'))
         return false;
     const QList<QByteArray> lines = content.left(content.size() - 1).split('\n');
-    if (lines.size() != 3)
+    if (lines.size() != 3 && lines.size() != 4)
         return false;
     bool ok = false;
     const qint64 revision = lines[0].toLongLong(&ok);
     if (!ok || revision < 0)
         return false;
+    qint64 time = -1;
+    if (lines.size() == 4) {
+        time = lines[3].toLongLong(&ok);
+        if (!ok || time < 0)
+            return false;
+    }
     mark.Revision = revision;
     mark.DeviceTag = QString::fromUtf8(lines[1]);
     mark.UserName = QString::fromUtf8(lines[2]);
+    mark.ServerTime = time;
     return true;
 }
 
@@ -81,6 +89,9 @@ bool WriteCloudFetchedMark(const QString& appDir, const TCloudFetchedMark& mark)
     QByteArray name = mark.UserName.toUtf8(), tag = mark.DeviceTag.toUtf8();
     name.replace('\n', "\n\n");
     tag.replace('\n', "\n\n");
-    file.write(QByteArray::number(mark.Revision) + '\n' + tag + '\n' + name + '\n');
+    // A name with a line break never matches anyway; its mark holds no time.
+    const bool timed = mark.ServerTime >= 0 && !name.contains('\n') && !tag.contains('\n');
+    file.write(QByteArray::number(mark.Revision) + '\n' + tag + '\n' + name + '\n' +
+               (timed ? QByteArray::number(mark.ServerTime) + '\n' : QByteArray()));
     return file.commit();
 }

@@ -33,13 +33,18 @@ bool WriteCloudPurgeMark(const QString& appDir, const TCloudPurgeMark& mark);
 // tag) holds: at the last download whose "Completed" it answered, or at the
 // end of its last merged upload. The next run tells it to the server, which
 // notices that way an account put back from an older copy (its own record
-// of this installation went back with it). Written whole (a kill leaves the
-// old mark or the new one); one that does not read is taken for none.
+// of this installation went back with it). With it the server's time of
+// that revision, when the server told it: of such an account the server
+// then names the rows changed since, which this copy cannot hold. Written
+// whole (a kill leaves the old mark or the new one); one that does not
+// read is taken for none.
 QString CloudFetchedMark(const QString& appDir);
 struct TCloudFetchedMark {
     QString UserName;
     QString DeviceTag;
     qint64 Revision = -1;
+    // Seconds since the epoch by the server's clock; -1: not told.
+    qint64 ServerTime = -1;
 };
 // False when there is no readable mark.
 bool ReadCloudFetchedMark(const QString& appDir, TCloudFetchedMark& mark);

@@ -4,6 +4,7 @@
 #include "core/recovery/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/DisplayFormat.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/GuidText.h"
@@ -321,12 +322,17 @@ void ConnectStep(const QString& fileName, TDataMgrConnectError::TStage stage, co
     }
 }
 
+// synchronised: the file's rows go to the cloud server (the cloud
+// account's databases and the configuration database), so it keeps the
+// record of what changed here, field by field (FieldChanges.h).
 void ConnectModule(TDMSQLite& module, const QString& fileName, bool cloudAccount,
-                   void (*upgrade)(TDMSQLite&) = nullptr)
+                   void (*upgrade)(TDMSQLite&) = nullptr, bool synchronised = false)
 {
     ConnectStep(fileName, TDataMgrConnectError::csOpen, [&] { module.Connect(fileName, cloudAccount); });
     if (upgrade)
         ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { upgrade(module); });
+    if (synchronised)
+        ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { FieldChanges::Ensure(module); });
 }
 
 } // namespace
@@ -346,10 +352,10 @@ void TDataMgrCenter::Connect()
     ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabaseAtStart);
     ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false, &UpgradeKnowledgeDatabase);
     ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false, &UpgradeAttachmentDatabase);
-    ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabaseAtStart);
-    ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true, &UpgradeKnowledgeDatabase);
-    ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true, &UpgradeAttachmentDatabase);
-    ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase);
+    ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabaseAtStart, true);
+    ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true, &UpgradeKnowledgeDatabase, true);
+    ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true, &UpgradeAttachmentDatabase, true);
+    ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase, true);
 
     // A second Connect replaces the options of the first.
     FreeOptions();
@@ -402,9 +408,11 @@ void TDataMgrCenter::DisconnectAccount(bool cloudAccount)
 void TDataMgrCenter::ReopenAccount(bool cloudAccount)
 {
     const QString folder = GetAppDir() + (cloudAccount ? QStringLiteral("Data/Cloud/") : QStringLiteral("Data/Local/"));
-    ConnectModule(*GetDMSQLite(cloudAccount), folder + QStringLiteral("Task.db"), cloudAccount);
-    ConnectModule(*GetDMSQLiteKnowledge(cloudAccount), folder + QStringLiteral("Knowledge.db"), cloudAccount);
-    ConnectModule(*GetDMSQLiteAttachment(cloudAccount), folder + QStringLiteral("Attachment.db"), cloudAccount);
+    ConnectModule(*GetDMSQLite(cloudAccount), folder + QStringLiteral("Task.db"), cloudAccount, nullptr, cloudAccount);
+    ConnectModule(*GetDMSQLiteKnowledge(cloudAccount), folder + QStringLiteral("Knowledge.db"), cloudAccount, nullptr,
+                  cloudAccount);
+    ConnectModule(*GetDMSQLiteAttachment(cloudAccount), folder + QStringLiteral("Attachment.db"), cloudAccount, nullptr,
+                  cloudAccount);
     FinishInterruptedWrites(cloudAccount);
 }
 

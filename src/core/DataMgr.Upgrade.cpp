@@ -6,6 +6,7 @@
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SystemTools.h"
 #include "core/TextTools.h"
+#include "core/WallClockNow.h"
 
 #include <QStringList>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -160,6 +162,57 @@ void ResendEmptiedDates(TDMSQLite& db, const TResentDates (&dates)[N])
     db.SQLExce(QStringLiteral("PRAGMA user_version = %1").arg(DatesResentLevel));
 }
 
+// An earlier version marked with 1 each weekday of a weekly rule whose item
+// it had made, for the week the rule then stood in (LastCirculateDate; no
+// date: this week), and left the marks behind when another installation's
+// synchronisation moved the rule on. Each such mark is pinned to its day
+// (its Julian day number, as the generator reads a mark,
+// tasks/store/TaskCirculateRule.h) before anything can move the rule: it
+// then never counts for another week. The marks are this installation's
+// own and never go up, so nothing is stamped. A second run finds no 1.
+void PinEarlierWeekMarks(TDMSQLite& db)
+{
+    TSQLiteQuery probe;
+    Probe(db, probe, QStringLiteral("TaskCirculate"));
+    if (!HasColumn(probe, QStringLiteral("LastCirculateDate")) || !HasColumn(probe, QStringLiteral("Week_CreateMonday")))
+        return;
+    static const char* const days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    QStringList marks, marked;
+    for (const char* day : days) {
+        marks << QStringLiteral("Week_Create") + QLatin1String(day);
+        marked << marks.back() + QStringLiteral(" = 1");
+    }
+    struct TRule {
+        qint64 RowId = 0;
+        QDate Monday;
+        QStringList Marks;
+    };
+    std::vector<TRule> rules;
+    const QDate today = Now().date();
+    db.SQLStream(QStringLiteral("SELECT rowid, LastCirculateDate, ") + marks.join(QStringLiteral(", ")) +
+                     QStringLiteral(" FROM TaskCirculate WHERE ") + marked.join(QStringLiteral(" OR ")),
+                 {}, [&](Platform::TSqlStatement& st) {
+                     const QDateTime last = StoredSecondsToDateTimeAfterEpoch(st.ColumnValue(1));
+                     const QDate stands = last.isValid() ? last.date() : today;
+                     TRule rule{st.ColumnInt64(0), stands.addDays(1 - stands.dayOfWeek()), {}};
+                     for (int i = 0; i < marks.size(); ++i)
+                         if (st.ColumnType(2 + i) != Platform::TSqlStatement::SqlNull && st.ColumnInt64(2 + i) == 1)
+                             rule.Marks << marks.at(i);
+                     rules.push_back(rule);
+                 });
+    for (const TRule& rule : rules) {
+        QStringList sets;
+        QVariantMap params{{QStringLiteral("RowId"), rule.RowId}};
+        for (const QString& mark : rule.Marks) {
+            sets << mark + QStringLiteral(" = :") + mark;
+            params.insert(mark, rule.Monday.addDays(marks.indexOf(mark)).toJulianDay());
+        }
+        db.SQLExce(QStringLiteral("UPDATE TaskCirculate SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE rowid = :RowId"),
+                   params);
+    }
+}
+
 // Creates each index whose table exists with every column of the index; a
 // table of an older shape keeps working without it.
 void CreateIndexes(TDMSQLite& db, const QStringList& tables, std::initializer_list<TColumnIndex> indexes)
@@ -240,6 +293,7 @@ void UpgradeTaskSteps(TDMSQLite& db, bool movedFolder)
         for (const char* day : {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"})
             exec(QStringLiteral("ALTER TABLE TaskCirculate ADD Week_Create%1 INT NULL").arg(QLatin1String(day)));
     }
+    PinEarlierWeekMarks(db);
 
     // 3. Task: linked reminder, pre-start reminder, contact of a contact record.
     Probe(db, probe, QStringLiteral("Task"));

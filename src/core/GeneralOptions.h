@@ -173,6 +173,8 @@ public:
     void SetProxySvr(const QString& value) { FProxySvr = value; }
     int ProxyPort() const { return FProxyPort; }
     void SetProxyPort(int value) { FProxyPort = value; }
+    // The program folder the options belong to, with a trailing separator.
+    const QString& ProgramFolder() const { return FProgramFolder; }
     const QString& AutoBakDirectory() const { return FAutoBakDirectory; }
     void SetAutoBakDirectory(const QString& value) { FAutoBakDirectory = value; }
     // Minutes.

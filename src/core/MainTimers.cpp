@@ -1,11 +1,13 @@
 #include "core/MainTimers.h"
 
 #include "core/GeneralOptions.h"
+#include "core/recovery/AutoBackupRecord.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -49,8 +51,20 @@ void TMainTimers::Start(const QDate& ADataDay)
 {
     const QDateTime now = Now();
     FTodayDT = ADataDay.isValid() && ADataDay < now.date() ? ADataDay : now.date();
-    FLastAutoBackupDT = now;
     FLastSyncDT = now;
+    if (const std::optional<AutoBackupRecord::TEntry> last = AutoBackupRecord::Read(FOptions.ProgramFolder())) {
+        FLastAutoBackupDT = last->Last <= now ? last->Last : QDateTime();
+        FLastAutoBackupFolder = last->Folder;
+    } else {
+        FLastAutoBackupDT = now;
+        FLastAutoBackupFolder = FOptions.AutoBakDirectory();
+        RecordAutoBackup();
+    }
+}
+
+void TMainTimers::RecordAutoBackup() const
+{
+    AutoBackupRecord::Write(FOptions.ProgramFolder(), {FLastAutoBackupDT, FLastAutoBackupFolder});
 }
 
 bool TMainTimers::NewDayTick()
@@ -77,16 +91,27 @@ bool TMainTimers::NewDayTick()
 TBackupDecision TMainTimers::AutoBackupTick()
 {
     const QDateTime now = Now();
-    if (now < FLastAutoBackupDT)
+    if (FLastAutoBackupDT.isValid() && now < FLastAutoBackupDT)
         FLastAutoBackupDT = now;
     // Counted from the start of the last backup, to the nearest minute: the
     // minute timer's ticks fall a little either side of the whole minute.
-    if ((FLastAutoBackupDT.secsTo(now) + 30) / 60 < FOptions.AutoBakInterval())
+    const bool due = !FLastAutoBackupDT.isValid() ||
+                     !AutoBackupRecord::SameFolder(FLastAutoBackupFolder, FOptions.AutoBakDirectory()) ||
+                     (FLastAutoBackupDT.secsTo(now) + 30) / 60 >= FOptions.AutoBakInterval();
+    if (!due)
         return TBackupDecision::NotDue;
     TBusyGuard guard(TBusyKind::AutoBackup);
     if (!guard)
         return TBackupDecision::Busy;
     FLastAutoBackupDT = now;
+    FLastAutoBackupFolder = FOptions.AutoBakDirectory();
+    // Recorded once the backups ended, also when one raised: a run killed
+    // meanwhile leaves the record of the backup before, and the next start
+    // makes this one.
+    struct TRecordAtEnd {
+        const TMainTimers* Timers;
+        ~TRecordAtEnd() { Timers->RecordAutoBackup(); }
+    } recordAtEnd{this};
     if (FHooks.AutoBackup) {
         const int count = FOptions.AutoBakFileCount();
         FHooks.AutoBackup(true, LoadResString(LanguageCtr_DataMgr::sdxCloudAccount), count);

@@ -12,12 +12,22 @@
 //   synchronisation runs it waits for the next tick, since those close or
 //   rewrite the databases the generation writes to.
 // - Automatic backup (every minute): due when AutoBakInterval minutes, to
-//   the nearest minute, passed since the last one started (the first one
-//   an interval after Start), so that neither the backup's own time nor a
-//   tick a little before the whole minute puts it off to the next tick.
-//   Backs up the cloud account, then the local one, holding the busy token;
-//   a busy program postpones it to the next tick. When the clock was put
-//   back behind the last backup the interval starts again from now.
+//   the nearest minute, passed since the last one started, so that neither
+//   the backup's own time nor a tick a little before the whole minute puts
+//   it off to the next tick. The interval counts across runs: the start of
+//   the last backup is recorded in the program folder once its tick ended,
+//   made or failed (AutoBackupRecord.h), and Start takes it up, so that a
+//   start an interval after the last backup makes one at its first tick
+//   and sessions shorter than the interval are backed up all the same. A
+//   start that finds no record (the first one) counts from itself and
+//   records that. Due at once when the folder set is not the one the last
+//   backup went to (the folder set holds none of them), and at the first
+//   tick after a start whose record lies ahead of the clock (the clock was
+//   set back since: how long ago that backup was is unknown). Backs up the
+//   cloud account, then the local one, holding the busy token; a busy
+//   program postpones it to the next tick. When the clock is put back
+//   behind the last backup during a run the interval starts again from
+//   now.
 // - Automatic update (after a minute, once).
 // - Cloud sync (every CloudSyncInterval minutes, at least 1): only when
 //   local data changed since the last synchronisation; AutoCloudSync then
@@ -113,10 +123,10 @@ public:
 
     TMainTimerHooks& Hooks() { return FHooks; }
 
-    // The last backup and the last synchronisation are now. ADataDay is the
-    // day the data was loaded for (read before the loading window ran);
-    // when midnight passed since, the first new-day tick does the new-day
-    // work. Without one, today.
+    // The last synchronisation is now; the last automatic backup is the
+    // one recorded (see above). ADataDay is the day the data was loaded for
+    // (read before the loading window ran); when midnight passed since, the
+    // first new-day tick does the new-day work. Without one, today.
     void Start(const QDate& ADataDay = {});
 
     // True when the date changed and the new-day work ran.
@@ -135,12 +145,16 @@ public:
     // The time of the clock the timers were given.
     QDateTime Now() const;
     QDate TodayDT() const { return FTodayDT; }
+    // Where the backup interval counts from; invalid while a backup is due
+    // at the next tick.
     QDateTime LastAutoBackupDT() const { return FLastAutoBackupDT; }
     QDateTime LastSyncDT() const { return FLastSyncDT; }
     bool AutoUpdateDone() const { return FAutoUpdateDone; }
     bool FirstShowDone() const { return FFirstShowDone; }
 
 private:
+    // Keeps where the backup interval counts from for the next runs.
+    void RecordAutoBackup() const;
 
     TGeneralOptions& FOptions;
     TMainTimerHooks FHooks;
@@ -148,6 +162,8 @@ private:
     Platform::IIdleTime& FIdleTime;
     QDate FTodayDT;
     QDateTime FLastAutoBackupDT;
+    // The folder the last automatic backup went to, as the option named it.
+    QString FLastAutoBackupFolder;
     QDateTime FLastSyncDT;
     bool FAutoUpdateDone = false;
     bool FFirstShowDone = false;

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 
@@ -20,6 +21,20 @@ QHeaderView* HorizontalHeaderOf(QAbstractItemView* view)
     return nullptr;
 }
 
+// The width a header section needs for its caption and picture, and for
+// the sort arrow in the sorted section.
+int HeaderNeed(const QHeaderView& header, int section)
+{
+    int need = header.sectionSizeHint(section);
+    // Qt's hint keeps room for the sort arrow in every section while the
+    // indicator is shown, as wide as the section is high; the style draws
+    // it in the sorted section alone.
+    if (header.isSortIndicatorShown() && header.sortIndicatorSection() != section &&
+        header.orientation() == Qt::Horizontal)
+        need -= header.sizeHint().height() + header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    return std::max(need, header.minimumSectionSize());
+}
+
 } // namespace
 
 std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection,
@@ -33,8 +48,7 @@ std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderV
         const int section = header.logicalIndex(visual);
         if (section < 0 || header.isSectionHidden(section))
             continue;
-        // The header's hint holds its text, picture, margins and sort arrow.
-        const int head = header.sectionSizeHint(section);
+        const int head = HeaderNeed(header, section);
         const int content = std::min(view.sizeHintForColumn(section), MaxFitWidth);
         const int width = std::max({head, content, header.minimumSectionSize()});
         widths[section] = width;

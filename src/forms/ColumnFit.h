@@ -3,7 +3,9 @@
 // program: the list frames (through TListColumnController) and the plain
 // item views (attachments, dreams, the import preview...).
 //
-// - FitColumnWidths: each shown section as wide as its header (never cut)
+// - FitColumnWidths: each shown section as wide as its header (never cut:
+//   its caption and picture, and the sort arrow in the sorted section
+//   alone, though Qt's size hint keeps the arrow's room in every section)
 //   and its content (the view's size hint over at most the first thousand
 //   laid-out rows, as Qt measures a best fit), the content bounded by
 //   MaxFitWidth; the fill section then takes what the viewport has left
@@ -12,7 +14,8 @@
 //   again whenever rows come into the empty list (after the event that
 //   brought them, so that a list filled row by row is measured whole) or
 //   a branch of a tree is expanded. Rows that arrive in a list that has
-//   rows (new ones, a reload, a regrouping) widen the columns whose content
+//   rows (new ones, a reload, a regrouping, a sort, which also
+//   gives the sorted section its arrow) widen the columns whose content
 //   became wider, bounded as above, and narrow none, so a column does not
 //   jump while the user works in it. Values that change in rows already
 //   shown (an edit, a refresh of the row) widen the columns the changed

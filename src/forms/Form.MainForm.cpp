@@ -183,7 +183,23 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     TMainTimerHooks timerHooks;
     timerHooks.GenerateRecurring = FHooks.GenerateRecurring;
     timerHooks.RunRemindEngine = FHooks.RunRemindEngine;
-    timerHooks.MoveDayViews = FHooks.MoveDayViews;
+    timerHooks.MoveDayViews = [this] {
+        // The workspaces' calendars follow the date as the day views do,
+        // also when those fail to.
+        std::exception_ptr error;
+        if (FHooks.MoveDayViews) {
+            try {
+                FHooks.MoveDayViews();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        for (TFmWorkspace* workspace : FWorkspaces)
+            if (workspace)
+                workspace->NewDay(FTimers->TodayDT());
+        if (error)
+            std::rethrow_exception(error);
+    };
     timerHooks.RefreshDatePanel = [this] { SetTodayDateDisplay(); };
     if (FHooks.AutoBackup) {
         // An account whose data is damaged gets no backup; the other one is

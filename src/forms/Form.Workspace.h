@@ -28,6 +28,9 @@
 //   document (the knowledge and diary pages) as moving away from it does.
 // - ShowStoredDocument: after such a restore or synchronisation; the
 //   document shown is read again.
+// - NewDay: on every workspace made, when the date changed (the new-day
+//   timer, after the day views of the data moved): what stands on today
+//   moves to the new date.
 // Hot keys and other windows reach a workspace through RunNewItemCommand,
 // GetNewItemParent and ShowRecord.
 //
@@ -35,6 +38,8 @@
 #include "core/DataMgr.DataDefine.h"
 #include "core/UnvisibleOptions.h"
 #include "forms/Form.BaseForm.h"
+
+#include <QDate>
 
 #include <array>
 #include <functional>
@@ -73,6 +78,7 @@ public:
     // The document shown is read again from the store, unless it holds
     // unsaved changes; one that is no longer stored is no longer shown.
     virtual void ShowStoredDocument() {}
+    virtual void NewDay(const QDate& AToday) {}
 
     // The workspace's own command for a new record of the kind (the inbox's
     // "new inbox item", the projects' "new project" ...); false when it has

@@ -225,6 +225,8 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
             // Always, 0 when it knows none: it also says that this program
             // reads the keys of a replacing download's removals.
             a.AddValue(QLatin1String(FetchedKey), std::max<std::int64_t>(FFetched, 0));
+            if (FFetched >= 0 && FFetchedAt >= 0)
+                a.AddValue(QLatin1String(FetchedAtKey), FFetchedAt);
         },
         [&](const TIncomingDataParser& p) {
             if (!p.GetValue(QStringLiteral("SessionID"), session))
@@ -254,7 +256,7 @@ bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QS
 bool TClientBaseSocket::Progress(int& AProgress)
 {
     std::int32_t progress = 0;
-    std::int64_t revision = -1;
+    std::int64_t revision = -1, time = -1;
     const bool ok = Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Progress")); },
                         [&](const TIncomingDataParser& p) {
                             // Optional: a server of before sends none; one
@@ -262,11 +264,15 @@ bool TClientBaseSocket::Progress(int& AProgress)
                             if (p.CheckKeyWord(QLatin1String(RevisionKey))
                                 && (!p.GetValue(QLatin1String(RevisionKey), revision) || revision < 0))
                                 revision = -1;
+                            if (revision >= 0 && p.CheckKeyWord(QLatin1String(ServerTimeKey))
+                                && (!p.GetValue(QLatin1String(ServerTimeKey), time) || time < 0))
+                                time = -1;
                             return p.GetValue(QStringLiteral("Progress"), progress);
                         });
     if (ok) {
         AProgress = progress;
         FProgressRevision = revision;
+        FProgressServerTime = revision >= 0 ? time : -1;
     }
     return ok;
 }
@@ -303,6 +309,9 @@ bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64
             if (p.CheckKeyWord(QLatin1String(RevisionKey))
                 && (!p.GetValue(QLatin1String(RevisionKey), answer.Revision) || answer.Revision < 0))
                 return false;
+            if (p.CheckKeyWord(QLatin1String(ServerTimeKey))
+                && (!p.GetValue(QLatin1String(ServerTimeKey), answer.ServerTime) || answer.ServerTime < 0))
+                answer.ServerTime = -1;
             return p.GetValue(QStringLiteral("FileSize"), size);
         });
     if (ok) {
@@ -371,7 +380,7 @@ bool TClientSyncUploadSocket::DoCmdData(const char* ABuffer, int ACount)
     }
 }
 
-bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize, const QString& AUploadID)
+bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize, const QString& AUploadID, std::int64_t ABasedOn)
 {
     return Run(
         [&](TOutgoingDataAssembler& a) {
@@ -379,6 +388,8 @@ bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize, const QString& AU
             a.AddValue(QStringLiteral("FileSize"), AFileSize);
             if (!AUploadID.isEmpty())
                 a.AddValue(QLatin1String(UploadIDKey), AUploadID);
+            if (ABasedOn >= 0)
+                a.AddValue(QLatin1String(BasedOnKey), ABasedOn);
         },
         [](const TIncomingDataParser&) { return true; });
 }

@@ -41,8 +41,10 @@ public:
     const QString& UserID() const { return FUserID; }
     const QString& UserName() const { return FUserName; }
     // The revision the last "Progress" reply named (RevisionKey: the
-    // account's revision that holds a merged upload), -1 when none did.
+    // account's revision that holds a merged upload), -1 when none did, and
+    // the server's time it gave with it (ServerTimeKey), -1 when none.
     std::int64_t ProgressRevision() const { return FProgressRevision; }
+    std::int64_t ProgressServerTime() const { return FProgressServerTime; }
 
     bool DoCmdActive();
     // APassword in clear text: its digest is sent (an empty password as an
@@ -84,6 +86,7 @@ protected:
     QString FUserName, FPassword, FUserID;
     std::uint32_t FErrorCode = 0;
     std::int64_t FProgressRevision = -1;
+    std::int64_t FProgressServerTime = -1;
 
 private:
     bool Login(const QString& AUserName, const QString& ASentPassword);
@@ -111,6 +114,9 @@ struct TDownloadAnswer {
     bool Replace = false;
     bool Restored = false;
     std::int64_t Revision = -1;
+    // The server's clock when it read Revision (ServerTimeKey), -1 when not
+    // told.
+    std::int64_t ServerTime = -1;
 };
 
 class TClientSyncDownloadSocket : public TClientBaseSocket {
@@ -120,6 +126,9 @@ public:
     // (FetchedKey), sent by DoCmdSession from now on; -1 sends 0 (it holds
     // none, and reads the keys of a replacing download's removals).
     void SetFetched(std::int64_t ARevision) { FFetched = ARevision; }
+    // The server's time of that revision (FetchedAtKey), sent when 0 or
+    // more.
+    void SetFetchedAt(std::int64_t ATime) { FFetchedAt = ATime; }
     // AUploadID: an earlier upload of the device to ask about (none when
     // empty), sent under AUploadTag (empty: ADeviceTag); AUploaded receives
     // the answer.
@@ -136,6 +145,7 @@ public:
     bool DoCmdCompleted();
 private:
     std::int64_t FFetched = -1;
+    std::int64_t FFetchedAt = -1;
 };
 
 class TClientSyncUploadSocket : public TClientBaseSocket {
@@ -145,7 +155,9 @@ public:
     bool DoCmdUpload(std::int64_t& APosition);
     // Sends one piece (at most 32,768 bytes); reads no reply.
     bool DoCmdData(const char* ABuffer, int ACount);
-    // AUploadID names the upload (none when empty).
-    bool DoCmdEof(std::int64_t AFileSize, const QString& AUploadID = {});
+    // AUploadID names the upload (none when empty); ABasedOn (0 or more):
+    // the revision the copy holds every other device's change up to
+    // (BasedOnKey).
+    bool DoCmdEof(std::int64_t AFileSize, const QString& AUploadID = {}, std::int64_t ABasedOn = -1);
     bool DoCmdProgress(int& AProgress);
 };

@@ -72,6 +72,14 @@ bool KeepsLocal(TRule rule)
     return rule == TRule::NeverWritten || rule == TRule::Cleared;
 }
 
+int Position(const TLayout& l, const QString& column)
+{
+    for (int i = 0; i < l.Columns.size(); ++i)
+        if (l.Columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QStringList& b)
 {
     TLayout l;
@@ -96,6 +104,8 @@ TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QString
             rule = TRule::Cleared;
         else if (in(t.FileNameColumns))
             rule = TRule::FileName;
+        else if (in(t.LaterColumns))
+            rule = TRule::Later;
         for (const auto& [name, value] : t.NeverWritten)
             if (is(name)) {
                 rule = TRule::NeverWritten;
@@ -150,8 +160,29 @@ TRow Apply(const TCloudSyncTable& /*table*/, const TLayout& l, const TRow& in, q
             break;
         case TRule::UpdateDT: c = IntCell(now); break;
         case TRule::ClientModify: c = IntCell(0); break;
-        case TRule::Plain: break;
+        case TRule::Plain:
+        case TRule::Later: break;
         }
+    }
+    return out;
+}
+
+TCell Compared(const TLayout& l, int column, const TCell& c)
+{
+    TCell out = c;
+    switch (l.Rules[size_t(column)]) {
+    case TRule::Parent:
+        if (out.Type == TSqlStatement::SqlText && IsRootText(out.B))
+            out = TCell();
+        break;
+    case TRule::FileName:
+        if (out.Type == TSqlStatement::SqlText) {
+            const qsizetype slash = std::max(out.B.lastIndexOf('/'), out.B.lastIndexOf('\\'));
+            if (slash >= 0)
+                out.B = out.B.mid(slash + 1);
+        }
+        break;
+    default: break;
     }
     return out;
 }

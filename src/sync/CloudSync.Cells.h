@@ -49,7 +49,7 @@ QByteArray KeyText(const TCell& c);
 // ClientModify 1: a local change not uploaded yet.
 bool IsMarked(const TCell& c);
 
-enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
+enum class TRule { Plain, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify, Later };
 
 // A column the download leaves as this installation holds it in a row it
 // already has.
@@ -69,10 +69,16 @@ struct TLayout {
 };
 
 TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QStringList& b);
+// The column's place in the layout (any case), -1 when it has none.
+int Position(const TLayout& l, const QString& column);
 
 // The copy rule on a row read in the layout's order. isNew: the row is
 // appended (NeverWritten columns take their value).
 TRow Apply(const TCloudSyncTable& table, const TLayout& l, const TRow& in, qint64 now, bool isNew);
+
+// One value as the copy rule compares it (a root parent is none, a file
+// name is its name without its folder): what two rows are told equal by.
+TCell Compared(const TLayout& l, int column, const TCell& c);
 
 QString Joined(const QStringList& columns, const QString& prefix = {});
 QString InsertSql(const QString& table, const QStringList& columns, bool replace);

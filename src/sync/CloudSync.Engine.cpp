@@ -4,7 +4,9 @@
 #include "core/FolderProjectData.h"
 #include "core/recovery/RepairReport.h"
 #include "core/recovery/RepairedCloudRows.h"
+#include "core/FieldChanges.h"
 #include "sync/CloudSync.Cells.h"
+#include "sync/CloudSync.FieldMerge.h"
 #include "sync/CloudSync.LocalChanges.h"
 #include "sync/CloudSync.RowWriter.h"
 #include "sync/ProtocolDefine.h"
@@ -17,6 +19,19 @@
 
 using namespace CloudSyncCells;
 using Platform::TSqlStatement;
+
+namespace {
+
+// Equal in every column the download writes.
+bool SameContent(const TLayout& l, const TRow& a, const TRow& b)
+{
+    for (int i : l.Compared)
+        if (!KeepsLocal(l.Rules[size_t(i)]) && !(a[size_t(i)] == b[size_t(i)]))
+            return false;
+    return true;
+}
+
+} // namespace
 
 
 TCloudSyncEngine::TCloudSyncEngine(const TCloudSyncTable& ATable, TCloudSyncContext& AContext)
@@ -47,6 +62,8 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
     const bool noted = AUploaded && l.RowKey >= 0 && l.Modify >= 0;
     if (noted)
         AUploaded->Generation = EnsureCloudLocalChanges(ALocal, FTable.Table).Generation;
+    const bool recorded = noted && FieldChanges::Kept(ALocal.SQLiteConnection());
+    const int extra = (noted ? 1 : 0) + (recorded ? 1 : 0);
     const QString where = AFullSync ? QString() : QStringLiteral(" AND ClientModify = 1");
     // Progress goes by the position of the scan in the table's rowids:
     // counting the changed rows first would read every row (ClientModify is
@@ -65,28 +82,45 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
     };
     TSqlStatement read = ALocal.Prepare(
         QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
-        (noted ? QStringLiteral(", ") + CloudLocalChangeNumberSql(FTable.Table) : QString()) + QStringLiteral(" FROM ") +
-        FTable.Table + QStringLiteral(" WHERE rowid > ?") + where + QStringLiteral(" ORDER BY rowid LIMIT ") +
-        QString::number(FContext.ChunkRows));
+        (noted ? QStringLiteral(", ") + CloudLocalChangeNumberSql(FTable.Table) : QString()) +
+        (recorded ? QStringLiteral(", ") + TFieldRecordReader::NumberSql(FTable.Table) : QString()) +
+        QStringLiteral(" FROM ") + FTable.Table + QStringLiteral(" WHERE rowid > ?") + where +
+        QStringLiteral(" ORDER BY rowid LIMIT ") + QString::number(FContext.ChunkRows));
     TSqlStatement insert = AUpload.Prepare(InsertSql(FTable.Table, l.Columns, false));
     qint64 after = std::numeric_limits<qint64>::min();
     int copied = 0;
     for (;;) {
-        std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()) + (noted ? 1 : 0));
+        std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()) + extra);
         if (rows.empty())
             break;
         TDMSQLiteTransaction transaction(AUpload);
         for (TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
-            if (noted) {
+            qint64 fieldNumber = -1;
+            if (recorded) {
                 const TCell number = r.Cells.back();
                 r.Cells.pop_back();
-                // Only rows marked now can be reset after the upload.
-                if (IsMarked(r.Cells[size_t(l.Modify)]))
-                    AUploaded->Rows.push_back({r.RowId, KeyText(r.Cells[size_t(l.RowKey)]),
-                                               number.Type == TSqlStatement::SqlInteger ? number.I : 0});
+                fieldNumber = number.Type == TSqlStatement::SqlInteger ? number.I : 0;
             }
+            TCell changeNumber;
+            if (noted) {
+                changeNumber = r.Cells.back();
+                r.Cells.pop_back();
+            }
+            const TCell* key = l.Key >= 0 ? &r.Cells[size_t(l.Key)] : nullptr;
+            if (key && (key->Type == TSqlStatement::SqlNull || (key->Type == TSqlStatement::SqlText && key->B.isEmpty()))) {
+                // Nobody could match it, and the server would refuse every
+                // other row with it: it stays here, marked, and is told.
+                if (AUploaded && l.Modify >= 0 && IsMarked(r.Cells[size_t(l.Modify)]))
+                    AUploaded->Keyless.push_back(r.RowId);
+                continue;
+            }
+            // Only rows marked now can be reset after the upload.
+            if (noted && IsMarked(r.Cells[size_t(l.Modify)]))
+                AUploaded->Rows.push_back({r.RowId, KeyText(r.Cells[size_t(l.RowKey)]),
+                                           changeNumber.Type == TSqlStatement::SqlInteger ? changeNumber.I : 0,
+                                           fieldNumber});
             const TRow out = Apply(FTable, l, r.Cells, FContext.Now, true);
             for (size_t i = 0; i < out.size(); ++i)
                 BindCell(insert, int(i) + 1, out[i]);
@@ -119,6 +153,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                                            QStringLiteral(" FROM ") + FTable.Table +
                                            QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
                                            QString::number(FContext.ChunkRows));
+    TFieldRecordReader& record = writer.Record();
     qint64 after = std::numeric_limits<qint64>::min();
     qint64 done = 0;
     for (;;) {
@@ -126,7 +161,9 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
         if (rows.empty())
             break;
         after = rows.back().RowId;
-        TDMSQLiteTransaction transaction(ALocal);
+        // The synchronisation's own writes: nothing of them is this
+        // installation's change.
+        FieldChanges::TWriteOrigin transaction(ALocal, FieldChanges::TOrigin::Quiet);
         writer.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
@@ -141,33 +178,34 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             write.Key = key;
             write.Values = Apply(FTable, l, r.Cells, FContext.Now, !write.Held);
             if (write.Held) {
-                const TRow mine = Apply(FTable, l, write.Held->Cells, FContext.Now, false);
-                bool changedHere = l.Modify >= 0 && IsMarked(write.Held->Cells[size_t(l.Modify)]);
-                bool differs = false;
-                for (int i : l.Compared)
-                    if (!KeepsLocal(l.Rules[size_t(i)]) && !(mine[size_t(i)] == write.Values[size_t(i)]))
-                        differs = true;
-                if (differs && !changedHere && FContext.ServerWentBack && l.Modify >= 0) {
-                    // The account's copy went back: this copy holds what it
-                    // lost, or what another device changed since (kept
-                    // both ways, as a conflict).
-                    write.SendAgain = true;
-                    changedHere = true;
-                }
-                if (changedHere && differs) {
+                const bool marked = l.Modify >= 0 && IsMarked(write.Held->Cells[size_t(l.Modify)]);
+                if (marked && FContext.InDoubt && FContext.InDoubt(write.Held->RowId) &&
+                    !SameContent(l, Apply(FTable, l, write.Held->Cells, FContext.Now, false), write.Values)) {
+                    // Sent before in an upload whose fate is not known: the
+                    // server's row may be a newer edit made over it. The
+                    // server's is taken, the local one kept apart.
                     write.Decision = TCloudRowDecision::KeepBoth;
-                    if (!FContext.InDoubt || !FContext.InDoubt(write.Held->RowId)) {
-                        // The local change stays and goes up; the server's
-                        // row is kept apart.
-                        write.Stays = TCloudRowSide::Local;
-                        write.Values = r.Cells;
+                    write.Stays = TCloudRowSide::Server;
+                    record.Drop(write.Held->RowId);
+                    ++count.Doubted;
+                } else {
+                    const TServerAge age = FContext.Restored && FContext.Newer && !FContext.Newer(key)
+                                               ? TServerAge::OlderThanCopy
+                                               : TServerAge::Usual;
+                    const TFieldEntries entries = marked || age == TServerAge::OlderThanCopy
+                                                      ? record.Read(write.Held->RowId)
+                                                      : TFieldEntries{};
+                    const TFieldMergeResult merged =
+                        MergeFields(l, write.Held->Cells, write.Values, marked, entries, age);
+                    count.Resent += merged.Resent;
+                    if (!merged.Conflicts.empty())
                         ++count.Conflicts;
-                    } else {
-                        // Sent before in an upload whose fate is not known:
-                        // the server's row may be a newer edit made over it.
-                        write.Stays = TCloudRowSide::Server;
-                        ++count.Doubted;
-                    }
+                    if (!writer.WriteMerged(*write.Held, merged, r.Cells))
+                        continue;
+                    ++count.Written;
+                    if (FContext.Observe)
+                        FContext.Observe("merge-row", count.Written);
+                    continue;
                 }
             }
             if (!writer.Write(write))
@@ -229,7 +267,7 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
         if (rows.empty())
             break;
         after = rows.back().RowId;
-        TDMSQLiteTransaction transaction(ALocal);
+        FieldChanges::TWriteOrigin transaction(ALocal, FieldChanges::TOrigin::Quiet);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
@@ -259,18 +297,6 @@ TCloudSyncNotHeldCount TCloudSyncEngine::SettleRowsNotHeld(TDMSQLite& ADownload,
     }
     return count;
 }
-
-namespace {
-
-int Position(const TLayout& l, const QString& column)
-{
-    for (int i = 0; i < l.Columns.size(); ++i)
-        if (l.Columns[i].compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, TCloudSyncRepaired& ARepaired)
 {
@@ -304,7 +330,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
         if (rows.empty())
             break;
         after = rows.back().RowId;
-        TDMSQLiteTransaction transaction(ALocal);
+        FieldChanges::TWriteOrigin transaction(ALocal, FieldChanges::TOrigin::Quiet);
         writer.LoadFor(rows);
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
@@ -360,11 +386,14 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             // holds it.
             if (nameGiven && !putAside && l.DeleteFlag >= 0)
                 out[size_t(l.DeleteFlag)] = theirs[size_t(l.DeleteFlag)];
-            // Nothing of the user's left to go up.
+            // Nothing of the user's left to go up: nothing of it is this
+            // installation's change any more.
             if (l.Modify >= 0 && IsMarked(out[size_t(l.Modify)]) &&
                 std::all_of(l.Compared.begin(), l.Compared.end(),
-                            [&](int i) { return KeepsLocal(l.Rules[size_t(i)]) || out[size_t(i)] == theirs[size_t(i)]; }))
+                            [&](int i) { return KeepsLocal(l.Rules[size_t(i)]) || out[size_t(i)] == theirs[size_t(i)]; })) {
                 out[size_t(l.Modify)] = IntCell(0);
+                writer.Record().Drop(found->RowId);
+            }
             RepairedCloudRows::Settle(db, FTable.Table, given.Key);
             bool differs = l.Modify >= 0 && !(out[size_t(l.Modify)] == found->Cells[size_t(l.Modify)]);
             for (int i : l.Compared)
@@ -456,7 +485,7 @@ int TCloudSyncEngine::HoldBackRepaired(TDMSQLite& ALocal, TDMSQLite& AUpload, TC
 }
 
 int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,
-                                        std::vector<qint64>* ADoubted)
+                                        std::vector<qint64>* ADoubted, TDMSQLite* AUpload)
 {
     const QStringList columns = TableColumns(ALocal, FTable.Table);
     const TLayout l = MakeLayout(FTable, columns, columns);
@@ -480,10 +509,44 @@ int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploa
     const qint64 total = qint64(AUploaded.Rows.size());
     int cleared = 0;
     TRow cells(size_t(l.Columns.size()));
+    TFieldRecordReader record(ALocal, FTable.Table, l);
+    // The values a row changed again since was sent with: those the server
+    // and this copy agree on now.
+    std::optional<TSqlStatement> sentRow;
+    std::optional<TLayout> sentLayout;
+    const auto sentValues = [&](const QByteArray& key) -> std::optional<TRow> {
+        if (!AUpload)
+            return std::nullopt;
+        if (!sentLayout) {
+            sentLayout = MakeLayout(FTable, columns, TableColumns(*AUpload, FTable.Table));
+            if (sentLayout->RowKey < 0)
+                return std::nullopt;
+            sentRow.emplace(AUpload->Prepare(QStringLiteral("SELECT ") + Joined(sentLayout->Columns) +
+                                             QStringLiteral(" FROM ") + FTable.Table + QStringLiteral(" WHERE ") +
+                                             sentLayout->Columns[sentLayout->RowKey] + QStringLiteral(" = ? LIMIT 1")));
+        }
+        if (!sentRow)
+            return std::nullopt;
+        sentRow->BindTextBytes(1, key);
+        std::optional<TRow> found;
+        if (sentRow->Step()) {
+            // In this table's layout; a column the file lacks is not told.
+            TRow row(size_t(l.Columns.size()));
+            for (int i = 0; i < sentLayout->Columns.size(); ++i) {
+                const int at = int(l.Columns.indexOf(sentLayout->Columns[i]));
+                if (at >= 0)
+                    row[size_t(at)] = ReadCell(*sentRow, i);
+            }
+            found = std::move(row);
+        }
+        sentRow->Reset();
+        return found;
+    };
     for (size_t from = 0; from < AUploaded.Rows.size(); from += chunk) {
         // Read and reset under one write lock: an edit lands before or
-        // after the chunk, never between its compare and its reset.
-        TDMSQLiteTransaction transaction(ALocal);
+        // after the chunk, never between its compare and its reset. The
+        // reset is the synchronisation's own: nothing of it is a change.
+        FieldChanges::TWriteOrigin transaction(ALocal, FieldChanges::TOrigin::Quiet);
         const size_t to = std::min(AUploaded.Rows.size(), from + chunk);
         for (size_t n = from; n < to; ++n) {
             if (FContext.CheckStop)
@@ -517,9 +580,16 @@ int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploa
                     ADoubted->push_back(rowId);
                 continue;
             }
-            // Changed here since.
-            if (number != sent.Change)
+            // Changed here since: what went up goes from the record, what
+            // was changed since stays, over the values sent.
+            if (number != sent.Change) {
+                if (sent.FieldNumber >= 0) {
+                    const std::optional<TRow> values = sentValues(sent.Key);
+                    record.Settle(rowId, sent.FieldNumber, values ? &*values : nullptr);
+                }
                 continue;
+            }
+            record.Drop(rowId);
             reset.BindInt64(1, FContext.Now);
             reset.BindInt64(2, rowId);
             reset.Execute();

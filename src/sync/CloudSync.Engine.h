@@ -10,14 +10,19 @@
 //   neither read nor written (a new local row leaves it to its default).
 // - LoadUploadData copies the rows to send (changed ones, or all) into the
 //   upload file and notes the local change number of each marked row as it
-//   was read (CloudSync.LocalChanges.h).
+//   was read (CloudSync.LocalChanges.h). A marked row without its key
+//   (which no installation could match, and which the server refuses with
+//   the whole upload) is left out and noted, so that every other change
+//   goes up.
 // - SaveDownloadData merges a downloaded table: local rows are found by
 //   their key through one statement per chunk over a key list (the whole
 //   table for the configuration tables) and a hash, never by a scan per
-//   row. The server's row wins, except over a local change that has not
-//   been uploaded (ClientModify 1) and differs from it in a column other
-//   than UpdateDT and ClientModify: that local row is kept (it goes up in
-//   the same run) and the server's row is written to the conflict file.
+//   row. A row held here is joined with the server's field by field from
+//   the record of what changed here (CloudSync.FieldMerge.h): a field
+//   changed here stays and goes up, a field changed only elsewhere comes
+//   down, one changed on both sides is a conflict, noted for the user
+//   (CloudSync.Conflicts.h), the local value kept and the server's row
+//   written to the conflict file as well.
 //   A marked row that the context holds in doubt (InDoubt: it went up in
 //   an upload whose fate is not known, so the server's row may be a newer
 //   edit made over it) is the other way round: the server's row is taken
@@ -75,10 +80,17 @@ struct TCloudSyncUploadedRow {
     qint64 RowId = 0;
     QByteArray Key;
     qint64 Change = 0;
+    // The highest number of the row's entries in the record of what changed
+    // here (CloudSync.FieldRecord.h) as the row was read; -1: not known (a
+    // mark of a run before: not kept in it).
+    qint64 FieldNumber = -1;
 };
 struct TCloudSyncUploadedRows {
     qint64 Generation = 0;
     std::vector<TCloudSyncUploadedRow> Rows;
+    // Marked rows left out because they hold no key that any installation
+    // could match them by (by rowid): they stay marked, and are told.
+    std::vector<qint64> Keyless;
 };
 
 struct TCloudSyncContext {
@@ -104,10 +116,13 @@ struct TCloudSyncContext {
     // lacks its own key column.
     std::function<void(const QByteArray* key)> RemovedForGood;
     // The account was put back from an older copy (the server said so):
-    // a row the server holds otherwise than this copy, without a change
-    // waiting here, is kept here and marked changed to go up again, and the
-    // server's row goes to the conflict file, as with a local change.
-    bool ServerWentBack = false;
+    // the download holds every row. A row the server holds otherwise than
+    // this copy and not Newer (changed on the server since this
+    // installation last fetched) is one this copy holds newer: its values
+    // stay and go up again (CloudSync.FieldMerge.h). Without Newer (a server
+    // that cannot tell) the server's rows are taken as any download's.
+    bool Restored = false;
+    std::function<bool(const QByteArray& key)> Newer;
 };
 
 // What FillRepairedRows found: the own keys of the rows the repair gave
@@ -126,6 +141,7 @@ struct TCloudSyncMergeCount {
     int Written = 0;   // rows written locally
     int Conflicts = 0; // local changes kept over the server's row
     int Doubted = 0;   // rows in doubt: the server's taken, the local one kept apart
+    int Resent = 0;    // values this copy holds newer than a restored account's, going up again
 };
 
 class TCloudSyncEngine {
@@ -152,9 +168,12 @@ public:
     // is left as it is, one without DeleteFlag loses no row.
     TCloudSyncNotHeldCount SettleRowsNotHeld(TDMSQLite& ADownload, TDMSQLite& ALocal, bool ARemoveKnown);
     // Returns the number of rows reset; ADoubted receives the rowids of
-    // the rows whose changes since cannot be told.
+    // the rows whose changes since cannot be told. The record of what
+    // changed here lets go of what went up; AUpload (when still there):
+    // the file that went up, whose values a row changed again since takes
+    // as the ones last agreed.
     int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncUploadedRows& AUploaded,
-                          std::vector<qint64>* ADoubted = nullptr);
+                          std::vector<qint64>* ADoubted = nullptr, TDMSQLite* AUpload = nullptr);
 
     // The columns a file declares for the table (empty when it has none).
     static QStringList TableColumns(TDMSQLite& ADb, const QString& ATable);

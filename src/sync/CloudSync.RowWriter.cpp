@@ -1,6 +1,7 @@
 #include "sync/CloudSync.RowWriter.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "sync/CloudSync.Conflicts.h"
 
 using namespace CloudSyncCells;
 using Platform::TSqlStatement;
@@ -9,7 +10,7 @@ TCloudSyncRowWriter::TCloudSyncRowWriter(const TCloudSyncTable& ATable, const TL
                                          TCloudSyncContext& AContext, const QString& AKeyList)
     : FTable(ATable), FLayout(ALayout), FLocal(ALocal), FContext(AContext),
       FSelect(QStringLiteral("SELECT rowid, ") + Joined(ALayout.Columns) + QStringLiteral(" FROM ") + ATable.Table),
-      FKeyList(ALocal, AKeyList)
+      FKeyList(ALocal, AKeyList), FRecord(ALocal, ATable.Table, ALayout)
 {
 }
 
@@ -87,16 +88,26 @@ void TCloudSyncRowWriter::Store(TCloudLocalRow* AHeld, const QByteArray& AKey, c
     TellRemovedForGood(FContext, FLayout, AValues);
 }
 
-// ClientModify 1, as a local change: the row goes up again.
+// ClientModify 1, as a local change: the row goes up again, whole.
 void TCloudSyncRowWriter::MarkChanged(const TCloudRowWrite& AWrite)
 {
-    const std::optional<qint64> rowId = AWrite.Held ? std::optional<qint64>(AWrite.Held->RowId) : AWrite.RowId;
+    std::optional<qint64> rowId = AWrite.Held ? std::optional<qint64>(AWrite.Held->RowId) : AWrite.RowId;
+    if (!rowId && AWrite.OwnKey) {
+        TSqlStatement& find = Statement(FRowIdByKey, QStringLiteral("SELECT rowid FROM ") + FTable.Table +
+                                                         QStringLiteral(" WHERE ") + FTable.RowKeyColumn +
+                                                         QStringLiteral(" = ? LIMIT 1"));
+        find.BindTextBytes(1, *AWrite.OwnKey);
+        if (find.Step())
+            rowId = find.ColumnInt64(0);
+        find.Reset();
+    }
     if (rowId) {
         TSqlStatement& mark = Statement(FMarkByRowId, QStringLiteral("UPDATE ") + FTable.Table +
                                                           QStringLiteral(" SET ClientModify = 1 WHERE rowid = ?"));
         mark.BindInt64(1, *rowId);
         mark.Execute();
         mark.Reset();
+        FRecord.MarkNew(*rowId);
     } else if (AWrite.OwnKey) {
         TSqlStatement& mark = Statement(FMarkByKey, QStringLiteral("UPDATE ") + FTable.Table +
                                                         QStringLiteral(" SET ClientModify = 1 WHERE ") +
@@ -107,6 +118,29 @@ void TCloudSyncRowWriter::MarkChanged(const TCloudRowWrite& AWrite)
     }
     if (AWrite.Held && FLayout.Modify >= 0)
         AWrite.Held->Cells[size_t(FLayout.Modify)] = IntCell(1);
+}
+
+bool TCloudSyncRowWriter::WriteMerged(TCloudLocalRow& AHeld, const TFieldMergeResult& AMerged, const TRow& AServerRow)
+{
+    TRow out = AMerged.Out;
+    bool markChanges = false;
+    if (FLayout.Modify >= 0) {
+        out[size_t(FLayout.Modify)] = IntCell(AMerged.Marked ? 1 : 0);
+        markChanges = !(out[size_t(FLayout.Modify)] == AHeld.Cells[size_t(FLayout.Modify)]);
+    }
+    const bool written = AMerged.Changes || markChanges;
+    if (written)
+        Store(&AHeld, {}, out);
+    if (AMerged.RecordChanges)
+        FRecord.Write(AHeld.RowId, AMerged.Entries);
+    if (!AMerged.Conflicts.empty()) {
+        const QByteArray own = FLayout.RowKey >= 0 ? KeyText(AHeld.Cells[size_t(FLayout.RowKey)]) : QByteArray();
+        for (const TFieldMergeResult::TConflict& c : AMerged.Conflicts)
+            CloudSyncConflicts::Add(FLocal.SQLiteConnection(), FTable.Table, own, FLayout.Columns[c.Column], c.Kept,
+                                    c.Other, FContext.Now);
+        FApart.push_back(AServerRow);
+    }
+    return written;
 }
 
 bool TCloudSyncRowWriter::Write(const TCloudRowWrite& AWrite)

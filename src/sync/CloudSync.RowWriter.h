@@ -21,6 +21,14 @@
 //   set apart, as the copy rule makes it when it stays.
 // - RemoveKnown: a removal the server knows of: the row is marked removed
 //   for good (DeleteFlag 2) and goes with the purge.
+// - WriteMerged: a row held here joined with the server's field by field
+//   (CloudSync.FieldMerge.h): the merged values are stored, marked while
+//   something of it still goes up, the record of what changed here says
+//   what is left, the conflicts are noted for the user
+//   (CloudSync.Conflicts.h) and the server's row of such a row is kept in
+//   the conflict file as well.
+// A row marked to go up again is recorded as new to the server: it goes up
+// whole.
 // Every row stored as removed for good is told to the context
 // (RemovedForGood), by its own key.
 //
@@ -29,6 +37,7 @@
 // its own) when the caller ends the chunk, before it commits its own.
 #include "core/SQLite.KeyList.h"
 #include "sync/CloudSync.Cells.h"
+#include "sync/CloudSync.FieldRecord.h"
 
 #include <QHash>
 
@@ -79,6 +88,9 @@ public:
 
     // Returns true when the local row was written from the server's values.
     bool Write(const TCloudRowWrite& AWrite);
+    // Returns true when the local row was written.
+    bool WriteMerged(TCloudLocalRow& AHeld, const TFieldMergeResult& AMerged, const CloudSyncCells::TRow& AServerRow);
+    TFieldRecordReader& Record() { return FRecord; }
     // The rows set apart since the last call go to the conflict file.
     void EndChunk();
 
@@ -97,7 +109,8 @@ private:
     bool FWholeRead = false;
     QHash<QByteArray, TCloudLocalRow> FRows;
     std::vector<int> FWrittenCells;
-    std::optional<Platform::TSqlStatement> FUpdate, FInsert, FMarkByRowId, FMarkByKey, FRemove;
+    std::optional<Platform::TSqlStatement> FUpdate, FInsert, FMarkByRowId, FMarkByKey, FRemove, FRowIdByKey;
+    TFieldRecordReader FRecord;
     // The rows set apart in this chunk, and the conflict file's statement.
     std::vector<CloudSyncCells::TRow> FApart;
     TDMSQLite* FConflictDb = nullptr;

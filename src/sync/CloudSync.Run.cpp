@@ -7,6 +7,7 @@
 #include "core/FileError.h"
 #include "core/FileTools.h"
 #include "core/GuidText.h"
+#include "core/recovery/RepairReport.h"
 #include "core/recovery/RepairedCloudRows.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
@@ -20,6 +21,7 @@
 #include "sync/CloudSync.Engine.h"
 #include "sync/CloudSync.UnheardUpload.h"
 #include "sync/CloudSync.UploadMark.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,6 +43,12 @@ namespace {
 
 // Raised inside the run when a stop was asked for.
 struct TStopped {};
+
+// The server refused the upload: another device changed some of its rows
+// since this copy's download. The run downloads and merges again.
+struct TChangedMeanwhile {};
+// How often a run downloads again for that before it gives up.
+constexpr int MergeRounds = 3;
 
 // A run that failed: the text its message box shows (the interface texts)
 // and the English original for the log file. Whole: the text is the whole
@@ -136,6 +144,14 @@ QString TCloudSyncResult::CompletedText() const
     if (KeptApart > 0)
         text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncKeptApart,
                                                    {QString::number(KeptApart), QDir::toNativeSeparators(ConflictFile)});
+    if (Resent > 0)
+        text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncRestoredResent, {QString::number(Resent)});
+    if (KeylessCount > 0)
+        text += QLatin1Char('\n') +
+                FormatResString(LanguageCtr_Form::sdxFormSyncKeyless,
+                                {QString::number(KeylessCount),
+                                 Keyless.join(LoadResString(LanguageCtr_DataMgr::sdxRepairValueSeparator)) +
+                                     (KeylessCount > Keyless.size() ? QStringLiteral("…") : QString())});
     if (!RepairGone.isEmpty())
         text += QStringLiteral("\n\n") + RepairGone;
     return text;
@@ -330,7 +346,11 @@ private:
     QString GenerateUploadData(bool full);
     // 1: sent; 0: failed; -1: failed with a position off the file.
     int UploadFile(TClientSyncUploadSocket& socket, const QString& file, const QString& uploadID);
-    void ClearClientModifyFlags();
+    // uploadFile: the file that went up.
+    void ClearClientModifyFlags(const QString& uploadFile);
+    // The marked rows without a key that the upload left out, as the
+    // windows name them.
+    void NameKeylessRows();
     void TakePurgeMark();
     void PurgeDeletedRows();
     // The end of a failed run: what its box shows, the log line, and the
@@ -430,9 +450,22 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             const QString mark = CloudFullDownloadMark(S.AppDir);
             FFullDownload = S.FullSync || QFileInfo::exists(mark);
             TakePurgeMark();
-            DownloadPhase();
-            FetchRepairedRows();
-            UploadPhase();
+            for (int round = 1;; ++round) {
+                DownloadPhase();
+                FetchRepairedRows();
+                try {
+                    UploadPhase();
+                    break;
+                } catch (const TChangedMeanwhile&) {
+                    // Nothing of the upload was stored: what the others
+                    // changed meanwhile is merged first, field by field.
+                    RemoveCloudUploadMark(S.AppDir);
+                    if (round == MergeRounds)
+                        throw Failure(LanguageCtr_Form::sdxFormSyncChangedMeanwhile);
+                    Log(LoadResString(LanguageCtr_Form::sdxFormSyncMergeAgain));
+                    FFullDownload = false;
+                }
+            }
             PurgeDeletedRows();
             if (FFullDownload)
                 QFile::remove(mark);
@@ -501,7 +534,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
     // the next run's session, so that an account put back from an older
     // copy is noticed. Unwritten, the older mark stays, which tells less.
     if (FDownloaded.Revision >= 0)
-        WriteCloudFetchedMark(S.AppDir, {S.UserName, FDeviceTag, FDownloaded.Revision});
+        WriteCloudFetchedMark(S.AppDir, {S.UserName, FDeviceTag, FDownloaded.Revision, FDownloaded.ServerTime});
     SetProgress(50);
 }
 
@@ -522,8 +555,10 @@ std::unique_ptr<TClientSyncDownloadSocket> TCloudSyncRun::TWork::FetchChangeFile
     const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted, const QString& uploadID = {},
                              TUploadAnswer* uploaded = nullptr, const QString& uploadTag = {}) {
         QString answered;
-        if (tellFetched)
+        if (tellFetched) {
             s.SetFetched(fetched.Revision);
+            s.SetFetchedAt(fetched.ServerTime);
+        }
         Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, full, uploadID,
                                   uploaded, uploadTag));
         return answered;
@@ -696,13 +731,28 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
             transaction.emplace(module);
         return module;
     };
+    // Of an account put back from an older copy: the rows changed on the
+    // server since this installation last fetched, by table.
+    std::optional<QHash<QString, QSet<QByteArray>>> newer;
+    if (FDownloaded.Restored && !TCloudSyncEngine::TableColumns(download, QLatin1String(NewerRowsTable)).isEmpty()) {
+        newer.emplace();
+        download.SQLStream(QStringLiteral("SELECT TableName, RowKey FROM ") + QLatin1String(NewerRowsTable), {},
+                           [&newer](Platform::TSqlStatement& st) {
+                               (*newer)[st.ColumnText(0)].insert(st.ColumnTextBytes(1));
+                           });
+    }
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     for (size_t i = 0; i < tables.size(); ++i) {
         const TCloudSyncTable& t = tables[i];
         const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
         SetSubProgress(t.MergeStep);
         TCloudSyncContext context = Context(t.Table, t.MergeStep, next);
-        context.ServerWentBack = FDownloaded.Restored;
+        context.Restored = FDownloaded.Restored;
+        if (newer)
+            context.Newer = [&newer, &t](const QByteArray& key) {
+                const auto found = newer->find(t.Table);
+                return found != newer->end() && found->contains(key);
+            };
         TCloudSyncEngine engine(t, context);
         const TCloudSyncMergeCount count = engine.SaveDownloadData(download, merging(t.Database));
         // A file of every row: a local row it lacks goes for good only when
@@ -715,6 +765,7 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
         }
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
+        FResult.Resent += count.Resent;
         FResult.KeptApart += count.Doubted;
         if (t.Group != sgNone) {
             int& counter = FResult.Counts[size_t(t.Group)];
@@ -815,6 +866,7 @@ void TCloudSyncRun::TWork::UploadPhase()
     SetProgress(70);
     Log(LoadResString(LanguageCtr_Form::sdxFormGenerateUploadData));
     const QString file = GenerateUploadData(full || S.FullSync);
+    NameKeylessRows();
     // The mark of this upload is down before its "Eof" goes: a run that
     // does not read the end of its merge leaves it to the next.
     const QString uploadID = NewGuidStr();
@@ -858,21 +910,30 @@ void TCloudSyncRun::TWork::UploadPhase()
     if (!sent)
         throw error;
     SetProgress(90);
-    Poll(*socket);
+    try {
+        Poll(*socket);
+    } catch (const TPhaseFailed&) {
+        if (socket->ErrorCode() == ProtocolError::ChangedMeanwhile)
+            throw TChangedMeanwhile{};
+        throw;
+    }
     // The account now holds this upload at the revision the server named:
     // a server that later holds less of this installation went back.
     if (socket->ProgressRevision() >= 0) {
         TCloudFetchedMark mark{S.UserName, FDeviceTag, -1};
         TCloudFetchedMark held;
-        if (ReadCloudFetchedMark(S.AppDir, held) && held.UserName == S.UserName && held.DeviceTag == FDeviceTag)
+        if (ReadCloudFetchedMark(S.AppDir, held) && held.UserName == S.UserName && held.DeviceTag == FDeviceTag) {
             mark.Revision = held.Revision;
+            mark.ServerTime = held.ServerTime;
+        }
         if (socket->ProgressRevision() > mark.Revision) {
             mark.Revision = socket->ProgressRevision();
+            mark.ServerTime = socket->ProgressServerTime();
             WriteCloudFetchedMark(S.AppDir, mark);
         }
     }
     Observe("server-done", 1);
-    ClearClientModifyFlags();
+    ClearClientModifyFlags(file);
     RemoveCloudUploadMark(S.AppDir);
     SetProgress(100);
 }
@@ -950,7 +1011,9 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
         emit R.BytesChanged(in.pos(), size);
         SetSubProgress(int(in.pos() * 100 / size));
     }
-    if (!socket.DoCmdEof(size, uploadID)) {
+    // What this copy holds of the others: an upload over rows changed
+    // since is refused whole, and merged again first.
+    if (!socket.DoCmdEof(size, uploadID, FDownloaded.Revision)) {
         CheckStop();
         return 0;
     }
@@ -958,8 +1021,36 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
     return 1;
 }
 
-void TCloudSyncRun::TWork::ClearClientModifyFlags()
+void TCloudSyncRun::TWork::NameKeylessRows()
 {
+    constexpr int Named = 12;
+    FResult.Keyless.clear();
+    FResult.KeylessCount = 0;
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    for (size_t i = 0; i < tables.size() && i < FUploaded.size(); ++i)
+        for (const qint64 rowId : FUploaded[i].Keyless) {
+            if (++FResult.KeylessCount > Named)
+                continue;
+            const QString name =
+                Repair::RecordNow(Local(tables[i].Database).SQLiteConnection(), tables[i].Table, rowId);
+            FResult.Keyless << (name.isEmpty() ? tables[i].Table : name);
+        }
+    if (FResult.KeylessCount > 0)
+        Log(QStringLiteral("    ") +
+            FormatResString(LanguageCtr_Form::sdxFormSyncKeyless,
+                            {QString::number(FResult.KeylessCount),
+                             FResult.Keyless.join(LoadResString(LanguageCtr_DataMgr::sdxRepairValueSeparator))}));
+}
+
+void TCloudSyncRun::TWork::ClearClientModifyFlags(const QString& uploadFile)
+{
+    TDMSQLite upload;
+    try {
+        upload.Connect(uploadFile, false);
+    } catch (const Platform::TSqlError&) {
+        // Without it a row changed since keeps the values it had before as
+        // the ones last agreed: a conflict told once too often at worst.
+    }
     StartStep(0);
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     std::vector<size_t> order(tables.size());
@@ -971,7 +1062,8 @@ void TCloudSyncRun::TWork::ClearClientModifyFlags()
         const TCloudSyncTable& t = tables[i];
         SetSubProgress(t.ResetStep);
         TCloudSyncContext context = Context(t.Table, t.ResetStep, t.ResetStep);
-        TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), FUploaded[i]);
+        TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), FUploaded[i], nullptr,
+                                                      upload.Connected() ? &upload : nullptr);
     }
     SetSubProgress(100);
 }

@@ -121,6 +121,13 @@ struct TCloudSyncResult {
     // in ConflictFile.
     int KeptApart = 0;
     QString ConflictFile;
+    // Values this copy held newer than an account put back from an older
+    // copy, sent up again.
+    int Resent = 0;
+    // The records that hold no key and stay here, as the windows name them
+    // ("收集“…”"), and how many there are.
+    QStringList Keyless;
+    int KeylessCount = 0;
     // The values a repair of a damaged database left empty that the server
     // does not hold either, as the end of the run tells them (empty when
     // there are none).
@@ -128,7 +135,9 @@ struct TCloudSyncResult {
     // What the end of a complete run says: "同步完成", and when local
     // changes were kept over the server's, how many and the file that holds
     // the server's rows; when rows in doubt gave way to the server's, how
-    // many and the file that holds the local rows; then RepairGone.
+    // many and the file that holds the local rows; the values sent up again
+    // to an account put back from an older copy; the records without a key
+    // that stay here; then RepairGone.
     QString CompletedText() const;
     // Time spent waiting between polls of the server.
     qint64 PollWaitMs = 0;

@@ -36,6 +36,9 @@ std::vector<TCloudSyncTable> BuildTables()
     circulate.ClearedColumns = {"Week_CreateMonday",   "Week_CreateTuesday", "Week_CreateWednesday",
                                 "Week_CreateThursday", "Week_CreateFriday",  "Week_CreateSaturday",
                                 "Week_CreateSunday"};
+    // The day the rule has made its items up to: every installation's pass
+    // moves it on.
+    circulate.LaterColumns = {"LastCirculateDate"};
     t.push_back(circulate);
     t.push_back(Make("TaskContact", D::CloudTask, "TaskContactID", sgTask, 12, 12, 64));
     t.push_back(Make("TaskSummary", D::CloudTask, "TaskID", sgTask, 16, 16, 68, "TaskSummaryID"));

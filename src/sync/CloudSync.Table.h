@@ -20,6 +20,9 @@
 // - FileNameColumns keep the file-name part of a path ("/" or "\");
 // - NeverWritten columns keep the local value of an existing row and take
 //   the given value in a new one;
+// - LaterColumns hold a date that only moves on (a rule's last generated
+//   day): where the server's value and this installation's both changed
+//   since they agreed, the later one holds, without a conflict;
 // - UpdateDT gets the time of the copy and ClientModify 0.
 // Values keep their storage class; every other column is copied as it is.
 #include <QList>
@@ -62,6 +65,7 @@ struct TCloudSyncTable {
     QString ParentColumn;
     QStringList ClearedColumns;
     QStringList FileNameColumns;
+    QStringList LaterColumns;
     QList<QPair<QString, QVariant>> NeverWritten;
     // The received key replaces the local row's own key (tables matched by
     // another column than their key).

@@ -80,6 +80,11 @@ constexpr int ServerOutOfSpace = 0x20009;
 // the server stores nothing of it (answered to "Progress"). A client
 // without its row shows the number ("错误码: 131082").
 constexpr int RowWithoutKey = 0x2000A;
+// An upload that said what its copy was based on (BasedOnKey) holds a row
+// that another device changed on the server since: nothing of it is
+// stored (answered to "Progress"); the client downloads again and merges
+// before it sends its changes anew.
+constexpr int ChangedMeanwhile = 0x2000B;
 constexpr int ApplicationServerStatusSizeError = 0x30001;
 } // namespace ProtocolError
 
@@ -135,6 +140,23 @@ inline constexpr char FetchedKey[] = "Fetched";
 inline constexpr char RevisionKey[] = "Revision";
 inline constexpr char RestoredKey[] = "Restored";
 inline constexpr char RemovedKeysTable[] = "CloudSyncRemoved";
+
+// - BasedOnKey (upload "Eof"): the revision the device's copy holds every
+//   other device's change up to (the RevisionKey of the download it merged
+//   in the same run). An upload holding a row that another device changed
+//   on the server above it is refused whole with ChangedMeanwhile.
+// - ServerTimeKey ("Download" reply, and a "Progress" reply that carries
+//   RevisionKey): the server's clock (seconds since the epoch, UTC) when
+//   that revision was read; the device keeps it with the revision and
+//   tells it as FetchedAtKey in its next download "Session".
+// - NewerRowsTable (the change file of a RestoredKey 1 download whose
+//   session told FetchedAtKey): TableName, RowKey of every row changed on
+//   the server at or after that time, which the device cannot hold; every
+//   other row of the file it held as it is, or newer.
+inline constexpr char BasedOnKey[] = "BasedOn";
+inline constexpr char ServerTimeKey[] = "ServerTime";
+inline constexpr char FetchedAtKey[] = "FetchedAt";
+inline constexpr char NewerRowsTable[] = "CloudSyncNewer";
 
 // The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
 // rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/SQLite.GlobalConfig.h"
+#include "platform/Clock.h"
 #include "DatabaseFixture.h"
 #include "QueryRows.h"
 #include "TestSupport.h"
@@ -514,6 +515,87 @@ TEST(TaskUpgrade, StartIndexesOfAnOlderFile)
         EXPECT_EQ(Snapshot(db), once);
         db.Disconnect();
     }
+}
+
+// The weekly marks an earlier version set (1, for the week the rule stood
+// in) are pinned to the days they mark, the week of LastCirculateDate, or
+// this week for a rule without one; other values, the rest of the row and
+// its stamps stay, and a second run changes nothing.
+TEST(TaskUpgrade, EarlierWeekMarksArePinnedToTheirDays)
+{
+    QTemporaryDir home;
+    SetAppDir(home.path());
+    TFakeAdapters adapters;
+    Platform::TFixedClock clock(QDateTime(QDate(2025, 3, 12), QTime(23, 59, 59), Qt::UTC));
+    Platform::SetClock(&clock);
+    struct TRestore {
+        ~TRestore() { Platform::SetClock(nullptr); }
+    } restore;
+    const QString path = home.filePath(QStringLiteral("Task.db"));
+    TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Cloud/Task.db"), path);
+    TDMSQLite db;
+    db.Connect(path, true);
+    UpgradeTaskDatabase(db);
+    const auto seconds = [](const QDate& d, const QTime& t = QTime(0, 0)) {
+        return DateTimeToSeconds(QDateTime(d, t, Qt::UTC));
+    };
+    const qint64 pinned = QDate(2024, 6, 3).toJulianDay();
+    const struct {
+        const char* TaskID;
+        QVariant Last;
+        QVariantList Marks; // Monday ... Sunday
+        QStringList Pinned; // afterwards
+    } rules[] = {
+        {"WEDNESDAY", seconds(QDate(2025, 2, 19), QTime(10, 30)), {1, 0, 1, QVariant(), 0, 0, 1},
+         {"2025-02-17", "0", "2025-02-19", "<null>", "0", "0", "2025-02-23"}},
+        {"SUNDAY", seconds(QDate(2025, 3, 2)), {0, 0, 0, 0, 0, 0, 1},
+         {"0", "0", "0", "0", "0", "0", "2025-03-02"}},
+        {"NO DATE", QVariant(), {0, 0, 0, 0, 1, 0, 0}, {"0", "0", "0", "0", "2025-03-14", "0", "0"}},
+        {"DATE 0", qlonglong(0), {1, 0, 0, 0, 0, 0, 0}, {"2025-03-10", "0", "0", "0", "0", "0", "0"}},
+        {"PINNED", seconds(QDate(2025, 3, 10)), {pinned, 0, 0, 0, 0, 0, 0}, {"2024-06-03", "0", "0", "0", "0", "0", "0"}},
+    };
+    const QStringList marks{"Week_CreateMonday",   "Week_CreateTuesday", "Week_CreateWednesday", "Week_CreateThursday",
+                            "Week_CreateFriday",   "Week_CreateSaturday", "Week_CreateSunday"};
+    for (const auto& r : rules) {
+        QVariantMap values{{"TaskID", QLatin1String(r.TaskID)}, {"CirculateType", 3}, {"LastCirculateDate", r.Last},
+                           {"DeleteFlag", 0}, {"CreateDT", 7}, {"UpdateDT", 8}, {"ClientModify", 0}};
+        for (int i = 0; i < 7; ++i)
+            values.insert(marks[i], r.Marks[i]);
+        QStringList names, params;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            names << it.key();
+            params << QLatin1Char(':') + it.key();
+        }
+        db.SQLExce(QStringLiteral("INSERT INTO TaskCirculate (%1) VALUES (%2)")
+                       .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                   values);
+    }
+    const QString before = TestSupport::QueryFieldText(
+        db, QStringLiteral("SELECT TaskID, LastCirculateDate, UpdateDT, ClientModify FROM TaskCirculate ORDER BY 1"));
+    UpgradeTaskDatabase(db);
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.TaskID);
+        TSQLiteQuery q;
+        db.SQLOpen(q, QStringLiteral("SELECT ") + marks.join(QStringLiteral(", ")) +
+                          QStringLiteral(" FROM TaskCirculate WHERE TaskID = :k"),
+                   {{QStringLiteral("k"), QLatin1String(r.TaskID)}});
+        QStringList stored;
+        for (int i = 0; i < 7; ++i) {
+            const TSQLiteFieldPtr f = q.Field(i);
+            const qint64 v = f->IsNull() ? 0 : f->AsLargeInt();
+            stored << (f->IsNull() ? QStringLiteral("<null>")
+                       : v > 1     ? QDate::fromJulianDay(v).toString(Qt::ISODate)
+                                   : QString::number(v));
+        }
+        EXPECT_EQ(stored, r.Pinned);
+    }
+    EXPECT_EQ(TestSupport::QueryFieldText(db, QStringLiteral("SELECT TaskID, LastCirculateDate, UpdateDT, ClientModify "
+                                                              "FROM TaskCirculate ORDER BY 1")),
+              before);
+    const QString once = TestSupport::QueryFieldText(db, QStringLiteral("SELECT * FROM TaskCirculate ORDER BY 1"));
+    UpgradeTaskDatabase(db);
+    EXPECT_EQ(TestSupport::QueryFieldText(db, QStringLiteral("SELECT * FROM TaskCirculate ORDER BY 1")), once);
+    db.Disconnect();
 }
 
 // A table of an older shape that lacks a column of a cache index is

@@ -3,14 +3,17 @@
 #include "core/BusyGuard.h"
 #include "core/GeneralOptions.h"
 #include "core/MainTimers.h"
+#include "core/recovery/AutoBackupRecord.h"
 #include "core/texts/TextGroups.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +47,7 @@ protected:
         };
         hooks.ShowFirstShowWindow = [this] { Calls << "first show"; };
         hooks.UnsavedDocuments = [this] { return UnsavedDocument; };
+        Hooks = hooks;
         Timers = std::make_unique<TMainTimers>(Options, hooks, Clock, Idle);
         Timers->Start();
     }
@@ -51,11 +55,32 @@ protected:
 
     void At(int minutes, int seconds = 0) { Clock.Set(Start.addSecs(minutes * 60 + seconds)); }
     QStringList TakeCalls() { return std::exchange(Calls, {}); }
+    // The program ends and starts again at the time, on the same program
+    // folder: the next run's timers.
+    void Restart(const QDateTime& AAt)
+    {
+        Clock.Set(AAt);
+        Timers = std::make_unique<TMainTimers>(Options, Hooks, Clock, Idle);
+        Timers->Start();
+    }
+    // The minute timer's ticks of a run from its start: the ticks (1 for a
+    // minute after the start) that made a backup.
+    QList<int> BackupTicks(const QDateTime& AStart, int ATicks)
+    {
+        QList<int> done;
+        for (int tick = 1; tick <= ATicks; ++tick) {
+            Clock.Set(AStart.addSecs(tick * 60));
+            if (Timers->AutoBackupTick() == TBackupDecision::Done)
+                done << tick;
+        }
+        return done;
+    }
 
     QTemporaryDir Dir;
     TGeneralOptions Options{Dir.path()};
     Platform::TFixedClock Clock{Start};
     Platform::TFixedIdleTime Idle{0};
+    TMainTimerHooks Hooks;
     std::unique_ptr<TMainTimers> Timers;
     QStringList Calls;
     bool ModalOpen = false;
@@ -228,6 +253,133 @@ TEST_F(MainTimersTest, AFailedBackupReleasesTheTokenAndWaitsAnInterval)
     EXPECT_THROW(Timers->AutoBackupTick(), std::runtime_error);
     EXPECT_FALSE(TBusyGuard::OperationRunning());
     At(61);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue);
+}
+
+// ---------------------------------------------------------------- the backup interval across runs
+
+// Runs of a few minutes each, with the interval at 10 minutes: the
+// interval counts from the last backup across the ends and starts between,
+// so a start an interval after it makes one at its first tick, and a run
+// shorter than the interval after one that made a backup makes none; so
+// are five runs of five minutes each, spread over a year.
+TEST_F(MainTimersTest, ShortRunsAreBackedUpOnceAnIntervalPassedSinceTheLastBackup)
+{
+    Options.SetAutoBakInterval(10);
+    const struct {
+        const char* Name;
+        QDateTime Start;
+        int Ticks;
+        QList<int> Backups;
+    } runs[] = {
+        {"the first start counts from itself", Start, 5, {}},
+        {"an interval after the first start", Start.addSecs(30 * 60), 5, {1}},
+        {"shorter than the interval after the backup", Start.addSecs(36 * 60), 4, {}},
+        {"an interval after the backup", Start.addSecs(45 * 60), 5, {1}},
+        {"a day later", Start.addDays(1), 5, {1}},
+        {"a month later", Start.addDays(1).addMonths(1), 5, {1}},
+        {"half a year later", Start.addDays(1).addMonths(7), 5, {1}},
+        {"a year later", Start.addDays(1).addYears(1), 5, {1}},
+        {"the same day again", Start.addDays(1).addYears(1).addSecs(3 * 60), 5, {}},
+    };
+    for (const auto& run : runs) {
+        if (run.Start != Start)
+            Restart(run.Start);
+        EXPECT_EQ(BackupTicks(run.Start, run.Ticks), run.Backups) << run.Name;
+        EXPECT_EQ(TakeCalls().size(), 2 * run.Backups.size()) << run.Name;
+    }
+}
+
+// What the record of the last backup tells a start a day after the first
+// one (interval 60 minutes): the tick of the first backup of that run.
+TEST_F(MainTimersTest, WhatTheRecordOfTheLastBackupTellsAStart)
+{
+    Options.SetAutoBakInterval(60);
+    const QDateTime restart = Start.addDays(1);
+    const QString folder = Options.AutoBakDirectory();
+    const QString record = AutoBackupRecord::FileName(Options.ProgramFolder());
+    const auto write = [&](const QDateTime& ALast, const QString& AFolder) {
+        return [this, ALast, AFolder] {
+            ASSERT_TRUE(AutoBackupRecord::Write(Options.ProgramFolder(), {ALast, AFolder}));
+        };
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Prepare;
+        int FirstBackup;
+    } cases[] = {
+        {"made 30 minutes before the start", write(restart.addSecs(-30 * 60), folder), 30},
+        {"made an interval before the start", write(restart.addSecs(-60 * 60), folder), 1},
+        {"in a time zone of its own", write(restart.addSecs(-50 * 60).toOffsetFromUtc(9 * 3600), folder), 10},
+        {"the folder spelt with its separator", write(restart.addSecs(-5 * 60), folder + QStringLiteral("/")), 55},
+        // The folder set holds none of the backups yet.
+        {"made into another folder", write(restart.addSecs(-5 * 60), Dir.filePath(QStringLiteral("Elsewhere"))), 1},
+        // The clock was set back since: how long ago it was is unknown.
+        {"made after the start's time", write(restart.addSecs(2 * 3600), folder), 1},
+        {"none (the first start)", [&] { ASSERT_TRUE(QFile::remove(record)); }, 60},
+        {"unreadable",
+         [&] {
+             QFile file(record);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("[AutoBackup]\nLast=yesterday\n");
+         },
+         60},
+    };
+    for (const auto& c : cases) {
+        c.Prepare();
+        Restart(restart);
+        const QList<int> done = BackupTicks(restart, 61);
+        ASSERT_FALSE(done.isEmpty()) << c.Name;
+        EXPECT_EQ(done.first(), c.FirstBackup) << c.Name;
+        TakeCalls();
+        // From then on the record holds that backup.
+        const std::optional<AutoBackupRecord::TEntry> kept = AutoBackupRecord::Read(Options.ProgramFolder());
+        ASSERT_TRUE(kept) << c.Name;
+        EXPECT_EQ(kept->Last, restart.addSecs(done.last() * 60)) << c.Name;
+        EXPECT_EQ(kept->Folder, folder) << c.Name;
+    }
+}
+
+// The record is written once the backups of the tick ended, whether they
+// were made or failed (a failed one waits an interval in the next run as
+// in this one); a run killed during the backups leaves the record of the
+// backup before, so the next start makes it.
+TEST_F(MainTimersTest, TheBackupIsRecordedWhenItsTickEnded)
+{
+    Options.SetAutoBakInterval(60);
+    const QString program = Options.ProgramFolder();
+    QList<QDateTime> seenDuring;
+    Timers->Hooks().AutoBackup = [&](bool, const QString&, int) {
+        const std::optional<AutoBackupRecord::TEntry> during = AutoBackupRecord::Read(program);
+        seenDuring << (during ? during->Last : QDateTime());
+        throw std::runtime_error("disk full");
+    };
+    At(60);
+    EXPECT_THROW(Timers->AutoBackupTick(), std::runtime_error);
+    EXPECT_EQ(seenDuring, QList<QDateTime>{Start});
+    const std::optional<AutoBackupRecord::TEntry> after = AutoBackupRecord::Read(program);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Last, Start.addSecs(60 * 60));
+    Restart(Start.addSecs(90 * 60));
+    EXPECT_EQ(BackupTicks(Start.addSecs(90 * 60), 30), QList<int>{30});
+}
+
+// A folder set for the backups during a run gets one at the next tick:
+// it holds none of them yet.
+TEST_F(MainTimersTest, ANewBackupFolderGetsABackupAtTheNextTick)
+{
+    Options.SetAutoBakInterval(60);
+    At(60);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+    At(61);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue);
+    Options.SetAutoBakDirectory(Options.AutoBakDirectory() + QStringLiteral("/"));
+    At(62);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue) << "the same folder";
+    Options.SetAutoBakDirectory(Dir.filePath(QStringLiteral("Elsewhere")));
+    At(63);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+    At(64);
     EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue);
 }
 

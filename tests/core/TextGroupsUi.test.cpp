@@ -96,7 +96,7 @@ TEST_F(TextGroupsUiTest, EveryTextIsEnteredWithAChineseText)
         void (*SetChinese)();
         qsizetype Count;
     } groups[] = {
-        {"LanguageCtr_Form", LanguageCtr_Form::Texts(), LanguageCtr_Form::SetChineseTexts, 600},
+        {"LanguageCtr_Form", LanguageCtr_Form::Texts(), LanguageCtr_Form::SetChineseTexts, 604},
         {"LanguageCtr_Menu", LanguageCtr_Menu::Texts(), LanguageCtr_Menu::SetChineseTexts, 141},
     };
     for (const auto& group : groups) {

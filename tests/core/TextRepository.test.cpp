@@ -86,7 +86,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 224},
-        {"LanguageCtr_Form", 600},
+        {"LanguageCtr_Form", 604},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 101},

@@ -9,6 +9,9 @@
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/SchedulerWidget.h"
 
+#include <QLabel>
+#include <QTimer>
+
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -130,6 +133,84 @@ TEST_F(CalendarViews, ATaskMadeFromSlotsIsStoredWithTheirDuration)
         EXPECT_EQ(Stored(QStringLiteral("Task"), made, QStringLiteral("EstimatedTime")), QStringLiteral("90"));
         EXPECT_EQ(Stored(QStringLiteral("Task"), made, QStringLiteral("ScheduleDT")),
                   QString::number(QDateTime(today, QTime(14, 30), Qt::UTC).toSecsSinceEpoch()));
+    });
+}
+
+// The calendar across midnight, by the program's clock and the new-day
+// timer's ticks at 23:59:59 and 00:00:00: a day view and a week view that
+// stand on today follow the date, as the status bar does; a day the user
+// opened from the month view stays shown.
+TEST_F(CalendarViews, ACalendarOnTodayFollowsTheDateAtMidnight)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        auto* calendar = Open<TFmCalendar>(nviCalendar);
+        ASSERT_NE(calendar, nullptr);
+        TSchedulerWidget* view = calendar->FFamCalendarView->shdView;
+        const auto texts = [](const QList<QDate>& ADays) {
+            QStringList days;
+            for (const QDate& day : ADays)
+                days << day.toString(Qt::ISODate);
+            return days;
+        };
+        const auto shownDays = [view, texts] {
+            QCoreApplication::processEvents();
+            QList<QDate> days;
+            for (const TSchedulerDay& day : view->Layout().Days)
+                days << day.Date;
+            return texts(days);
+        };
+        const auto tickAt = [&](const QDateTime& AAt) {
+            Clock.Set(AAt);
+            EXPECT_TRUE(QMetaObject::invokeMethod(AMain.tmrNewDay, "timeout"));
+            QCoreApplication::processEvents();
+        };
+        // Opens the day from the month view: a click on its date line.
+        const auto openFromMonth = [&](const QDate& ADay) {
+            Click(calendar->brbCalendarViewMonth);
+            ASSERT_TRUE(WaitFor([view] { return view->Layout().Days.size() == 42; }));
+            QRectF cell;
+            for (const TSchedulerMonthCell& c : view->Layout().Cells)
+                if (c.Date == ADay)
+                    cell = c.Rect;
+            ASSERT_FALSE(cell.isNull());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, (cell.topLeft() + QPointF(8, 4)).toPoint());
+            ASSERT_EQ(shownDays(), texts({ADay}));
+        };
+        // The last day of a week, by the first day of the week the options
+        // name, and the seven days from a day.
+        QDate weekEnd(2026, 12, 20);
+        while (weekEnd.addDays(1).dayOfWeek() != view->Options().FirstDayOfWeek)
+            weekEnd = weekEnd.addDays(1);
+        const auto week = [](const QDate& AFirst) {
+            QList<QDate> days;
+            for (int i = 0; i < 7; ++i)
+                days << AFirst.addDays(i);
+            return days;
+        };
+        const struct {
+            const char* Name;
+            QDate Day; // the day before the midnight
+            std::function<void()> Place;
+            QList<QDate> Before;
+            QList<QDate> After;
+        } cases[] = {
+            {"the day view on today", QDate(2026, 12, 14), [&] { Click(calendar->brbCalendarViewDay); },
+             {QDate(2026, 12, 14)}, {QDate(2026, 12, 15)}},
+            {"the week view on today, at the week's end", weekEnd, [&] { Click(calendar->brbCalendarViewWeek); },
+             week(weekEnd.addDays(-6)), week(weekEnd.addDays(1))},
+            {"a day the user opened", QDate(2026, 12, 28), [&] { openFromMonth(QDate(2026, 12, 30)); },
+             {QDate(2026, 12, 30)}, {QDate(2026, 12, 30)}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            tickAt(QDateTime(c.Day, QTime(23, 59, 59)));
+            c.Place();
+            tickAt(QDateTime(c.Day, QTime(23, 59, 59)));
+            EXPECT_EQ(shownDays(), texts(c.Before));
+            tickAt(QDateTime(c.Day.addDays(1), QTime(0, 0, 0)));
+            EXPECT_EQ(AMain.stbPanels[1]->text().left(10), c.Day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+            EXPECT_EQ(shownDays(), texts(c.After));
+        }
     });
 }
 

@@ -162,7 +162,7 @@ TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackT
     EXPECT_EQ(Task(*bTask, "new"), "B's new task/0");
     EXPECT_EQ(Task(*bTask, "kept"), "from A/0");
     EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0) << "B's changes went up";
-    EXPECT_EQ(back.Conflicts, 1) << "the server's copy of the task B edited";
+    EXPECT_EQ(back.Conflicts, 0) << "B's edit of a task the server holds as they last agreed is no conflict";
     EXPECT_EQ(CountRows(*bConfig, "SELECT COUNT(*) FROM TaskConfig WHERE TaskConfigID = 'local-only' AND DeleteFlag = 0"), 1);
     Run(a);
     EXPECT_EQ(Task(*aTask, "gone"), "<removed>");

@@ -344,6 +344,8 @@ TEST_F(CloudSyncEngineTest, AStopRollsBackTheOpenChunk)
     EXPECT_THROW(TCloudSyncEngine(task, FContext).SaveDownloadData(file, local), TStop);
     EXPECT_EQ(CountRows(local.SQLiteConnection(), "SELECT COUNT(*) FROM Task"), 3);
     FContext.CheckStop = nullptr;
-    EXPECT_EQ(TCloudSyncEngine(task, FContext).SaveDownloadData(file, local).Written, 10);
+    // The rows of the first chunk are held as the server holds them: only
+    // the others are written.
+    EXPECT_EQ(TCloudSyncEngine(task, FContext).SaveDownloadData(file, local).Written, 7);
     EXPECT_EQ(CountRows(local.SQLiteConnection(), "SELECT COUNT(*) FROM Task"), 10);
 }

@@ -283,7 +283,7 @@ TEST_F(CloudSyncForm, EveryOutcomeShowsItsTextsInChinese)
              stamp(FFolder->DatabaseFile(TCloudSyncDatabase::CloudTask), "这里的");
              return 0;
          },
-         10000, true, {"同步完成", "1条记录在本机和服务器上都有修改", "服务器上的版本另存在", "/Data/Cloud/Conflicts/"}},
+         10000, true, {"同步完成", "1条记录的同一内容在本机和另一台设备上都有修改", "同步冲突", "服务器上的版本另存在", "/Data/Cloud/Conflicts/"}},
         {"a server that stops answering", [&] { return script({{TAct::Stall, {}}}); }, 300, false,
          {"云同步出错：服务器在1秒内没有响应"}},
         {"no room on the disk for the change file",

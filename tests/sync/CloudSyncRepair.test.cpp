@@ -282,7 +282,7 @@ TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHold
     // A rename against B's change of the same document is a conflict, as
     // any is: A's kept, B's version kept aside and said so.
     EXPECT_EQ(ra.Conflicts, 2);
-    EXPECT_TRUE(ra.CompletedText().contains("2条记录在本机和服务器上都有修改")) << ra.CompletedText().toStdString();
+    EXPECT_TRUE(ra.CompletedText().contains("2条记录的同一内容在本机和另一台设备上都有修改")) << ra.CompletedText().toStdString();
     EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，修复时补上的值"
                              "不会上传：\n知识“文档NEVER”的正文");
     EXPECT_TRUE(ra.CompletedText().endsWith("\n\n" + ra.RepairGone)) << ra.CompletedText().toStdString();

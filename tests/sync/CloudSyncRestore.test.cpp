@@ -226,27 +226,84 @@ TEST_F(TSyncServerTest, AReplacingDownloadSendsUpARowTheServerLacksThatNobodyRem
     EXPECT_EQ(LiveSubject(*aTask, "B1"), "made on B");
 }
 
-// A row the server cannot match (no key) is refused with its own code, the
-// run fails saying so, nothing of the upload is stored, and the rows stay
-// marked to go up.
-TEST_F(TSyncServerTest, ARowWithoutItsKeyIsRefusedAndTold)
+// A row nobody could match (no key) stays here, marked, and is told by the
+// name the windows give it; every other change goes up all the same.
+TEST_F(TSyncServerTest, ARowWithoutItsKeyStaysHereAndEveryOtherChangeGoesUp)
 {
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
     auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
-    StampTask(*aTask, "T", "with a key");
     StampTask(*aTask, "", "without a key");
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english);
+        StampTask(*aTask, english ? "T" : "U", "with a key");
         TCloudSyncRunSettings settings = Settings(a);
         settings.English = english;
         const TCloudSyncResult r = RunIn(a, settings);
-        EXPECT_FALSE(r.Completed);
-        EXPECT_TRUE(r.Error.endsWith(ErrorCodeText(ProtocolError::RowWithoutKey, english))) << r.Error.toStdString();
-        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 2);
+        ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+        EXPECT_EQ(r.KeylessCount, 1);
+        EXPECT_TRUE(r.CompletedText().contains("1条记录缺少主键，无法同步，仍保留在本机：任务“without a key”"))
+            << r.CompletedText().toStdString();
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 1);
+        EXPECT_EQ(CountRows(*aTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1 AND TaskID = ''"), 1);
     }
-    EXPECT_TRUE(FServer->Log().contains("command=Progress code=131082")) << FServer->Log().right(2000).toStdString();
+    EXPECT_FALSE(FServer->Log().contains("code=131082")) << FServer->Log().right(2000).toStdString();
     ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
     auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
-    EXPECT_EQ(LiveSubject(*bTask, "T"), "-") << "nothing of the refused upload is stored";
+    EXPECT_EQ(LiveSubject(*bTask, "T"), "with a key");
+    EXPECT_EQ(LiveSubject(*bTask, "U"), "with a key");
+    EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE TaskID = '' OR TaskID IS NULL"), 0);
 }
+
+// The operator puts back a backup of the server's data taken before B
+// edited S (which every installation then fetched). The installations come
+// back in every order of three; the first to come back has its user edit T
+// first, a change the account's copy gets after the restore. After each
+// installation has synchronised twice, all three hold B's edit of S (the
+// copy held S older, and the installations send back what it lacks) and
+// the edit of T made after the restore (newer than anything an
+// installation held before); none of the installations whose user changed
+// nothing is told of a conflict. (Before, an installation that came back
+// after the edit of T sent its older T over it, and the one after it its
+// older S, telling "the changes made here were kept".)
+class CloudSyncRestoreOrder : public TSyncServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CloudSyncRestoreOrder, EveryInstallationSendsBackWhatTheCopyLacksAndTakesWhatWasWrittenSince)
+{
+    std::map<char, TSyncFolder*> folders{{'A', &Folder("A")}, {'B', &Folder("B")}, {'C', &Folder("C")}};
+    std::map<char, std::unique_ptr<Platform::TSqlDatabase>> tasks;
+    for (auto& [name, folder] : folders)
+        tasks[name] = Open(*folder, TCloudSyncDatabase::CloudTask);
+    StampTask(*tasks['A'], "S", "S as it was");
+    StampTask(*tasks['A'], "T", "T as it was");
+    for (const char name : {'A', 'B', 'C'})
+        ASSERT_TRUE(RunIn(*folders[name], Settings(*folders[name])).Completed);
+
+    const QString data = FDir.filePath("server");
+    ASSERT_EQ(FServer->Stop(), 0);
+    CopyFolder(data, FDir.filePath("backup"));
+    ASSERT_TRUE(FServer->Start());
+    // Made after the backup, and held by every installation.
+    StampTask(*tasks['B'], "S", "S edited on B");
+    for (const char name : {'B', 'A', 'C'})
+        ASSERT_TRUE(RunIn(*folders[name], Settings(*folders[name])).Completed);
+    ASSERT_EQ(FServer->Stop(), 0);
+    CopyFolder(FDir.filePath("backup"), data);
+    ASSERT_TRUE(FServer->Start());
+
+    const QByteArray order(GetParam());
+    StampTask(*tasks[order[0]], "T", "T edited after the restore");
+    for (int round = 0; round < 2; ++round)
+        for (const char name : order) {
+            const TCloudSyncResult r = RunIn(*folders[name], Settings(*folders[name]));
+            ASSERT_TRUE(r.Completed) << name << " " << r.Error.toStdString();
+            EXPECT_EQ(r.Conflicts, 0) << name << " round " << round << ": " << r.CompletedText().toStdString();
+        }
+    for (const char name : {'A', 'B', 'C'}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LiveSubject(*tasks[name], "S"), "S edited on B");
+        EXPECT_EQ(LiveSubject(*tasks[name], "T"), "T edited after the restore");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CloudSyncRestoreOrder, ::testing::Values("ABC", "ACB", "BAC", "BCA", "CAB", "CBA"));

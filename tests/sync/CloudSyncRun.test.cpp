@@ -400,8 +400,8 @@ TEST_F(TSyncServerTest, ConflictFilesKeepTheServersRowAndOnlyTheNewestHundredSta
     const TCloudSyncResult r = RunIn(b, Settings(b), &record);
     ASSERT_TRUE(r.Completed);
     EXPECT_EQ(r.Conflicts, 1);
-    EXPECT_TRUE(record.Log.contains("    1条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在" +
-                                    r.ConflictFile));
+    EXPECT_TRUE(record.Log.contains("    1条记录的同一内容在本机和另一台设备上都有修改：保留了本机的修改，另一台设备的内容可在“同步冲突”中查看（服务器上的版本另存在" +
+                                    r.ConflictFile + "）"));
     const QStringList files = QDir(folder).entryList({"*.db"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), TCloudSyncRun::ConflictFilesKept);
     EXPECT_FALSE(files.contains("20000101-000000-000.db"));

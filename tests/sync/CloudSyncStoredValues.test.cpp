@@ -4,8 +4,8 @@
 // installations of the program's own synchronisation (the test driver) on
 // one account of a real daymark-server.
 //
-// Besides: the weekly marks of a rule stay this installation's own (a
-// synchronisation never makes it make an item twice), and an installation
+// Besides: a rule edited elsewhere keeps the place its weekly pass moved it
+// to (a synchronisation never makes it make an item twice), and an installation
 // whose earlier version let the server lose such values sends them again
 // once after its upgrade.
 #include "SyncServerFixture.h"
@@ -177,8 +177,9 @@ TEST_F(CloudSyncStoredValues, EveryStoredValueGoesUpAndComesDownUnchanged)
 }
 
 // A weekly rule on Monday and Friday: on Wednesday A has made Monday's item
-// and marked it. B edits the rule; the synchronisation brings B's edit to
-// A but leaves A's marks, so A's next pass of the same week makes nothing.
+// and moved the rule past it. B edits the rule; the synchronisation brings
+// B's edit to A with the rule's place, so A's next pass of the same week
+// makes nothing.
 TEST_F(CloudSyncStoredValues, ARuleEditedElsewhereMakesNoItemTwice)
 {
     TSyncFolder& a = Folder("A");
@@ -212,17 +213,19 @@ TEST_F(CloudSyncStoredValues, ARuleEditedElsewhereMakesNoItemTwice)
     const auto items = [&] {
         return CountRows(*Open(a, task.Database), "SELECT COUNT(*) FROM Task WHERE Subject = '每周例会' AND GTDType <> 9");
     };
+    const QString tuesday = QStringLiteral("LastCirculateDate=i:%1").arg(seconds(monday.addDays(1)));
     pass();
     ASSERT_EQ(items(), 1);
-    ASSERT_EQ(CountRows(*Open(a, rule.Database), "SELECT Week_CreateMonday FROM TaskCirculate"), 1);
+    ASSERT_TRUE(Rows(a, rule).value("TEMPLATE").contains(tuesday));
     SyncOk(a);
     SyncOk(b);
     EXPECT_TRUE(Rows(b, rule).value("TEMPLATE").contains("Week_CreateMonday=null"));
+    EXPECT_TRUE(Rows(b, rule).value("TEMPLATE").contains(tuesday));
     StampWrite(*Open(b, rule.Database), rule, {{"TaskID", "TEMPLATE"}, {"Month_Day", qlonglong(20)}});
     SyncOk(b);
     SyncOk(a);
     EXPECT_TRUE(Rows(a, rule).value("TEMPLATE").contains("Month_Day=i:20"));
-    EXPECT_TRUE(Rows(a, rule).value("TEMPLATE").contains("Week_CreateMonday=i:1"));
+    EXPECT_TRUE(Rows(a, rule).value("TEMPLATE").contains(tuesday));
     pass();
     EXPECT_EQ(items(), 1) << "Monday's item made a second time";
 }

@@ -1,6 +1,7 @@
 #include "contacts/store/SQLite.ContactCategory.h"
 
 #include "core/ClientDataChange.h"
+#include "core/FieldChanges.h"
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
@@ -389,7 +390,8 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                QStringLiteral(" AS P, OrderIndex FROM ContactCategory WHERE ") + live + QStringLiteral(" AND ") +
                parent + QStringLiteral(" IN (SELECT P FROM (SELECT ") + parent +
                QStringLiteral(" AS P, COUNT(*) AS RepeatCount FROM ContactCategory WHERE ") + live +
-               QStringLiteral(" GROUP BY 1, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY P, OrderIndex, rowid"),
+               QStringLiteral(" GROUP BY 1, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY P, OrderIndex, "
+                              "ContactCategoryID"),
            {}, [&](Platform::TSqlStatement& st) {
                const QString p = st.ColumnText(1);
                if (first || p != previous) {
@@ -401,8 +403,12 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                if (st.ColumnType(2) != Platform::TSqlStatement::SqlInteger || st.ColumnInt64(2) != place)
                    rows.push_back({st.ColumnText(0), place});
            });
-    Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE ContactCategory SET OrderIndex = ?1, UpdateDT = ?2, "
-                                                        "ClientModify = 1 WHERE ContactCategoryID = ?3"));
+    // Every installation that holds the same siblings places them alike
+    // (siblings that share a place in the order of their keys): upkeep of
+    // this copy, not a change of the user's to send.
+    FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
+    Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE ContactCategory SET OrderIndex = ?1, UpdateDT = ?2 "
+                                                        "WHERE ContactCategoryID = ?3"));
     const qint64 now = GetNowSeconds();
     for (const TRenumber& row : rows) {
         st.BindInt64(1, row.OrderIndex);
@@ -411,9 +417,8 @@ int TSQLiteContactCategory::CorrectOrderIndex()
         st.Execute();
         st.Reset();
     }
+    quiet.Commit();
     transaction.Commit();
-    if (!rows.empty())
-        MarkClientDataChange();
     return int(rows.size());
 }
 

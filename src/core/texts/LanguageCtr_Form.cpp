@@ -595,9 +595,13 @@ const TResStringRec sdxFormPreRemindTooLong{
     "sdxFormPreRemindTooLong", "\"%s\" is longer than the longest time to remind before, %s; the value is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
 const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization stopped"};
-const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
+const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed in the same fields here and on another device: the values made here were kept, and the other device's values are shown in Synchronisation conflicts (the server's versions were also saved in %s)"};
 const TResStringRec sdxFormSyncKeptApart{"sdxFormSyncKeptApart", "%s records sent earlier, without word of whether the server took them, hold other values on the server, perhaps changed later elsewhere: the server's versions were kept, and the versions made here were saved in %s"};
 const TResStringRec sdxFormSyncRepairFetched{"sdxFormSyncRepairFetched", "Values left empty by the repair of a damaged database: %s records were brought back from the server"};
+const TResStringRec sdxFormSyncChangedMeanwhile{"sdxFormSyncChangedMeanwhile", "Other devices kept changing records of this upload while it was sent; synchronise again later"};
+const TResStringRec sdxFormSyncMergeAgain{"sdxFormSyncMergeAgain", "Another device has just changed records of this upload: its changes are merged first"};
+const TResStringRec sdxFormSyncRestoredResent{"sdxFormSyncRestoredResent", "The server's data was put back to an older copy: %s values this computer held newer were sent up again"};
+const TResStringRec sdxFormSyncKeyless{"sdxFormSyncKeyless", "%s records have no key and cannot be synchronised; they stay on this computer: %s"};
 const TResStringRec sdxFormSyncRepairGone{"sdxFormSyncRepairGone", "The server does not hold these values that the repair of a damaged database could not read either (they were never synchronised), so they cannot be brought back. These records stay on this computer; what the repair filled in is not uploaded:"};
 const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
 const TResStringRec sdxFormSyncServerStalled{"sdxFormSyncServerStalled", "The server has made no progress for %s minutes"};
@@ -1202,6 +1206,10 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormSyncConflicts,
     &sdxFormSyncKeptApart,
     &sdxFormSyncRepairFetched,
+    &sdxFormSyncChangedMeanwhile,
+    &sdxFormSyncMergeAgain,
+    &sdxFormSyncRestoredResent,
+    &sdxFormSyncKeyless,
     &sdxFormSyncRepairGone,
     &sdxFormSyncServerFailed,
     &sdxFormSyncServerStalled,
@@ -1802,9 +1810,13 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPreRemindTooLong, "“%s”超过了提前提醒最长的时间%s，原来的值保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},
-    {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},
+    {&sdxFormSyncConflicts, "%s条记录的同一内容在本机和另一台设备上都有修改：保留了本机的修改，另一台设备的内容可在“同步冲突”中查看（服务器上的版本另存在%s）"},
     {&sdxFormSyncKeptApart, "%s条本机先前发送过、未得知服务器是否收到的记录在服务器上有不同的内容，可能已在别处修改：保留了服务器上的版本，本机的版本另存在%s"},
     {&sdxFormSyncRepairFetched, "修复数据库时没有读出的内容：从服务器取回了%s条记录"},
+    {&sdxFormSyncChangedMeanwhile, "其他设备在上传期间一直在修改要上传的记录，请稍后再同步"},
+    {&sdxFormSyncMergeAgain, "其他设备刚刚修改了要上传的记录：先合并它的修改"},
+    {&sdxFormSyncRestoredResent, "服务器上的数据曾还原为较早的副本：本机较新的%s项内容已重新上传"},
+    {&sdxFormSyncKeyless, "%s条记录缺少主键，无法同步，仍保留在本机：%s"},
     {&sdxFormSyncRepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回。这些记录留在本机，修复时补上的值不会上传："},
     {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},
     {&sdxFormSyncServerStalled, "服务器已经%s分钟没有进展"},

@@ -1,6 +1,7 @@
 #include "knowledge/store/SQLite.Knowledge.h"
 
 #include "core/ClientDataChange.h"
+#include "core/FieldChanges.h"
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
@@ -561,7 +562,9 @@ int TSQLiteKnowledge::CorrectOrderIndex()
             return a.Parent < b.Parent;
         if (const int order = a.OrderIndex.Compare(b.OrderIndex))
             return order < 0;
-        return a.RowID < b.RowID;
+        // By key: every installation that holds the same siblings places
+        // them alike.
+        return a.Key < b.Key;
     });
     std::vector<TRow> rows;
     for (size_t first = 0, next = 0; first < all.size(); first = next) {
@@ -573,10 +576,10 @@ int TSQLiteKnowledge::CorrectOrderIndex()
     }
     if (rows.empty())
         return 0;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Upkeep of this copy, not a change of the user's to send.
+    FieldChanges::TWriteOrigin transaction(*FDMSQLite, FieldChanges::TOrigin::Quiet);
     Platform::TSqlStatement update = Prepare(QStringLiteral(
-        "UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 WHERE KnowledgeID "
-        "= :KnowledgeID"));
+        "UPDATE Knowledge SET OrderIndex = :OrderIndex, UpdateDT = :UpdateDT WHERE KnowledgeID = :KnowledgeID"));
     const qint64 now = GetNowSeconds();
     int written = 0;
     int counter = 0;
@@ -597,8 +600,6 @@ int TSQLiteKnowledge::CorrectOrderIndex()
         ++counter;
     }
     transaction.Commit();
-    if (written > 0)
-        MarkClientDataChange();
     return written;
 }
 

@@ -6,20 +6,21 @@
 // (InboxCirculateHooks().Attachments).
 //
 // - Only live rows of the template (DeleteFlag 0 or NULL) are copied; each
-//   copy gets a new key, the item's key as ForeignID, ForeignType 1 (a
+//   copy gets its key from the template's row and the item's date
+//   (CirculateOccurrenceKey), the item's key as ForeignID, ForeignType 1 (a
 //   task's attachment, a task summary's image), FileName and FileBlob (and
 //   for attachments AttachmentLink) of the template's row, DeleteFlag 0,
-//   CreateDT and UpdateDT now and ClientModify 1.
+//   CreateDT 00:00 of the item's date, UpdateDT now and ClientModify 1.
 // - A file kept in the attachment folder (AttachmentLink 1) is referred to
 //   by name; the copy refers to the same file.
 // - The tables have no index on ForeignID and grow with every copy, so the
 //   rows of the pass's templates are located once (by rowid), at the first
 //   call; one object serves one pass.
-// - The copies' own keys follow from the item keys (the first item key and
-//   each copy's place), and they are inserted only when their key is new:
-//   a call repeated after a crash (its items were not written, the next
-//   pass plans the same item keys) adds nothing twice, without searching
-//   the tables for the items' copies.
+// - The copies are inserted only when their key is new: a call repeated
+//   after a crash (its items were not written, the next pass plans the same
+//   items) adds nothing twice, without searching the tables for the items'
+//   copies; another installation's copies of the same item have the same
+//   keys.
 //
 // Main thread only.
 #include "core/SQLite.Base.h"
@@ -33,7 +34,7 @@ public:
     // templateIDs: the templates of the pass; only their rows are copied.
     TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase, const QStringList& templateIDs);
 
-    void CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
+    void CopyAttachments(const QString& templateID, const std::vector<TCirculateOccurrence>& items,
                          bool withSummaryImages) override;
 
 private:

@@ -40,9 +40,9 @@ const char* const RuleColumns[] = {
     "CirculateStartDate", "CirculateEndDate", "LastCirculateDate", "CirculateGTDType"};
 constexpr int RuleColumnTotal = static_cast<int>(std::size(RuleColumns));
 
-// Seeds the item keys of the generator (any fixed value would do; it must
-// never change, or a pass after an update would not find the copies of one
-// cut short before it).
+// Seed the keys of what the generator makes (any fixed value would do; it
+// must never change, or a pass after an update, or another installation's
+// pass, would make an occurrence under another key).
 const QUuid ItemKeyNamespace(QStringLiteral("{5b0e8c2a-7d3f-4e61-9a4b-c1f2d3e4a5b6}"));
 const QUuid SummaryKeyNamespace(QStringLiteral("{0f6a3d51-2c84-4b9e-8e17-6a5d9c3b2f40}"));
 const QUuid ContactKeyNamespace(QStringLiteral("{c37e1b95-40fd-4a26-b8d2-91e4f7a6c058}"));
@@ -71,10 +71,20 @@ struct TTemplate {
     QVariant RemindDT, InMoney, OutMoney;
     QDateTime StartDT, EndDT;
     int Kind = gtdInbox;
-    QString StoredState; // the rule's stored position, for the item keys
 };
 
 } // namespace
+
+QString CirculateOccurrenceKey(const QUuid& space, const QString& seed, const QDate& day)
+{
+    return QUuid::createUuidV5(space, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper().left(24) +
+           QStringLiteral("%1").arg(day.toJulianDay(), 12, 16, QLatin1Char('0')).toUpper();
+}
+
+qint64 CirculateOccurrenceCreated(const QDate& day)
+{
+    return DateTimeToSeconds(QDateTime(day, QTime(0, 0), Qt::UTC));
+}
 
 TInboxCirculateHooks& InboxCirculateHooks()
 {
@@ -119,6 +129,14 @@ public:
     }
 
 private:
+    // A template's live contact link: its own key (the seed of its copies'
+    // keys), the contact and the role.
+    struct TTemplateContact {
+        QString TaskContactID, ContactID;
+        QVariant RoleSubject;
+    };
+    using TContacts = std::vector<TTemplateContact>;
+
     TTemplate ReadTemplate() const
     {
         const TSQLiteInboxCirculate& o = FOwner;
@@ -146,60 +164,23 @@ private:
         t.EndDT = StoredSecondsToDateTime(Value(o.FEndDT));
         const QVariant kind = Value(o.FCirculateGTDType);
         t.Kind = TDataValidCheck::CheckGTDTypeValid(kind) ? kind.toInt() : gtdInbox;
-        QString marks;
-        for (const TSQLiteFieldPtr& f : o.FWeekCreated)
-            marks += Integer(f) != 0 ? QLatin1Char('1') : QLatin1Char('0');
-        const QVariant last = Value(o.FLastCirculateDate);
-        t.StoredState = (StoredIsNull(last) ? QStringLiteral("-") : QString::number(last.toLongLong())) +
-                        QLatin1Char('|') + marks;
         return t;
     }
 
-    // The keys a rule's items, summaries and contact links are written
-    // under. They depend on the template, the rule's stored position and the
-    // item's place in the plan only. The keys of one rule share their first
-    // 24 characters and count up in the last 12, so that a rule's rows sit
-    // side by side in each key index (random keys would touch a page of the
-    // index for every row). When an item key is taken (the rule was set back
-    // onto dates it had made items for), another prefix is derived.
-    struct TRuleKeys {
-        QStringList Items;
-        QString SummaryPrefix;
-        QString ContactPrefix;
-    };
-
-    static QString KeyPrefix(const QUuid& space, const QString& seed)
+    // The occurrences of the plan whose item this database lacks (made by
+    // an earlier pass, or by another installation and brought by the
+    // synchronisation): only these are made, with their copies.
+    std::vector<TCirculateOccurrence> Missing(const TTemplate& t, const TTaskCirculatePlan& plan)
     {
-        return QUuid::createUuidV5(space, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper().left(24);
-    }
-
-    static QString Counted(const QString& prefix, quint64 n)
-    {
-        return prefix + QStringLiteral("%1").arg(n, 12, 16, QLatin1Char('0')).toUpper();
-    }
-
-    TRuleKeys RuleKeys(const TTemplate& t, const TTaskCirculatePlan& plan)
-    {
-        TRuleKeys keys;
-        if (plan.ItemDates.empty())
-            return keys;
-        for (int salt = 0;; ++salt) {
-            const QString seed = t.TaskID + QLatin1Char('|') + t.StoredState + QLatin1Char('|') + QString::number(salt);
-            const QString prefix = KeyPrefix(ItemKeyNamespace, seed);
-            keys.Items.clear();
-            bool taken = false;
-            for (size_t i = 0; i < plan.ItemDates.size() && !taken; ++i) {
-                keys.Items << Counted(prefix, i);
-                // The rules written earlier in this pass are seen too: they
-                // are in the open transaction of this connection.
-                taken = KeyExists(keys.Items.back());
-            }
-            if (taken)
-                continue;
-            keys.SummaryPrefix = KeyPrefix(SummaryKeyNamespace, seed);
-            keys.ContactPrefix = KeyPrefix(ContactKeyNamespace, seed);
-            return keys;
+        std::vector<TCirculateOccurrence> missing;
+        for (const QDate& day : plan.ItemDates) {
+            const QString key = CirculateOccurrenceKey(ItemKeyNamespace, t.TaskID, day);
+            // The rules written earlier in this pass are seen too: they are
+            // in the open transaction of this connection.
+            if (!KeyExists(key))
+                missing.push_back({key, day});
         }
+        return missing;
     }
 
     bool KeyExists(const QString& key)
@@ -212,16 +193,19 @@ private:
         return found;
     }
 
-    // The next order index under the template's parent. Only this pass
-    // writes while it runs, so the largest index is read once per parent.
-    int NextOrderIndex(const QString& parentID)
+    // The next order index under the template's parent, taken once an item
+    // is written there. Only this pass writes while it runs, so the largest
+    // index is read once per parent.
+    int& OrderIndex(const QString& parentID)
     {
         const QString key = IsBlankStr(parentID) || IsAccountRootID(parentID) ? QString() : parentID;
         auto it = FNextOrderIndex.find(key);
         if (it == FNextOrderIndex.end())
             it = FNextOrderIndex.insert(key, TSQLiteTask(&FDb).GetMaxOrderIndex(parentID));
-        return it.value()++;
+        return it.value();
     }
+    int PeekOrderIndex(const QString& parentID) { return OrderIndex(parentID); }
+    void TakeOrderIndex(const QString& parentID) { ++OrderIndex(parentID); }
 
     // The summaries and live contact links of every template, read once a
     // pass (TaskContact has no index on TaskID, and both tables grow with
@@ -241,11 +225,12 @@ private:
                           if (!FSummaries.contains(taskID))
                               FSummaries.insert(taskID, st.ColumnText(1));
                       });
-        FOwner.Stream(QStringLiteral("SELECT TaskID, ContactID, RoleSubject FROM TaskContact WHERE "
+        FOwner.Stream(QStringLiteral("SELECT TaskID, TaskContactID, ContactID, RoleSubject FROM TaskContact WHERE "
                                      "IFNULL(DeleteFlag, 0) = 0 AND TaskID IN ") +
                           templates + QStringLiteral(" ORDER BY rowid"),
                       params, [this](Platform::TSqlStatement& st) {
-                          FContacts[st.ColumnText(0)].emplace_back(st.ColumnText(1), st.ColumnValue(2));
+                          FContacts[st.ColumnText(0)].push_back(
+                              {st.ColumnText(1), st.ColumnText(2), st.ColumnValue(3)});
                       });
         FTemplateRowsLoaded = true;
     }
@@ -272,11 +257,10 @@ private:
 
     void GenerateRule(const TTemplate& t, const TTaskCirculatePlan& plan)
     {
-        const TRuleKeys ruleKeys = RuleKeys(t, plan);
-        const QStringList& keys = ruleKeys.Items;
+        const std::vector<TCirculateOccurrence> missing = Missing(t, plan);
         const QString* summary = nullptr;
         const TContacts* contacts = nullptr;
-        if (!keys.isEmpty()) {
+        if (!missing.empty()) {
             LoadTemplateRows();
             const auto s = FSummaries.constFind(t.TaskID);
             if (s != FSummaries.constEnd() && !s->trimmed().isEmpty())
@@ -286,31 +270,34 @@ private:
                 contacts = &c.value();
             // Before the items: see the header on the order of the two
             // databases.
-            Attachments().CopyAttachments(t.TaskID, keys, summary != nullptr);
+            Attachments().CopyAttachments(t.TaskID, missing, summary != nullptr);
         }
 
         const qint64 now = TSQLiteBase::GetNowSeconds();
         if (!FBatch)
             FBatch.emplace(FDb);
-        for (int i = 0; i < keys.size(); ++i) {
-            const QDate day = plan.ItemDates[static_cast<size_t>(i)];
-            WriteItem(t, keys.at(i), TaskCirculateInstanceTime(day, t.StartDT),
-                      TaskCirculateInstanceTime(day, t.EndDT), now);
+        QStringList made;
+        for (const TCirculateOccurrence& item : missing) {
+            const qint64 created = CirculateOccurrenceCreated(item.Day);
+            // Another connection (a synchronisation) may have written the
+            // item since it was looked for.
+            if (!WriteItem(t, item.TaskID, TaskCirculateInstanceTime(item.Day, t.StartDT),
+                           TaskCirculateInstanceTime(item.Day, t.EndDT), created, now))
+                continue;
+            made << item.TaskID;
             if (summary)
-                WriteSummary(Counted(ruleKeys.SummaryPrefix, quint64(i)), keys.at(i), *summary, now);
+                WriteSummary(CirculateOccurrenceKey(SummaryKeyNamespace, t.TaskID, item.Day), item.TaskID, *summary,
+                             created, now);
             if (contacts) {
-                // Up to 65,536 links per item keep to the counted keys.
-                quint64 n = quint64(i) << 16;
-                for (const auto& [contactID, role] : *contacts) {
-                    const QString key = (n & 0xFFFF) == 0xFFFF ? TSQLiteBase::NewGUIDKey()
-                                                                : Counted(ruleKeys.ContactPrefix, n++);
-                    WriteContact(key, keys.at(i), contactID, role, now);
-                }
+                for (const TTemplateContact& link : *contacts)
+                    WriteContact(CirculateOccurrenceKey(ContactKeyNamespace,
+                                                        t.TaskID + QLatin1Char('|') + link.TaskContactID, item.Day),
+                                 item.TaskID, link.ContactID, link.RoleSubject, created, now);
             }
         }
         WriteRule(t.TaskID, plan, now);
-        FBatchRules.push_back({t.TaskID, keys, plan});
-        FBatchItems += keys.size();
+        FBatchRules.push_back({t.TaskID, made, plan});
+        FBatchItems += made.size();
         if (FBatchItems >= BatchItems)
             CommitBatch();
     }
@@ -336,13 +323,15 @@ private:
             Announce(rule.TemplateID, rule.Keys, rule.Plan);
     }
 
-    void WriteItem(const TTemplate& t, const QString& key, const QDateTime& start, const QDateTime& end, qint64 now)
+    // False when the key is taken: the item was made already.
+    bool WriteItem(const TTemplate& t, const QString& key, const QDateTime& start, const QDateTime& end,
+                   qint64 created, qint64 now)
     {
         if (!FInsertItem) {
             QStringList params;
             for (int i = 1; i <= TSQLiteTaskCursor::ColumnCount; ++i)
                 params << QStringLiteral("?%1").arg(i);
-            FInsertItem.emplace(FOwner.Prepare(QStringLiteral("INSERT INTO Task (") + TSQLiteTask::FieldList() +
+            FInsertItem.emplace(FOwner.Prepare(QStringLiteral("INSERT OR IGNORE INTO Task (") + TSQLiteTask::FieldList() +
                                                QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
                                                QLatin1Char(')')));
         }
@@ -375,47 +364,52 @@ private:
             st.BindNull(at(C::colParentID));
         else
             st.BindText(at(C::colParentID), t.ParentID);
-        st.BindInt64(at(C::colOrderIndex), NextOrderIndex(t.ParentID));
+        st.BindInt64(at(C::colOrderIndex), PeekOrderIndex(t.ParentID));
         st.BindText(at(C::colContactID), t.ContactID);
         st.BindText(at(C::colContactName), t.ContactName);
         st.BindInt64(at(C::colDeleteFlag), 0);
-        st.BindInt64(at(C::colCreateDT), now);
+        st.BindInt64(at(C::colCreateDT), created);
         st.BindInt64(at(C::colUpdateDT), now);
         st.BindInt64(at(C::colClientModify), 1);
         st.BindText(at(C::colRemindID), QString());
         st.BindText(at(C::colConnectContactID), QString());
-        st.Execute();
+        const bool inserted = st.Execute() > 0;
         st.Reset();
+        if (inserted)
+            TakeOrderIndex(t.ParentID);
+        return inserted;
     }
 
-    void WriteSummary(const QString& key, const QString& taskID, const QString& text, qint64 now)
+    void WriteSummary(const QString& key, const QString& taskID, const QString& text, qint64 created, qint64 now)
     {
         if (!FInsertSummary)
             FInsertSummary.emplace(FOwner.Prepare(
-                QStringLiteral("INSERT INTO TaskSummary (TaskSummaryID, TaskID, SummaryText, DeleteFlag, CreateDT, "
-                               "UpdateDT, ClientModify) VALUES (?1, ?2, ?3, 0, ?4, ?4, 1)")));
+                QStringLiteral("INSERT OR IGNORE INTO TaskSummary (TaskSummaryID, TaskID, SummaryText, DeleteFlag, "
+                               "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, 0, ?4, ?5, 1)")));
         Platform::TSqlStatement& st = *FInsertSummary;
         st.BindText(1, key);
         st.BindText(2, taskID);
         st.BindText(3, text);
-        st.BindInt64(4, now);
+        st.BindInt64(4, created);
+        st.BindInt64(5, now);
         st.Execute();
         st.Reset();
     }
 
     void WriteContact(const QString& key, const QString& taskID, const QString& contactID, const QVariant& role,
-                      qint64 now)
+                      qint64 created, qint64 now)
     {
         if (!FInsertContact)
-            FInsertContact.emplace(FOwner.Prepare(
-                QStringLiteral("INSERT INTO TaskContact (TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, "
-                               "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5, 1)")));
+            FInsertContact.emplace(FOwner.Prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO TaskContact (TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, "
+                "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, 1)")));
         Platform::TSqlStatement& st = *FInsertContact;
         st.BindText(1, key);
         st.BindText(2, taskID);
         st.BindText(3, contactID);
         st.Bind(4, role);
-        st.BindInt64(5, now);
+        st.BindInt64(5, created);
+        st.BindInt64(6, now);
         st.Execute();
         st.Reset();
     }
@@ -432,7 +426,7 @@ private:
             const auto& columns = TaskCirculateWeekCreateColumns();
             for (int i = 0; i < 7; ++i) {
                 sets += columns[i] + QStringLiteral(" = :") + columns[i] + QStringLiteral(", ");
-                params.insert(columns[i], plan.WeekCreated[i] ? 1 : 0);
+                params.insert(columns[i], plan.WeekCreated[size_t(i)]);
             }
         }
         FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + sets +
@@ -476,7 +470,6 @@ private:
     int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
     int FItems = 0;
     QStringList FTemplateIDs;
-    using TContacts = std::vector<std::pair<QString, QVariant>>;
     bool FTemplateRowsLoaded = false;
     QHash<QString, QString> FSummaries;
     QHash<QString, TContacts> FContacts;
@@ -560,7 +553,7 @@ TTaskCirculateRule TSQLiteInboxCirculate::CurrentRule() const
     r.Week_WeekInterval = i(FWeek_WeekInterval);
     for (int d = 0; d < 7; ++d) {
         r.WeekDays[d] = b(FWeekDays[d]);
-        r.WeekCreated[d] = b(FWeekCreated[d]);
+        r.WeekCreated[d] = Integer(FWeekCreated[d]);
     }
     r.Month_MonthInterval = i(FMonth_MonthInterval);
     r.Month_MonthCirType = i(FMonth_MonthCirType);

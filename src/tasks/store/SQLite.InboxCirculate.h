@@ -6,15 +6,16 @@
 // account first) walks the templates in query order. For each rule it
 // plans the due dates (tasks/store/TaskCirculateRule.h) and, when there
 // are any or the rule moves, writes:
-// - per due date one item (Task row) in this database: the template's
-//   subject, context, flag, estimate, tag, remark, reminder, money, energy
-//   and contacts, the rule's kind (an inbox item unless CirculateGTDType is
-//   a kind 1..10), status and percentage from the task options, under the
-//   template's parent after its last child, from the date at the
-//   template's start time to the date at its end time;
+// - per due date whose item this database lacks, one item (Task row): the
+//   template's subject, context, flag, estimate, tag, remark, reminder,
+//   money, energy and contacts, the rule's kind (an inbox item unless
+//   CirculateGTDType is a kind 1..10), status and percentage from the task
+//   options, under the template's parent after its last child, from the
+//   date at the template's start time to the date at its end time;
 // - its summary (when the template's is not blank) and the template's live
 //   TaskContact rows;
-// - the rule's new LastCirculateDate and weekly marks.
+// - the rule's new LastCirculateDate (an earlier version's weekly marks
+//   cleared with it).
 // A rule's writes never straddle two transactions: whole rules are
 // committed together, a few thousand items at a time. A pass cut short
 // anywhere leaves every rule either done or untouched (its items, copies
@@ -23,18 +24,28 @@
 // ClientModify 1) and the data centre's local-change flag is raised at
 // every commit.
 //
+// One item per occurrence on the account: an item's key follows from its
+// template and its date alone (CirculateOccurrenceKey), and so do the keys
+// of its summary, contact links, attachments and images (from the
+// template's row each copies and the date). Every installation that makes
+// an occurrence makes the same rows, which the synchronisation, matching
+// rows by key, joins; an occurrence whose item is here already (made by an
+// earlier pass, or by another installation and brought down), whatever
+// its state, is not made again; nor are its copies, so a copy the user
+// removed stays removed. Such an item's values follow from the template,
+// the rule and the date, not from the moment of the pass: CreateDT is
+// 00:00 of the date (the copies' too); the place under the parent (after
+// its last child here) and UpdateDT are this installation's.
+//
 // Attachments and summary images live in the account's attachment
 // database, which cannot share the task database's transaction. They are
-// copied first (ITaskCirculateAttachments), onto item keys that depend
-// only on the rule's stored position and the item's place in the plan: a
-// pass cut short between the two databases copies nothing twice and loses
-// nothing, since the next pass plans the same keys, finds their copies
-// made and writes the items they belong to. (Random keys would leave the
-// first copies orphaned.) The keys have the GUID form of every other key:
-// a rule's items share the first 24 characters, drawn from the template
-// and the rule's position, and are counted in the last 12; a prefix whose
-// keys are taken (the user set the rule back) is replaced by another one
-// derived the same way. Summary and contact-link rows get keys made alike.
+// copied first (ITaskCirculateAttachments), onto keys that the next pass
+// plans alike: a pass cut short between the two databases copies nothing
+// twice and loses nothing, since the next pass finds their copies made and
+// writes the items they belong to. (Random keys would leave the first
+// copies orphaned.) The keys have the GUID form of every other key: the
+// rows made from one template row share the first 24 characters and are
+// told apart by the date in the last 12.
 //
 // Announcements: after each commit the new items of each rule are handed to
 // InboxCirculateHooks().AnnounceItems (the task views' unit announces them
@@ -52,22 +63,40 @@
 #include "core/SQLite.Base.h"
 #include "tasks/store/TaskCirculateRule.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
+
+// The key of a row the pass makes for the occurrence of day: the first 24
+// characters drawn from space and seed (the template, and for a copy the
+// template's row it copies), the last 12 the day's number. Every
+// installation makes the same key for the same occurrence.
+QString CirculateOccurrenceKey(const QUuid& space, const QString& seed, const QDate& day);
+
+// Stored seconds of 00:00 of day: the creation time of what the pass makes
+// for the day's occurrence, the same on every installation.
+qint64 CirculateOccurrenceCreated(const QDate& day);
+
+// An item about to be made: its key and its date.
+struct TCirculateOccurrence {
+    QString TaskID;
+    QDate Day;
+};
 
 // Copies a template's attachments, and when withSummaryImages its summary
-// images, to each new item key. Runs before the items are written and must
-// be idempotent: a call repeated with the same keys (or with more keys
-// after the same ones, when a pass cut short is repeated on a later day)
-// adds nothing twice.
+// images, to each new item. Runs before the items are written and must
+// be idempotent: a call repeated with the same items (or with more items,
+// when a pass cut short is repeated on a later day) adds nothing twice.
 class ITaskCirculateAttachments {
 public:
     virtual ~ITaskCirculateAttachments() = default;
-    virtual void CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
+    virtual void CopyAttachments(const QString& templateID, const std::vector<TCirculateOccurrence>& items,
                                  bool withSummaryImages) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/FieldChanges.h"
 #include "core/SQLite.KeyList.h"
 #include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
@@ -994,7 +995,7 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         // them): the table's rows are read only for those parents.
         Stream(QStringLiteral("SELECT TaskID, ParentID, OrderIndex, IFNULL(DeleteFlag, 0) FROM Task WHERE ParentID IN "
                               "(SELECT ParentID FROM (SELECT ParentID, COUNT(*) AS RepeatCount FROM Task GROUP BY "
-                              "ParentID, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY ParentID, OrderIndex, rowid"),
+                              "ParentID, OrderIndex) T1 WHERE T1.RepeatCount > 1) ORDER BY ParentID, OrderIndex, TaskID"),
                {}, [&](Platform::TSqlStatement& st) {
                    const QString parent = st.ColumnText(1);
                    if (first || !SameKeyText(parent, previous)) {
@@ -1006,8 +1007,12 @@ QStringList TSQLiteTask::CorrectOrderIndex()
                                        st.ColumnInt64(2), st.ColumnInt64(3) == 2});
                });
         repair();
-        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2, "
-                                                            "ClientModify = 1 WHERE TaskID = ?3"));
+        // Every installation that holds the same siblings places them
+        // alike (siblings that share a place in the order of their keys):
+        // upkeep of this copy, not a change of the user's to send.
+        FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
+        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2 "
+                                                            "WHERE TaskID = ?3"));
         const qint64 now = GetNowSeconds();
         QStringList written;
         for (const TRenumber& row : rows) {
@@ -1018,6 +1023,7 @@ QStringList TSQLiteTask::CorrectOrderIndex()
             st.Reset();
             written << row.TaskID;
         }
+        quiet.Commit();
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
         return OpenChanged(false);
     });

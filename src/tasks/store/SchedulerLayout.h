@@ -151,6 +151,7 @@ struct TSchedulerView {
     QDate Anchor;
     QList<QDate> SelectedDays;
     qint64 GridStart = 0;
+    bool operator==(const TSchedulerView&) const = default;
 };
 
 struct TSchedulerDay {

@@ -154,47 +154,59 @@ TTaskCirculatePlan TTaskCirculateRule::PlanWeek(const QDate& today) const
         return (!start.isValid() || day >= start) && (!end.isValid() || day <= end);
     };
 
-    QDate w = MondayOf(LastCirculateDate.isValid() ? LastCirculateDate.date() : today);
-    std::array<bool, 7> marks = WeekCreated;
-    QDate stands; // where LastCirculateDate moves, when it does
+    // from: the first day of week w not done yet.
+    const QDate stands = LastCirculateDate.isValid() ? LastCirculateDate.date() : MondayOf(today);
+    QDate from = stands;
+    QDate w = MondayOf(from);
+    // An earlier version's marks belong to the week the rule stands in.
+    bool firstWeek = true;
+    const auto marked = [&](int i, const QDate& day) {
+        const qint64 mark = WeekCreated[size_t(i)];
+        return mark == day.toJulianDay() || (firstWeek && mark == EarlierVersionWeekMark);
+    };
 
     const QDate thisMonday = MondayOf(today);
-    // Whole weeks before the start date belong to no one; their marks (of
-    // the week LastCirculateDate was in) go with them, on a pass where that
-    // week is due.
+    // Whole weeks before the start date belong to no one, on a pass where
+    // the week the rule stands in is due.
     if (start.isValid() && w.addDays(7) < start && w <= thisMonday && (!end.isValid() || w <= end)) {
         w = w.addDays(StepsToReach(w.daysTo(start) - 7, step) * step);
-        marks = {};
-        stands = w;
+        from = w;
+        firstWeek = false;
     }
     while (w <= thisMonday) {
         if (end.isValid() && w > end)
             break;
+        bool ahead = false;
+        QDate lastDue;
         for (int i = 0; i < 7; ++i) {
             const QDate day = w.addDays(i);
-            if (WeekDays[i] && !marks[i] && inRange(day) && day <= today) {
-                plan.ItemDates.push_back(day);
-                marks[i] = true;
+            if (!WeekDays[size_t(i)] || day < from || !inRange(day))
+                continue;
+            if (day > today) {
+                // A day an earlier version marked ahead of today is done.
+                ahead = ahead || !marked(i, day);
+                continue;
             }
+            if (!marked(i, day))
+                plan.ItemDates.push_back(day);
+            lastDue = day;
         }
-        bool done = true;
-        for (int i = 0; i < 7; ++i)
-            if (WeekDays[i] && !marks[i] && inRange(w.addDays(i)))
-                done = false;
-        // A selected day is still ahead: the week stays open with its marks.
-        if (!done)
+        if (ahead) {
+            // The week stays open, on the day after its last day due.
+            if (lastDue.isValid())
+                from = lastDue.addDays(1);
             break;
-        marks = {};
+        }
         w = w.addDays(step);
-        stands = w;
+        from = w;
+        firstWeek = false;
     }
-    if (stands.isValid()) {
+    if (from != stands) {
         plan.LastCirculateDateChanged = true;
-        plan.LastCirculateDate = AtMidnight(stands);
-    }
-    if (marks != WeekCreated) {
-        plan.WeekCreatedChanged = true;
-        plan.WeekCreated = marks;
+        plan.LastCirculateDate = AtMidnight(from);
+        // The days marked lie behind the rule now.
+        if (WeekCreated != std::array<qint64, 7>{})
+            plan.WeekCreatedChanged = true;
     } else {
         plan.WeekCreated = WeekCreated;
     }

@@ -11,11 +11,15 @@
 // - Daily: from the date of LastCirculateDate every Day_DayInterval days;
 //   LastCirculateDate then holds the next due date.
 // - Weekly: the selected weekdays of every Week_WeekInterval-th week,
-//   starting with the week of LastCirculateDate. A week is closed (marks
-//   cleared, LastCirculateDate on the Monday of the next week of the rhythm)
-//   once every selected day of it inside the start and end dates was
-//   generated; a week with a selected day still ahead stays open, its
-//   generated days marked.
+//   starting with the week of LastCirculateDate, from its date on (the days
+//   of that week before it are done). A week is closed (LastCirculateDate
+//   on the Monday of the next week of the rhythm) once every selected day
+//   of it inside the start and end dates was generated; a week with a
+//   selected day still ahead stays open, LastCirculateDate on the day after
+//   its last day due so far. Where the rule stands thus travels with the
+//   rule to every installation. The created marks (Week_Create...) are
+//   only read: those an earlier version left (see TTaskCirculateRule) count
+//   as days done, and a pass that moves the rule clears them.
 // - Monthly: one candidate per Month_MonthInterval-th month (day n, the n-th
 //   or last weekday, or the last day); a lunar day-n rule makes its item on
 //   the solar date of lunar month/day n of that month's number while the
@@ -44,8 +48,9 @@
 //   stays inside the calendar. Dates never go past 9999-12-31 (the last
 //   date a stored time can hold); every loop advances or stops, so a plan
 //   always ends.
-// - NULL LastCirculateDate counts as today; NULL start and end dates as none
-//   (the reader takes stored values not above 0 as NULL).
+// - NULL LastCirculateDate counts as today (for a weekly rule: the Monday
+//   of this week); NULL start and end dates as none (the reader takes stored
+//   values not above 0 as NULL).
 //
 // Pure functions of their arguments; any thread.
 #include <QDate>
@@ -62,9 +67,10 @@ struct TTaskCirculatePlan {
     // The rule's new LastCirculateDate (00:00) when it moves.
     bool LastCirculateDateChanged = false;
     QDateTime LastCirculateDate;
-    // Weekly rules: the new created marks (Monday first) when they change.
+    // Weekly rules: the new created marks (Monday first, stored form) when
+    // they change.
     bool WeekCreatedChanged = false;
-    std::array<bool, 7> WeekCreated{};
+    std::array<qint64, 7> WeekCreated{};
 
     // True when the pass writes anything for the rule.
     bool Changed() const { return !ItemDates.empty() || LastCirculateDateChanged || WeekCreatedChanged; }
@@ -76,9 +82,17 @@ struct TTaskCirculateRule {
     int CirculateType = 0;
     int Day_DayInterval = 1;
     int Week_WeekInterval = 1;
-    // Week_Monday ... Week_Sunday and Week_CreateMonday ... Week_CreateSunday.
+    // Week_Monday ... Week_Sunday.
     std::array<bool, 7> WeekDays{};
-    std::array<bool, 7> WeekCreated{};
+    // Week_CreateMonday ... Week_CreateSunday as stored (NULL read as 0): 0
+    // no mark; EarlierVersionWeekMark the mark an earlier version set, for
+    // that weekday of the week of LastCirculateDate; any other value the
+    // Julian day number (QDate::toJulianDay) of the day it marks, as the
+    // schema upgrade pins an earlier version's marks to their week (so that
+    // a LastCirculateDate that comes from another installation in a later
+    // week finds no mark of its own week there).
+    std::array<qint64, 7> WeekCreated{};
+    static constexpr qint64 EarlierVersionWeekMark = 1;
     int Month_MonthInterval = 1;
     int Month_MonthCirType = 0;
     int Month_Day = 1;

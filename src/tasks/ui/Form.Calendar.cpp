@@ -109,6 +109,11 @@ void TFmCalendar::LeftShow()
     ApplyLeftBarWidth(splLeft);
 }
 
+void TFmCalendar::NewDay(const QDate& AToday)
+{
+    FFamCalendarView->FollowToday(AToday);
+}
+
 void TFmCalendar::Refresh()
 {
     FFamFolderTreeView->brbRefreshClick();

@@ -12,6 +12,8 @@
 //   events appear, move and vanish without a reload.
 // - The view chosen last is the hidden option CalendarView (default the
 //   work week), read at creation and written when the workspace goes.
+// - A new day moves the calendar that stands on today to the new date
+//   (TFamCalendar::FollowToday).
 // - The main window drives it through the workspace protocol; on every
 //   switch to it the folder tree becomes the data centre's active tree,
 //   whose account new calendar records take.
@@ -40,6 +42,7 @@ public:
     void ActivatePage() override;
     void LeftShow() override;
     void Refresh() override;
+    void NewDay(const QDate& AToday) override;
     bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     // The view button of a view; null outside 1 to 5.

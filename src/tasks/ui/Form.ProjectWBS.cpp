@@ -173,6 +173,12 @@ void TFmProjectWBS::LeftShow()
         FFmFind->show();
 }
 
+void TFmProjectWBS::NewDay(const QDate& AToday)
+{
+    if (FFamCalendar)
+        FFamCalendar->FollowToday(AToday);
+}
+
 void TFmProjectWBS::Refresh()
 {
     FFamFolderTreeView->brbRefreshClick();

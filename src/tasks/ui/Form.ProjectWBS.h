@@ -26,7 +26,9 @@
 //   keys reach them through RunNewItemCommand.
 // - Export shows on the list page, the five view buttons on the schedule
 //   page; the view is the hidden option ProjectCalendarView, read when the
-//   calendar is made and written when the workspace goes.
+//   calendar is made and written when the workspace goes. A new day moves
+//   the calendar that stands on today to the new date
+//   (TFamCalendar::FollowToday).
 //
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
@@ -59,6 +61,7 @@ public:
     void ActivatePage() override;
     void LeftShow() override;
     void Refresh() override;
+    void NewDay(const QDate& AToday) override;
     bool CloseFindForm() override;
     bool RunNewItemCommand(TGTDType AKind) override;
     bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;

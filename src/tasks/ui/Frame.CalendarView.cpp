@@ -110,6 +110,7 @@ TFamCalendar::TFamCalendar(QWidget* AOwner) : TFamBase(AOwner)
     connect(shdView, &TSchedulerWidget::ContextMenuRequested, this, &TFamCalendar::shdViewContextMenu);
     connect(shdView, &TSchedulerWidget::ViewShown, this, &TFamCalendar::ViewShown);
     connect(dnNavigator, &TSchedulerDateNavigator::DateSelected, this, &TFamCalendar::dnNavigatorDateSelected);
+    FToday = Platform::Clock().Now().date();
     ViewShown();
 }
 
@@ -421,6 +422,22 @@ void TFamCalendar::brbNewDelegationClick()
 void TFamCalendar::brbTodayClick()
 {
     shdView->SetView(SchedulerNavigatorSelect(shdView->View(), Platform::Clock().Now().date(), shdView->Options()));
+}
+
+void TFamCalendar::FollowToday(const QDate& AToday)
+{
+    if (!AToday.isValid() || AToday == FToday)
+        return;
+    const TSchedulerView& view = shdView->View();
+    const bool onToday = view == SchedulerNavigatorSelect(view, FToday, shdView->Options());
+    FToday = AToday;
+    if (onToday) {
+        shdView->SetView(SchedulerNavigatorSelect(view, AToday, shdView->Options()));
+        return;
+    }
+    // Where the user went it stays; today's marks move.
+    ViewShown();
+    shdView->viewport()->update();
 }
 
 // ---------------------------------------------------------------- printing

@@ -23,6 +23,10 @@
 //   is open (it comes to the front and nothing is deleted). Nothing else
 //   deletes an event; the Delete key does nothing.
 // - Opening (double-click, Enter, "编辑") goes through RecordEditors().
+// - A new day (FollowToday): a view that stands where 今天 put it on the
+//   day before (the user has not moved away from today) moves to the new
+//   date as 今天 moves it; one the user moved elsewhere stays, with the
+//   mark of today on the new date.
 // - Errors of the model are shown in an error box; the frame stays usable.
 //
 // Main thread only; needs the data centre.
@@ -73,6 +77,8 @@ public:
     void brbDeleteEventClick();
     void brbOpenEventClick();
     void brbTodayClick();
+    // The date changed to AToday (see above).
+    void FollowToday(const QDate& AToday);
 
     TSchedulerWidget* shdView;
     TSchedulerDateNavigator* dnNavigator;
@@ -111,4 +117,7 @@ private:
     TCalendarView FCalendarView = cdvNone;
     TCalendarView FNewCalendarView = cdvNone;
     QHash<QString, TMemField*> FFields;
+    // The day the frame takes for today: the clock's at its creation, then
+    // the new-day's.
+    QDate FToday;
 };

@@ -227,14 +227,14 @@ TEST_F(ContactCategoryTables, RecycleBinAndOrderEdgeCases)
              t.Category("C", "P", 5);
          },
          [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("3"),
-         QStringLiteral("t:A|i:0|i:1|t:s\nt:B|i:0|i:2|t:s\nt:C|i:0|i:3|t:s")},
+         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:2|t:-\nt:C|i:0|i:3|t:-")},
         {"renumber top level NULL 2 and empty 2",
          [](ContactCategoryTables& t) {
              t.Category("A", "<null>", 2);
              t.Category("B", "", 2);
          },
          [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("1"),
-         QStringLiteral("t:A|i:0|i:1|t:s\nt:B|i:0|i:2|t:-")},
+         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:2|t:-")},
         {"renumber leaves rows removed for good alone",
          [](ContactCategoryTables& t) {
              t.Category("A", "P", 1);
@@ -245,7 +245,7 @@ TEST_F(ContactCategoryTables, RecycleBinAndOrderEdgeCases)
              t.Category("D", "Q", 2);
          },
          [](TSQLiteContactCategory& c) { return QString::number(c.CorrectOrderIndex()); }, QStringLiteral("1"),
-         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:2|t:-\nt:C|i:0|i:1|t:s\nt:D|i:0|i:2|t:-\n"
+         QStringLiteral("t:A|i:0|i:1|t:-\nt:B|i:0|i:2|t:-\nt:C|i:0|i:1|t:-\nt:D|i:0|i:2|t:-\n"
                         "t:X|i:2|i:1|t:-\nt:Y|i:2|i:2|t:-")},
         {"exchange of one index",
          [](ContactCategoryTables& t) {

@@ -216,9 +216,10 @@ TEST_F(KnowledgeTable, OrderIndexes)
     EXPECT_EQ(table.GetMaxOrderIndex("A"), 6);
     EXPECT_EQ(table.GetMaxOrderIndex("B1"), 1) << "a parent without children";
 
-    // CorrectOrderIndex: 1, 2, 2, 5 -> 1, 2, 3, 4 (ties in row order);
-    // only renumbered rows are stamped; B's children are left alone; the
-    // top level (2, 5, 5, 7 over NULL and empty parents) is repaired.
+    // CorrectOrderIndex: 1, 2, 2, 5 -> 1, 2, 3, 4 (ties in the order of
+    // their keys, as on every installation); only renumbered rows are
+    // stamped, none marked to go up; B's children are left alone; the top
+    // level (2, 5, 5, 7 over NULL and empty parents) is repaired.
     Clock.Set(Now.addSecs(60));
     const QString later = QString::number(NowSeconds() + 60);
     EXPECT_EQ(table.CorrectOrderIndex(), 2 + 4);
@@ -230,10 +231,10 @@ TEST_F(KnowledgeTable, OrderIndexes)
     };
     EXPECT_EQ(orders({"A1", "A2", "A3", "A4"}), "1,2,3,4");
     EXPECT_EQ(orders({"B1", "B2"}), "1,3");
-    EXPECT_EQ(orders({"T1", "T2", "A", "B"}), "1,2,3,4");
+    EXPECT_EQ(orders({"T1", "A", "T2", "B"}), "1,2,3,4");
     EXPECT_EQ(K("A1", "UpdateDT"), QString::number(OldStamp));
     EXPECT_EQ(K("A3", "UpdateDT"), later);
-    EXPECT_EQ(K("A3", "ClientModify"), "1");
+    EXPECT_EQ(K("A3", "ClientModify"), "0");
     EXPECT_EQ(K("B2", "UpdateDT"), QString::number(OldStamp));
     EXPECT_EQ(table.CorrectOrderIndex(), 0) << "nothing left to repair";
 
@@ -422,7 +423,11 @@ TEST_F(KnowledgeTable, SynchronisationSet)
     attach("Attachment", "AT2", "P");
     attach("HTMLAttachment", "HA2", "P");
     int deletes = 0;
-    const auto countDeletes = [](unsigned, void* context, void* statement, void*) {
+    const auto countDeletes = [](unsigned, void* context, void* statement, void* text) {
+        // A trigger's program is traced as "-- TRIGGER name": not a statement
+        // of the clean-up's own.
+        if (QByteArray(static_cast<const char*>(text)).startsWith("--"))
+            return 0;
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
         if (sql.startsWith("DELETE") && !sql.startsWith("DELETE FROM temp."))
             ++*static_cast<int*>(context);

@@ -20,7 +20,8 @@ QString Marks(const std::function<QString(const QString&)>& value)
     QString text;
     const QString letters = QStringLiteral("MTWtFSs");
     for (int i = 0; i < 7; ++i)
-        if (value(TaskCirculateWeekCreateColumns()[i]) == QLatin1String("1"))
+        if (value(TaskCirculateWeekCreateColumns()[i]) != QLatin1String("0") &&
+            value(TaskCirculateWeekCreateColumns()[i]) != QLatin1String("<null>"))
             text += letters.at(i);
     return text;
 }
@@ -105,12 +106,12 @@ TEST_F(CirculateGenerate, EdgeCases)
          {{"CirculateType", 3}, {"Week_Monday", 1}, {"Week_Wednesday", 1}, {"Week_Friday", 1},
           {"LastCirculateDate", day(2025, 3, 10)}},
          {},
-         {{Wednesday, {"2025-03-10..2025-03-10", "2025-03-12..2025-03-12"}, "2025-03-10", "MW"},
+         {{Wednesday, {"2025-03-10..2025-03-10", "2025-03-12..2025-03-12"}, "2025-03-13", ""},
           {QDate(2025, 3, 14), {"2025-03-10..2025-03-10", "2025-03-12..2025-03-12", "2025-03-14..2025-03-14"},
            "2025-03-17", ""},
           {QDate(2025, 3, 17),
            {"2025-03-10..2025-03-10", "2025-03-12..2025-03-12", "2025-03-14..2025-03-14", "2025-03-17..2025-03-17"},
-           "2025-03-17", "M"}}},
+           "2025-03-18", ""}}},
         {"weekly every two weeks",
          {{"CirculateType", 3}, {"Week_WeekInterval", 2}, {"Week_Monday", 1}, {"Week_Wednesday", 1},
           {"Week_Friday", 1}, {"LastCirculateDate", day(2025, 3, 10)}},
@@ -340,6 +341,8 @@ TEST_F(CirculateGenerate, ItemsCopyTheTemplate)
     EXPECT_EQ(orders, (QStringList{"5", "6"})) << "after the parent's last child, recycled ones included";
     const QString k = task.first();
     const QString now = QString::number(DateTimeToSeconds(FClock.Now()));
+    // Made at 00:00 of its date (on every installation alike).
+    const QString created = QString::number(Sec(QDate(2025, 3, 11)));
     const struct {
         const char* Column;
         QString Value;
@@ -351,7 +354,7 @@ TEST_F(CirculateGenerate, ItemsCopyTheTemplate)
         {"RemindCheck", "1"},     {"RemindDT", QString::number(remind)}, {"PreRemindMinute", "0"},
         {"InMoney", "1.5"},       {"OutMoney", "2.25"},         {"Energy", "high"},
         {"ContactID", "C1"},      {"ContactName", "Zhang"},     {"DeleteFlag", "0"},
-        {"CreateDT", now},        {"UpdateDT", now},
+        {"CreateDT", created},    {"UpdateDT", now},
         {"ClientModify", "1"},    {"RemindID", ""},             {"ConnectContactID", ""},
     };
     for (const auto& e : expected)
@@ -646,6 +649,213 @@ TEST_F(CirculateGenerate, APassStartedFromAnAnnouncement)
     EXPECT_EQ(Generate(), 0);
     SetToday(Wednesday.addDays(1));
     EXPECT_EQ(Generate(), 2) << "the guard is gone after the pass";
+}
+
+// Another installation's task and attachment databases on the same
+// account (copies of the shipped ones).
+struct TOtherInstallation {
+    TDMSQLite Task;
+    TDMSQLite Attachments;
+
+    explicit TOtherInstallation(const QString& folder)
+    {
+        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Task.db"), folder + "Task.db");
+        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Attachment.db"),
+                              folder + "Attachment.db");
+        Task.Connect(folder + "Task.db", false);
+        UpgradeTaskDatabase(Task);
+        Attachments.Connect(folder + "Attachment.db", false);
+    }
+    ~TOtherInstallation()
+    {
+        Task.Disconnect();
+        Attachments.Disconnect();
+    }
+};
+
+// The rows of a table that a condition selects, by key: every column but
+// UpdateDT.
+QMap<QString, QString> RowsBut(TDMSQLite& db, const QString& table, const QString& where)
+{
+    QMap<QString, QString> rows;
+    db.SQLStream(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + where, {},
+                 [&rows](Platform::TSqlStatement& st) {
+                     QStringList cells;
+                     for (int i = 1; i < st.ColumnCount(); ++i)
+                         if (st.ColumnName(i) != QLatin1String("UpdateDT"))
+                             cells << st.ColumnName(i) + QLatin1Char('=') + st.ColumnValue(i).toString();
+                     rows.insert(st.ColumnText(0), cells.join(QLatin1Char(',')));
+                 });
+    return rows;
+}
+
+// Copies a row from one database to another as the synchronisation brings
+// it, with some values changed.
+void BringRow(TDMSQLite& from, TDMSQLite& to, const QString& table, const QString& key,
+              const QVariantMap& changed = {})
+{
+    QVariantMap values;
+    // The tables' own key is their first column.
+    from.SQLStream(QStringLiteral("SELECT * FROM ") + table, {}, [&](Platform::TSqlStatement& st) {
+        if (st.ColumnText(0) != key)
+            return;
+        for (int i = 0; i < st.ColumnCount(); ++i)
+            values.insert(st.ColumnName(i), st.ColumnValue(i));
+    });
+    ASSERT_FALSE(values.isEmpty()) << key.toStdString();
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        values.insert(it.key(), it.value());
+    values.insert(QStringLiteral("ClientModify"), 0);
+    InsertRow(to, table, values);
+}
+
+// The rows an occurrence makes are the same on every installation that
+// makes it, on whatever day its pass runs and in whatever order its
+// template's rows lie: the keys and every value but UpdateDT.
+TEST_F(CirculateGenerate, EveryInstallationMakesAnOccurrenceAlike)
+{
+    TOtherInstallation other(FHome.filePath(QStringLiteral("Other/")));
+    const auto seed = [&](TDMSQLite& task, TDMSQLite& attachments, bool reversed) {
+        SeedTemplateWithRule(QStringLiteral("W"),
+                             {{"CirculateType", 3}, {"Week_Monday", 1}, {"Week_Wednesday", 1}, {"Week_Friday", 1},
+                              {"LastCirculateDate", Sec(QDate(2025, 3, 10))}},
+                             {{"StartDT", Sec(QDate(2024, 1, 1), QTime(9, 0))}}, &task);
+        Insert(task, QStringLiteral("TaskSummary"),
+               {{"TaskSummaryID", "SW"}, {"TaskID", "W"}, {"SummaryText", "<p><img src=\"a.png\"></p>"},
+                {"DeleteFlag", 0}, {"CreateDT", OldStamp}, {"UpdateDT", OldStamp}, {"ClientModify", 0}});
+        QStringList links{"C1", "C2"};
+        if (reversed)
+            std::reverse(links.begin(), links.end());
+        for (const QString& link : links)
+            Insert(task, QStringLiteral("TaskContact"),
+                   {{"TaskContactID", "W" + link}, {"TaskID", "W"}, {"ContactID", link}, {"RoleSubject", "role"},
+                    {"DeleteFlag", 0}, {"CreateDT", OldStamp}, {"UpdateDT", OldStamp}, {"ClientModify", 0}});
+        for (const char* table : {"Attachment", "HTMLAttachment"}) {
+            QVariantMap row{{QStringLiteral("%1ID").arg(QLatin1String(table)), "WA"},
+                            {"ForeignID", "W"},
+                            {"ForeignType", 1},
+                            {"FileName", "a.png"},
+                            {"FileBlob", QByteArray("png")},
+                            {"DeleteFlag", 0},
+                            {"CreateDT", OldStamp},
+                            {"UpdateDT", OldStamp},
+                            {"ClientModify", 0}};
+            if (qstrcmp(table, "Attachment") == 0)
+                row.insert(QStringLiteral("AttachmentLink"), 2);
+            Insert(attachments, QLatin1String(table), row);
+        }
+    };
+    seed(Db, Attachments, false);
+    seed(other.Task, other.Attachments, true);
+
+    SetToday(QDate(2025, 3, 10));
+    ASSERT_EQ(Generate(&other.Task, &other.Attachments), 1);
+    SetToday(Wednesday);
+    ASSERT_EQ(Generate(), 2);
+
+    const QStringList monday = Keys(QStringLiteral("GTDType = 4 AND StartDT = :s"),
+                                    {{"s", Sec(QDate(2025, 3, 10), QTime(9, 0))}});
+    ASSERT_EQ(monday.size(), 1);
+    const QString item = QStringLiteral("'") + monday.first() + QLatin1Char('\'');
+    EXPECT_EQ(Value(monday.first(), QStringLiteral("CreateDT")), QString::number(Sec(QDate(2025, 3, 10))));
+    const struct {
+        const char* Table;
+        bool InAttachments;
+        QString Where;
+    } tables[] = {
+        {"Task", false, "TaskID = " + item},
+        {"TaskSummary", false, "TaskID = " + item},
+        {"TaskContact", false, "TaskID = " + item},
+        {"Attachment", true, "ForeignID = " + item},
+        {"HTMLAttachment", true, "ForeignID = " + item},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.Table);
+        const QMap<QString, QString> there =
+            RowsBut(t.InAttachments ? other.Attachments : other.Task, QLatin1String(t.Table), t.Where);
+        EXPECT_EQ(there.size(), qstrcmp(t.Table, "TaskContact") == 0 ? 2 : 1);
+        EXPECT_EQ(RowsBut(t.InAttachments ? Attachments : Db, QLatin1String(t.Table), t.Where), there);
+    }
+}
+
+// An occurrence whose item is here already (another installation made it
+// and the synchronisation brought it, the user has since put it into the
+// recycle bin or removed its summary) is not made again, nor are its
+// copies; the rule moves past it all the same.
+TEST_F(CirculateGenerate, AnItemThatIsHereIsNotMadeAgain)
+{
+    TOtherInstallation other(FHome.filePath(QStringLiteral("Other/")));
+    for (TDMSQLite* task : {&Db, &other.Task}) {
+        SeedTemplateWithRule(QStringLiteral("D"), {{"LastCirculateDate", Sec(QDate(2025, 3, 10))}}, {}, task);
+        Insert(*task, QStringLiteral("TaskSummary"),
+               {{"TaskSummaryID", "SD"}, {"TaskID", "D"}, {"SummaryText", "<p>text</p>"}, {"DeleteFlag", 0},
+                {"CreateDT", OldStamp}, {"UpdateDT", OldStamp}, {"ClientModify", 0}});
+        Insert(*task, QStringLiteral("TaskContact"),
+               {{"TaskContactID", "DC"}, {"TaskID", "D"}, {"ContactID", "C"}, {"RoleSubject", "role"},
+                {"DeleteFlag", 0}, {"CreateDT", OldStamp}, {"UpdateDT", OldStamp}, {"ClientModify", 0}});
+    }
+    SetToday(QDate(2025, 3, 11));
+    ASSERT_EQ(Generate(&other.Task, &other.Attachments), 2);
+    QStringList made;
+    other.Task.SQLStream(QStringLiteral("SELECT TaskID FROM Task WHERE GTDType = 4 ORDER BY StartDT"), {},
+                         [&made](Platform::TSqlStatement& st) { made << st.ColumnText(0); });
+    ASSERT_EQ(made.size(), 2);
+    // What the synchronisation brought here: Monday's item with its
+    // summary, Tuesday's in the recycle bin and without its summary.
+    ASSERT_NO_FATAL_FAILURE(BringRow(other.Task, Db, QStringLiteral("Task"), made[0]));
+    other.Task.SQLStream(QStringLiteral("SELECT TaskSummaryID FROM TaskSummary WHERE TaskID = :k"), {{"k", made[0]}},
+                         [&](Platform::TSqlStatement& st) {
+                             BringRow(other.Task, Db, QStringLiteral("TaskSummary"), st.ColumnText(0));
+                         });
+    ASSERT_NO_FATAL_FAILURE(BringRow(other.Task, Db, QStringLiteral("Task"), made[1], {{"DeleteFlag", 1}}));
+
+    QStringList announced;
+    InboxCirculateHooks().AnnounceItems = [&](bool, const QStringList& keys) { announced << keys; };
+    SetToday(Wednesday);
+    EXPECT_EQ(Generate(), 1);
+    EXPECT_EQ(ItemDays(QStringLiteral("D")), (QStringList{"2025-03-10", "2025-03-11", "2025-03-12"}));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_FALSE(made.contains(announced.first()));
+    EXPECT_EQ(Value(made[1], QStringLiteral("DeleteFlag")), QStringLiteral("1"));
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary"), "TaskID = '" + made[0] + "'"), 1);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary"), "TaskID = '" + made[1] + "'"), 0);
+    EXPECT_EQ(Count(QStringLiteral("TaskContact"), "TaskID IN ('" + made[0] + "', '" + made[1] + "')"), 0);
+    EXPECT_EQ(Count(QStringLiteral("TaskContact"), "TaskID = '" + announced.first() + "'"), 1);
+    EXPECT_EQ(Last(QStringLiteral("D")), QStringLiteral("2025-03-13"));
+}
+
+// Weekly marks an earlier version left: on the week the rule stands in they
+// are days done (the rule moves past them and they go); marks the upgrade
+// pinned to an earlier week are none for the week a synchronisation has
+// since moved the rule into.
+TEST_F(CirculateGenerate, AnEarlierVersionsWeeklyMarks)
+{
+    const QVariantMap weekly{{"CirculateType", 3}, {"Week_Monday", 1}, {"Week_Wednesday", 1}, {"Week_Friday", 1},
+                             {"Week_CreateMonday", 1}, {"Week_CreateWednesday", 1}};
+    QVariantMap thisWeek = weekly;
+    thisWeek.insert(QStringLiteral("LastCirculateDate"), Sec(QDate(2025, 3, 10)));
+    QVariantMap lastWeek = weekly;
+    lastWeek.insert(QStringLiteral("LastCirculateDate"), Sec(QDate(2025, 3, 3)));
+    SeedTemplateWithRule(QStringLiteral("THIS"), thisWeek);
+    SeedTemplateWithRule(QStringLiteral("LAST"), lastWeek);
+    SetToday(Wednesday);
+    UpgradeTaskDatabase(Db);
+    // Another installation closed the last week; its synchronisation
+    // brought the rule's new place.
+    Db.SQLExce(QStringLiteral("UPDATE TaskCirculate SET LastCirculateDate = :l, UpdateDT = 5, ClientModify = 0 "
+                              "WHERE TaskID = 'LAST'"),
+               {{"l", Sec(QDate(2025, 3, 10))}});
+    EXPECT_EQ(Generate(), 2);
+    EXPECT_EQ(ItemDays(QStringLiteral("THIS")), QStringList{});
+    EXPECT_EQ(ItemDays(QStringLiteral("LAST")), (QStringList{"2025-03-10", "2025-03-12"}));
+    for (const char* id : {"THIS", "LAST"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Last(QLatin1String(id)), QStringLiteral("2025-03-13"));
+        EXPECT_EQ(RuleMarks(QLatin1String(id)), QString());
+    }
+    SetToday(QDate(2025, 3, 14));
+    EXPECT_EQ(Generate(), 2);
+    EXPECT_EQ(ItemDays(QStringLiteral("THIS")), QStringList{"2025-03-14"});
 }
 
 TEST_F(CirculateGenerate, NeedsTheAttachmentDatabase)

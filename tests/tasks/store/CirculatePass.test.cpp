@@ -1,6 +1,8 @@
 // Whole passes over fifty varied rules: a year of daily passes is
 // repeatable and makes what one catch-up pass makes, and a pass killed at
-// random statements and then repeated ends where an undisturbed one ends.
+// random statements and then repeated ends where an undisturbed one ends,
+// also where part of the occurrences' items came from another
+// installation.
 #include "CirculateFixture.h"
 #include "TestSupport.h"
 
@@ -95,6 +97,15 @@ protected:
         return Rows(a.Task, QStringLiteral("SELECT Subject, StartDT, EndDT, GTDType, IFNULL(ParentID, '') FROM Task "
                                            "WHERE GTDType <> 9 AND TaskID <> 'FOLDER' ORDER BY 1, 2, 3"));
     }
+    // The occurrences with more than one item (by template and start).
+    static QString Twice(TAccount& a)
+    {
+        return Rows(a.Task, QStringLiteral("SELECT Subject, StartDT, COUNT(*) FROM Task WHERE GTDType <> 9 AND "
+                                           "TaskID <> 'FOLDER' GROUP BY Subject, StartDT HAVING COUNT(*) > 1"));
+    }
+
+    void KilledPassesEndLikeAnUndisturbedOne(TAccount& base, const QString& name);
+
     static QString RulePositions(TAccount& a)
     {
         QString columns = QStringLiteral("TaskID, LastCirculateDate");
@@ -147,11 +158,14 @@ void Trace(TAccount& account, TStatementCounter* counter)
         TestSupport::TraceStatements(*db, counter);
 }
 
-TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
+// Episodes from the closed account base: children killed at random
+// statements one after the other, each resuming where the last one's
+// committed work ends, until one gets through; then a pass of this
+// process. Each ends as an undisturbed pass from base ends, and makes no
+// occurrence twice.
+void CirculatePass::KilledPassesEndLikeAnUndisturbedOne(TAccount& base, const QString& name)
 {
-    auto base = MakeAccount(QStringLiteral("base"));
-    Close(*base);
-    auto reference = CopyAccount(*base, QStringLiteral("reference"));
+    auto reference = CopyAccount(base, name + QStringLiteral("reference"));
     Open(*reference);
     SetToday(QDate(2025, 3, 1), QTime(6, 0));
 
@@ -159,19 +173,17 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
     Trace(*reference, &total);
     const int items = Pass(*reference);
     Trace(*reference, nullptr);
-    ASSERT_GT(items, 1000);
+    ASSERT_GT(items, 500);
     ASSERT_GT(total.Count, items);
     const QString expected = State(*reference);
+    ASSERT_EQ(Twice(*reference), QString());
 
-    // Episodes from the same start: children killed at random statements
-    // one after the other, each resuming where the last one's committed
-    // work ends, until one gets through; then a pass of this process.
     QRandomGenerator random(424242);
     const int wanted = TestSupport::KillRounds(30, 6);
     int kills = 0;
     for (int episode = 0; episode < 10 && kills < wanted; ++episode) {
         SCOPED_TRACE(testing::Message() << "episode " << episode);
-        auto killed = CopyAccount(*base, QStringLiteral("killed%1").arg(episode));
+        auto killed = CopyAccount(base, name + QStringLiteral("killed%1").arg(episode));
         for (int child = 0; child < 12; ++child) {
             TStatementCounter counter;
             counter.KillAt = random.bounded(qint64(1), std::max<qint64>(2, total.Count / 3));
@@ -197,6 +209,48 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
         Close(*killed);
     }
     EXPECT_GE(kills, wanted);
+}
+
+TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
+{
+    auto base = MakeAccount(QStringLiteral("base"));
+    Close(*base);
+    KilledPassesEndLikeAnUndisturbedOne(*base, QString());
+}
+
+// Another installation made the occurrences up to the middle of January,
+// and the synchronisation brought every other item of them here, some of
+// them put into the recycle bin since; the rules here still stand where
+// they stood. The killed and repeated passes make the rest, once.
+TEST_F(CirculatePass, KilledPassesBesideItemsFromAnotherInstallation)
+{
+    auto base = MakeAccount(QStringLiteral("base"));
+    Close(*base);
+    auto other = CopyAccount(*base, QStringLiteral("other"));
+    Open(*other);
+    SetToday(QDate(2025, 1, 15), QTime(6, 0));
+    ASSERT_GT(Pass(*other), 500);
+    Open(*base);
+    int brought = 0;
+    {
+        TDMSQLiteTransaction transaction(base->Task);
+        other->Task.SQLStream(QStringLiteral("SELECT * FROM Task WHERE GTDType <> 9 AND TaskID <> 'FOLDER' AND "
+                                             "rowid % 2 = 0"),
+                              {}, [&](Platform::TSqlStatement& st) {
+                                  QVariantMap values;
+                                  for (int i = 0; i < st.ColumnCount(); ++i)
+                                      values.insert(st.ColumnName(i), st.ColumnValue(i));
+                                  values.insert(QStringLiteral("ClientModify"), 0);
+                                  if (++brought % 4 == 0)
+                                      values.insert(QStringLiteral("DeleteFlag"), 1);
+                                  InsertRow(base->Task, QStringLiteral("Task"), values);
+                              });
+        transaction.Commit();
+    }
+    ASSERT_GT(brought, 200);
+    Close(*other);
+    Close(*base);
+    KilledPassesEndLikeAnUndisturbedOne(*base, QStringLiteral("beside-"));
 }
 
 } // namespace

@@ -38,7 +38,8 @@ TTaskCirculateRule Daily(int interval, const char* last)
     return r;
 }
 
-// days: "MTWtFSs" letters of the selected weekdays.
+// days: "MTWtFSs" letters of the selected weekdays; marks: those an earlier
+// version marked (for the week of last).
 TTaskCirculateRule Weekly(int interval, const char* days, const char* last, const char* marks = "")
 {
     TTaskCirculateRule r;
@@ -47,7 +48,8 @@ TTaskCirculateRule Weekly(int interval, const char* days, const char* last, cons
     const QString letters = QStringLiteral("MTWtFSs");
     for (int i = 0; i < 7; ++i) {
         r.WeekDays[i] = QString::fromLatin1(days).contains(letters.at(i));
-        r.WeekCreated[i] = QString::fromLatin1(marks).contains(letters.at(i));
+        r.WeekCreated[i] =
+            QString::fromLatin1(marks).contains(letters.at(i)) ? TTaskCirculateRule::EarlierVersionWeekMark : 0;
     }
     r.LastCirculateDate = DT(last);
     return r;
@@ -89,12 +91,12 @@ QStringList Dates(const std::vector<QDate>& dates)
     return list;
 }
 
-QString Marks(const std::array<bool, 7>& marks)
+QString Marks(const std::array<qint64, 7>& marks)
 {
     QString text;
     const QString letters = QStringLiteral("MTWtFSs");
     for (int i = 0; i < 7; ++i)
-        if (marks[i])
+        if (marks[size_t(i)] != 0)
             text += letters.at(i);
     return text;
 }
@@ -180,22 +182,28 @@ TEST(TaskCirculateRule, DailyRules)
 TEST(TaskCirculateRule, WeeklyRules)
 {
     const TCase cases[] = {
-        {"Mon/Wed/Fri on Wednesday: Monday and Wednesday, week stays open", Weekly(1, "MWF", "2025-03-10"), Today,
-         {"2025-03-10", "2025-03-12"}, nullptr, "MW"},
-        {"the same rule on Friday closes the week", Weekly(1, "MWF", "2025-03-10", "MW"), D("2025-03-14"),
-         {"2025-03-14"}, "2025-03-17", ""},
-        {"interval 2 closes onto the Monday two weeks on", Weekly(2, "MWF", "2025-03-10", "MW"), D("2025-03-14"),
-         {"2025-03-14"}, "2025-03-24", ""},
-        {"a second pass the same day makes nothing", Weekly(1, "MWF", "2025-03-10", "MW"), Today, {}, nullptr,
-         nullptr},
+        {"Mon/Wed/Fri on Wednesday: Monday and Wednesday, week stays open on Thursday",
+         Weekly(1, "MWF", "2025-03-10"), Today, {"2025-03-10", "2025-03-12"}, "2025-03-13", nullptr},
+        {"the same rule on Friday closes the week", Weekly(1, "MWF", "2025-03-13"), D("2025-03-14"),
+         {"2025-03-14"}, "2025-03-17", nullptr},
+        {"interval 2 closes onto the Monday two weeks on", Weekly(2, "MWF", "2025-03-13"), D("2025-03-14"),
+         {"2025-03-14"}, "2025-03-24", nullptr},
+        {"a second pass the same day makes nothing", Weekly(1, "MWF", "2025-03-13"), Today, {}, nullptr, nullptr},
+        {"nothing due on Thursday", Weekly(1, "MWF", "2025-03-13"), D("2025-03-13"), {}, nullptr, nullptr},
         {"across week ends from two weeks back", Weekly(1, "MWF", "2025-02-24T08:00"), Today,
          {"2025-02-24", "2025-02-26", "2025-02-28", "2025-03-03", "2025-03-05", "2025-03-07", "2025-03-10",
           "2025-03-12"},
-         "2025-03-10", "MW"},
+         "2025-03-13", nullptr},
         {"Sunday belongs to the week of its Monday", Weekly(1, "s", "2025-03-16"), D("2025-03-16"),
          {"2025-03-16"}, "2025-03-17", nullptr},
         {"no weekday: the date jumps past this week", Weekly(1, "", "2025-02-17"), Today, {}, "2025-03-17",
          nullptr},
+        {"no date stands on this Monday", With(Weekly(1, "MWF", "2025-03-10"), [](auto& r) {
+             r.LastCirculateDate = QDateTime();
+         }),
+         Today, {"2025-03-10", "2025-03-12"}, "2025-03-13", nullptr},
+        {"a date inside the week: its days before it are done", Weekly(1, "MWF", "2025-03-11T16:00"), Today,
+         {"2025-03-12"}, "2025-03-13", nullptr},
         {"start more than a week ahead: passed over to its week",
          With(Weekly(1, "MWF", "2025-03-10"), [](auto& r) { r.CirculateStartDate = DT("2025-04-02"); }), Today, {},
          "2025-03-31", nullptr},
@@ -207,17 +215,40 @@ TEST(TaskCirculateRule, WeeklyRules)
          nullptr, nullptr},
         {"start inside the week: earlier days are not due",
          With(Weekly(1, "MWF", "2025-03-10"), [](auto& r) { r.CirculateStartDate = DT("2025-03-12"); }), Today,
-         {"2025-03-12"}, nullptr, "W"},
+         {"2025-03-12"}, "2025-03-13", nullptr},
         {"end inside the week closes it",
          With(Weekly(1, "MWF", "2025-03-10"), [](auto& r) { r.CirculateEndDate = DT("2025-03-11"); }), Today,
          {"2025-03-10"}, "2025-03-17", nullptr},
         {"after the end date", With(Weekly(1, "MWF", "2025-03-17"), [](auto& r) { r.CirculateEndDate = DT("2025-03-11"); }),
          D("2025-03-20"), {}, nullptr, nullptr},
-        {"stored marks are kept", Weekly(1, "MWF", "2025-03-10", "M"), Today, {"2025-03-12"}, nullptr, "MW"},
+        {"interval 0 counts as 1", Weekly(0, "F", "2025-03-03"), Today, {"2025-03-07"}, "2025-03-10", nullptr},
+        // What an earlier version left: it stood on the week's Monday and
+        // marked the days made.
+        {"an earlier version's marks are days done; the rule moves past them and they go",
+         Weekly(1, "MWF", "2025-03-10", "M"), Today, {"2025-03-12"}, "2025-03-13", ""},
+        {"with every day due so far marked nothing is made, the rule still moves",
+         Weekly(1, "MWF", "2025-03-10", "MW"), Today, {}, "2025-03-13", ""},
+        {"marked up to Wednesday, Friday closes the week", Weekly(1, "MWF", "2025-03-10", "MW"), D("2025-03-14"),
+         {"2025-03-14"}, "2025-03-17", ""},
         {"marks of a week passed over are dropped",
          With(Weekly(1, "MWF", "2025-03-10", "M"), [](auto& r) { r.CirculateStartDate = DT("2025-03-31"); }), Today,
          {}, "2025-03-24", ""},
-        {"interval 0 counts as 1", Weekly(0, "F", "2025-03-03"), Today, {"2025-03-07"}, "2025-03-10", nullptr},
+        {"marks of the week the rule stood in do not count for the next week",
+         Weekly(1, "MWF", "2025-03-03", "MWF"), Today, {"2025-03-10", "2025-03-12"}, "2025-03-13", ""},
+        // Marks pinned to their days by the upgrade.
+        {"a mark pinned to this Monday counts",
+         With(Weekly(1, "MWF", "2025-03-10"), [](auto& r) { r.WeekCreated[0] = D("2025-03-10").toJulianDay(); }),
+         Today, {"2025-03-12"}, "2025-03-13", ""},
+        {"marks pinned to last week do not count this week (the rule came from elsewhere)",
+         With(Weekly(1, "MWF", "2025-03-10"),
+              [](auto& r) {
+                  r.WeekCreated[0] = D("2025-03-03").toJulianDay();
+                  r.WeekCreated[2] = D("2025-03-05").toJulianDay();
+              }),
+         Today, {"2025-03-10", "2025-03-12"}, "2025-03-13", ""},
+        {"a mark pinned ahead of today is a day done: the week closes",
+         With(Weekly(1, "MWF", "2025-03-13"), [](auto& r) { r.WeekCreated[4] = D("2025-03-14").toJulianDay(); }),
+         Today, {}, "2025-03-17", ""},
     };
     for (const TCase& c : cases)
         Check(c);

@@ -157,8 +157,9 @@ TEST_F(TaskTree, CorrectOrderIndex)
         int Order;
         QString After;     // order index afterwards
     } rows[] = {
-        // 1, 2, 2, 5 stored out of order; equal indexes keep the stored order.
-        {"A4", "A", 5, "4"}, {"A3", "A", 2, "2"}, {"A1", "A", 1, "1"}, {"A2", "A", 2, "3"},
+        // 1, 2, 2, 5 stored out of order; equal indexes go in the order of
+        // their keys, as on every installation that holds them.
+        {"A4", "A", 5, "4"}, {"A3", "A", 2, "3"}, {"A1", "A", 1, "1"}, {"A2", "A", 2, "2"},
         {"B1", "B", 1, "1"}, {"B2", "B", 2, "2"}, {"B3", "B", 2, "3"}, {"B4", "B", 3, "4"}, // 1, 2, 2, 3
         {"C1", "C", 1, "1"}, {"C2", "C", 3, "3"},                                         // no duplicate
         {"N1", {}, 2, "2"}, {"N2", {}, 2, "2"},                                           // NULL parent
@@ -174,9 +175,10 @@ TEST_F(TaskTree, CorrectOrderIndex)
     const QStringList changed = task.CorrectOrderIndex();
     for (const TRow& r : rows)
         EXPECT_EQ(Value(QLatin1String(r.Key), QStringLiteral("OrderIndex")), r.After) << r.Key;
-    // Only the rows whose place changed are stamped.
-    EXPECT_EQ(Stamped(), (QStringList{"A2", "A4", "B3", "B4", "E1", "F2"}));
-    EXPECT_EQ(Sorted(changed), Stamped());
+    // Only the rows whose place changed are written, and none of them is
+    // marked as a change to send: every installation places them alike.
+    EXPECT_EQ(Sorted(changed), (QStringList{"A3", "A4", "B3", "B4", "E1", "F2"}));
+    EXPECT_TRUE(Stamped().isEmpty());
     EXPECT_TRUE(Flag());
 
     ResetFlag();

@@ -9,7 +9,9 @@
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
 #include "forms/GridExport.h"
+#include "forms/NavigationBar.h"
 #include "tasks/store/DataMgr.Day.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.Notandum.h"
 #include "tasks/ui/Frame.NextActionContext.h"
@@ -18,6 +20,10 @@
 #include "LooksCheck.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
 #include <QPrintPreviewDialog>
 #include <QAction>
 #include <QTreeWidget>
@@ -34,6 +40,8 @@ protected:
         hooks.Factories[dmToday] = &TDataMgrToday::Factory;
         hooks.Factories[dmTomorrow] = &TDataMgrTomorrow::Factory;
         hooks.Factories[dmTimeRoundQuadrant] = &TDataMgrTimeRoundQuadrant::Factory;
+        // The 项目 column shows the projects' subjects, as in the program.
+        hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
     }
     void SetUp() override
     {
@@ -73,6 +81,7 @@ protected:
         seed("M3", gtdDelegation, "", "明天：安排接机", {{"Quadrant", 3}, {"StartDT", Seconds(local.addDays(1))}});
         seed("M4", gtdTask, "", "明天：更新通讯录", {{"StartDT", Seconds(local.addDays(1))}});
         Folders().LoadFolderProject(true);
+        Center->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
         States().SetExpanded(true, CloudRootID, true);
         States().SetExpanded(true, "W", true);
     }
@@ -145,6 +154,50 @@ TEST_F(NextActionScreens, TheWorkspaceOnItsFourPagesAndWithTheContextPane)
     QTreeWidget* tree = workspace.FFamNextActionContext->tvContext;
     tree->setCurrentItem(tree->topLevelItem(0)->child(2));
     TestSupport::CheckLooks(&workspace, QStringLiteral("next-actions-context-pane.png"));
+}
+
+// The workspace in a main window 1600 pixels wide (beside the navigation
+// bar, as the main window lays it out): every column of the list is whole
+// in sight, the last one (截止日期 before 项目) included, with no scrolling
+// to reach it.
+TEST_F(NextActionScreens, EveryColumnIsInSightAt1600Pixels)
+{
+    UnvisibleOptions().SetNextActionViewType(vtContext);
+    QWidget window;
+    auto* body = new QHBoxLayout(&window);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    body->addWidget(new TNavigationBar(&window));
+    auto* workspace = new TFmNextAction(&window);
+    body->addWidget(workspace, 1);
+    window.resize(1600, 900);
+    workspace->LoadInitData();
+    workspace->ActivatePage();
+    window.show();
+    TestSupport::CheckLooks(&window, QStringLiteral("next-actions-1600.png"));
+    QTreeView* list = workspace->FFamNextAction->gtvTable;
+    QHeaderView* header = list->header();
+    const int deadline = workspace->FFamNextAction->Columns()->SectionOf(
+        workspace->FFamNextAction->ColumnIndex(QStringLiteral("colDeline")));
+    ASSERT_GE(deadline, 0);
+    EXPECT_FALSE(header->isSectionHidden(deadline));
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section))
+            continue;
+        const QString caption = header->model()->headerData(section, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionViewportPosition(section), 0) << caption.toStdString();
+        EXPECT_LE(header->sectionViewportPosition(section) + header->sectionSize(section), list->viewport()->width())
+            << caption.toStdString();
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+
+    // Sorted by a click on its header, the column makes room for the arrow.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(deadline) + header->sectionSize(deadline) / 2,
+                             header->height() / 2));
+    ASSERT_EQ(header->sortIndicatorSection(), deadline);
+    TestSupport::CheckLooks(&window, QStringLiteral("next-actions-1600-sorted.png"));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
 }
 
 // The print preview of the list: what it prints is what the list shows,
