@@ -71,6 +71,13 @@ bool Kept(Platform::TSqlDatabase& db);
 // Whether the trigger is one of those Ensure makes.
 bool IsRecordTrigger(const QString& trigger);
 
+// A file a repair rebuilt, before its triggers are made: the writer's rows
+// go (none outlives its transaction), the record's next number is there
+// again, and where the record did not read whole (readWhole false) every
+// marked row counts as changed whole, since which of its fields changed
+// can no longer be told. Nothing where the file keeps no record.
+void Rebuilt(Platform::TSqlDatabase& db, bool readWhole);
+
 // The writes made on the connection while it lives are of the origin
 // given. Opens a transaction (a savepoint inside one) that ends with the
 // scope: Commit keeps the work, leaving the scope without it rolls the

@@ -10,6 +10,7 @@
 
 #include "core/recovery/DamageRecord.h"
 #include "core/recovery/RepairedCloudRows.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
@@ -1136,9 +1137,12 @@ TEST_F(DatabaseRepairTest, DeletedTasksOfADamagedLeafNeverComeBackLive)
 
 // A second repair of a cloud account's file that hits the program's own
 // bookkeeping: the record of what the first repair gave (its table's page,
-// then its index's as well) and the numbers of the local changes. What the
-// user would miss is told in the user's words, nothing else is, and none
-// of it is promised from the server.
+// then its index's as well), the numbers of the local changes, the record
+// of what changed here field by field and the notes of the
+// synchronisation's conflicts. What the user would miss is told in the
+// user's words, nothing else is, and none of it is promised from the
+// server; a record of the changes not read whole keeps every marked row as
+// changed whole, and the user's writes are recorded again.
 TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersWords)
 {
     const QString file = CloudFile(Home, "Task.db");
@@ -1158,6 +1162,23 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
                                      "Number INTEGER NOT NULL, PRIMARY KEY (TableName, RowNo)); "
                                      "INSERT INTO CloudSyncLocalChange SELECT 'Task', rowid, rowid FROM Task; "
                                      "INSERT INTO CloudSyncLocalChange VALUES ('', 0, 99), ('', 1, 12345); COMMIT;"));
+        FieldChanges::Ensure(db);
+        // Five tasks changed by the user, three conflicts noted; and a
+        // writer's row no write leaves behind (as pages might bring back).
+        db.ExecScript(QStringLiteral(
+            "BEGIN; UPDATE Task SET Subject = Subject || '!', ClientModify = 1 WHERE rowid IN (SELECT rowid FROM Task "
+            "ORDER BY rowid LIMIT 5); "
+            "CREATE TABLE IF NOT EXISTS CloudSyncConflict (ConflictID INTEGER PRIMARY KEY, TableName TEXT NOT NULL, "
+            "RowKey TEXT NOT NULL, ColumnName TEXT NOT NULL, Kept, Other, At INTEGER NOT NULL, "
+            "UNIQUE (TableName, RowKey, ColumnName)); "
+            "INSERT INTO CloudSyncConflict (TableName, RowKey, ColumnName, Kept, Other, At) VALUES "
+            "('Task', 'T1', 'Subject', 'a', 'b', 1), ('Task', 'T2', 'Subject', 'a', 'b', 1), "
+            "('Task', 'T3', 'Subject', 'a', 'b', 1); "
+            "INSERT INTO CloudSyncWriter (Origin) VALUES (3); COMMIT;"));
+        Platform::TSqlStatement recorded(db, QStringLiteral("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' "
+                                                            "AND ColumnName = 'Subject'"));
+        ASSERT_TRUE(recorded.Step());
+        ASSERT_EQ(recorded.ColumnInt64(0), 5);
     }
     const QString sound = Root.filePath(QStringLiteral("sound.db"));
     TestSupport::CopyFile(file, sound);
@@ -1177,6 +1198,10 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
          false},
         {"the numbers of the local changes", {QStringLiteral("CloudSyncLocalChange"), QStringLiteral("sqlite_autoindex_CloudSyncLocalChange_1")},
          done + QStringLiteral("\n\n") + whole, true},
+        {"the record of what changed here", {QStringLiteral("CloudSyncField"), QStringLiteral("sqlite_autoindex_CloudSyncField_1")},
+         done + QStringLiteral("\n\n") + whole, true},
+        {"the notes of the conflicts", {QStringLiteral("CloudSyncConflict")},
+         done + QStringLiteral("\n\n“同步冲突”中记下的另一台设备的内容有3条已无法读出，不能再查看。"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1194,8 +1219,9 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
         EXPECT_EQ(report.Text().toStdString(), c.Text.toStdString());
         EXPECT_EQ(RepairedCloudRows::CloudText(report).toStdString(), "");
         const QString list = QString::fromUtf8(Repair::List(report, QDateTime(QDate(2026, 12, 14), QTime(10, 0))));
-        EXPECT_FALSE(list.contains(QLatin1String("RepairedValue")) || list.contains(QLatin1String("CloudSyncLocalChange")))
-            << list.toStdString();
+        for (const char* own : {"RepairedValue", "CloudSyncLocalChange", "CloudSyncField", "CloudSyncConflict", "CloudSyncWriter"}) {
+            EXPECT_FALSE(list.contains(QLatin1String(own))) << list.toStdString();
+        }
         const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(rebuilt);
         EXPECT_TRUE(record.LostTables.isEmpty()) << record.LostTables.join(QLatin1Char(' ')).toStdString();
         if (c.RecordKept) {
@@ -1204,6 +1230,28 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
                 EXPECT_EQ(record.Rows.at(i).Columns(), first.Rows.at(i).Columns());
         }
         EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        {
+            Platform::TSqlDatabase db;
+            db.Open(rebuilt, TDMSQLite::DatabaseKey());
+            const auto count = [&db](const char* sql) {
+                Platform::TSqlStatement st(db, QString::fromLatin1(sql));
+                return st.Step() ? st.ColumnInt64(0) : -1;
+            };
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncWriter"), 0);
+            // Each task the user changed keeps its change, by field where
+            // the record read, else whole.
+            EXPECT_EQ(count("SELECT count(*) FROM Task WHERE ClientModify = 1 AND rowid NOT IN (SELECT RowNo FROM "
+                            "CloudSyncField WHERE TableName = 'Task' AND ColumnName IN ('Subject', '*'))"),
+                      0);
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncField WHERE ColumnName = '*'"),
+                      c.Pages.contains(QStringLiteral("CloudSyncField")) ? 5 : 0);
+            // The user's next write is recorded.
+            db.ExecScript(QStringLiteral("UPDATE Task SET Subject = 'later', ClientModify = 1 WHERE rowid = (SELECT "
+                                         "MAX(rowid) FROM Task)"));
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND ColumnName = 'Subject' AND "
+                            "RowNo = (SELECT MAX(rowid) FROM Task)"),
+                      1);
+        }
         QFile::remove(rebuilt);
         for (const qint64 page : pages)
             TestSupport::DamagePage(file, page);

@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
@@ -427,6 +428,14 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             Platform::TSqlStatement count(to, QStringLiteral("SELECT count(*) FROM %1").arg(Repair::Quoted(table)));
             if (count.Step() && count.ColumnInt64(0) > 0)
                 report.Kept.insert(table, count.ColumnInt64(0));
+        }
+        // The record of what changed here: where it did not read whole, the
+        // marked rows count as changed whole (before the triggers are made,
+        // which would take the repair's writes for the user's).
+        {
+            const QString changes = QLatin1String(FieldChanges::RecordTable);
+            FieldChanges::Rebuilt(to, !report.LostRows.contains(changes) && !report.UncountedTables.contains(changes)
+                                          && !report.UnplacedTables.contains(changes));
         }
         // What the repair gave, for the synchronisation: in the file itself.
         if (FKeepRecord)

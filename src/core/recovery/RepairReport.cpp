@@ -1,6 +1,7 @@
 #include "core/recovery/RepairReport.h"
 
 #include "core/DataMgr.DataDefine.h"
+#include "core/FieldChanges.h"
 #include "core/recovery/RepairValue.h"
 #include "core/recovery/RestoreCommit.h"
 #include "core/texts/FormatText.h"
@@ -43,6 +44,8 @@ extern const TResStringRec sdxRepairSomeInRecycleBin;
 extern const TResStringRec sdxRepairDisplacedParentInRecycleBin;
 extern const TResStringRec sdxRepairRecordLost;
 extern const TResStringRec sdxRepairRecordUncounted;
+extern const TResStringRec sdxRepairConflictsLost;
+extern const TResStringRec sdxRepairConflictsUncounted;
 } // namespace LanguageCtr_DataMgr
 
 namespace Repair {
@@ -161,10 +164,12 @@ QStringList LostLines(const TRepairReport& report, const std::function<QString(c
         const QString kind = KindText(it.key());
         const QStringList names = report.LostNames.value(it.key());
         const TProgramTable program = ProgramTable(it.key());
-        if (program == TProgramTable::Upkeep)
+        if (program == TProgramTable::Upkeep || program == TProgramTable::Changes)
             continue;
         if (program == TProgramTable::Record)
             lines << FormatText(sdxRepairRecordLost, QString::number(it.value()));
+        else if (program == TProgramTable::Conflicts)
+            lines << FormatText(sdxRepairConflictsLost, QString::number(it.value()));
         else if (kind.isEmpty())
             lines << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
         else if (names.isEmpty())
@@ -174,10 +179,11 @@ QStringList LostLines(const TRepairReport& report, const std::function<QString(c
     }
     for (const QString& table : report.UncountedTables) {
         const TProgramTable program = ProgramTable(table);
-        if (report.LostRows.contains(table) || program == TProgramTable::Upkeep)
+        if (report.LostRows.contains(table) || program == TProgramTable::Upkeep || program == TProgramTable::Changes)
             continue;
         const QString kind = KindText(table);
-        lines << (program == TProgramTable::Record ? LoadResString(sdxRepairRecordUncounted)
+        lines << (program == TProgramTable::Record      ? LoadResString(sdxRepairRecordUncounted)
+                  : program == TProgramTable::Conflicts ? LoadResString(sdxRepairConflictsUncounted)
                   : kind.isEmpty()                 ? FormatText(sdxRepairRowsUncounted, table)
                                                    : FormatText(sdxRepairRecordsUncounted, kind));
     }
@@ -201,11 +207,18 @@ TProgramTable ProgramTable(const QString& table)
     // The record of what a repair gave (RepairedCloudRows.h).
     if (table == QLatin1String("RepairedValue"))
         return TProgramTable::Record;
+    // The record of what changed here, field by field (core/FieldChanges.h).
+    if (table == QLatin1String(FieldChanges::RecordTable))
+        return TProgramTable::Changes;
+    // The notes of the synchronisation's conflicts (sync/CloudSync.Conflicts.h).
+    if (table == QLatin1String("CloudSyncConflict"))
+        return TProgramTable::Conflicts;
     // The numbers of the local changes (sync/CloudSync.LocalChanges.h), the
     // journals of an inbox-to-knowledge conversion and of an import under
-    // way, the installation's tag, AUTOINCREMENT's counters.
+    // way, the installation's tag, AUTOINCREMENT's counters, the writer of a
+    // write under way (never a row outside its transaction).
     for (const char* upkeep : {"CloudSyncLocalChange", "InboxKnowledgeJournal", "LegacyImportJournal", "GlobalConfig",
-                               "sqlite_sequence"})
+                               "sqlite_sequence", FieldChanges::WriterTable})
         if (table == QLatin1String(upkeep))
             return TProgramTable::Upkeep;
     return TProgramTable::None;
@@ -546,6 +559,14 @@ QByteArray List(const TRepairReport& report, const QDateTime& now)
 }
 
 } // namespace Repair
+
+bool TRepairReport::Complete() const
+{
+    const auto userTable = [](const QString& table) { return Repair::ProgramTable(table) != Repair::TProgramTable::Changes; };
+    const QStringList lost = LostRows.keys();
+    return LeftOut.isEmpty() && std::none_of(lost.begin(), lost.end(), userTable)
+           && std::none_of(UncountedTables.begin(), UncountedTables.end(), userTable) && UnmatchedRows == 0;
+}
 
 QString TRepairReport::Text() const
 {

@@ -133,10 +133,9 @@ struct TRepairReport {
     };
     QList<TRecycled> Recycled;
 
-    bool Complete() const
-    {
-        return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty() && UnmatchedRows == 0;
-    }
+    // (The record of what changed here is not the user's: its rows not read
+    // leave nothing of the user's out, see TProgramTable.)
+    bool Complete() const;
     // What the user is told: the file; what it holds now, by kind, and how
     // much of it came from pages outside its table; the values that did not read, by
     // record, and the records of which only a little read, summed up by
@@ -168,10 +167,17 @@ const TResStringRec* RecordKind(const QString& table);
 // knows as a record, nothing the server holds. Upkeep: one the program
 // makes again or does without where its rows are missing (the numbers of
 // the local changes, the journals of conversions and imports under way,
-// the installation's tag), of which the repair tells nothing; Record: the
-// record of the values an earlier repair gave (RepairedCloudRows.h), whose
-// rows not read are told in the user's words.
-enum class TProgramTable { None, Upkeep, Record };
+// the installation's tag, the writer of a write under way), of which the repair tells nothing;
+// Record: the record of the values an earlier repair gave
+// (RepairedCloudRows.h), whose rows not read are told in the user's words;
+// Changes: the record of what this installation changed field by field
+// (core/FieldChanges.h), of which the repair tells nothing either, but
+// whose rows not read make every marked row count as changed whole
+// (FieldChanges::Rebuilt), so that no change of the user's is lost;
+// Conflicts: the notes of the synchronisation's conflicts, whose rows not
+// read are told in the user's words (the other installation's values
+// noted there are gone).
+enum class TProgramTable { None, Upkeep, Record, Changes, Conflicts };
 TProgramTable ProgramTable(const QString& table);
 // The column that holds a record's name in its own table; empty where the
 // name is kept in another table.

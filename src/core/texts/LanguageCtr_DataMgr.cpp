@@ -110,6 +110,8 @@ extern const TResStringRec sdxRepairSomeInRecycleBin{"sdxRepairSomeInRecycleBin"
 extern const TResStringRec sdxRepairDisplacedParentInRecycleBin{"sdxRepairDisplacedParentInRecycleBin", "%s records of one project or folder are at the top level of the account now: %s. The subject and kind of that project or folder could not be read, nor whether it had been deleted; it is an item without subject in the recycle bin now."};
 extern const TResStringRec sdxRepairRecordLost{"sdxRepairRecordLost", "%s notes of an earlier repair, of which values it had filled in, could not be read: those values can no longer be told apart from yours, and do not come back from the server."};
 extern const TResStringRec sdxRepairRecordUncounted{"sdxRepairRecordUncounted", "Some notes of an earlier repair, of which values it had filled in, could not be read: those values can no longer be told apart from yours, and do not come back from the server."};
+extern const TResStringRec sdxRepairConflictsLost{"sdxRepairConflictsLost", "%s notes in Synchronisation conflicts of another device's values could not be read and can no longer be viewed."};
+extern const TResStringRec sdxRepairConflictsUncounted{"sdxRepairConflictsUncounted", "Some notes in Synchronisation conflicts of another device's values could not be read and can no longer be viewed."};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
 const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
 const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
@@ -346,6 +348,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairDisplacedParentInRecycleBin,
     &sdxRepairRecordLost,
     &sdxRepairRecordUncounted,
+    &sdxRepairConflictsLost,
+    &sdxRepairConflictsUncounted,
     &sdxRepairKept,
     &sdxRepairListKept,
     &sdxRepairListHead,
@@ -574,6 +578,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairDisplacedParentInRecycleBin, "原来在同一个项目或文件夹中的%s项现在在帐户的最上层：%s。那个项目或文件夹的主题和类型没有读出，是否删除过也无法读出，它现在在回收站中，是没有主题的一项。"},
     {&sdxRepairRecordLost, "上次修复时记下的“哪些内容是修复补上的”有%s条已无法读出：那些内容从此分辨不出是补上的，不会再从服务器取回。"},
     {&sdxRepairRecordUncounted, "上次修复时记下的“哪些内容是修复补上的”有些已无法读出：那些内容从此分辨不出是补上的，不会再从服务器取回。"},
+    {&sdxRepairConflictsLost, "“同步冲突”中记下的另一台设备的内容有%s条已无法读出，不能再查看。"},
+    {&sdxRepairConflictsUncounted, "“同步冲突”中记下的另一台设备的内容有些已无法读出，不能再查看。"},
     {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
     {&sdxRepairListKept, "读不出的内容全部列在“%s”中。"},
     {&sdxRepairListHead, "Daymark：修复数据库“%s”时读不出的全部内容（%s）"},
