@@ -1166,7 +1166,7 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
         // Five tasks changed by the user, three conflicts noted; and a
         // writer's row no write leaves behind (as pages might bring back).
         db.ExecScript(QStringLiteral(
-            "BEGIN; UPDATE Task SET Subject = Subject || '!', ClientModify = 1 WHERE rowid IN (SELECT rowid FROM Task "
+            "BEGIN; UPDATE Task SET Subject = 'changed ' || rowid, ClientModify = 1 WHERE rowid IN (SELECT rowid FROM Task "
             "ORDER BY rowid LIMIT 5); "
             "CREATE TABLE IF NOT EXISTS CloudSyncConflict (ConflictID INTEGER PRIMARY KEY, TableName TEXT NOT NULL, "
             "RowKey TEXT NOT NULL, ColumnName TEXT NOT NULL, Kept, Other, At INTEGER NOT NULL, "
