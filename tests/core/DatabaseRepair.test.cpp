@@ -1180,6 +1180,18 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
         ASSERT_TRUE(recorded.Step());
         ASSERT_GE(recorded.ColumnInt64(0), 1);
     }
+    // What the record holds now (the user's writes above settled some of
+    // the first repair's entries), and the rows recorded whole already.
+    const RepairedCloudRows::TRecord kept = RepairedCloudRows::Read(file);
+    qint64 wholeBefore = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND "
+                                                      "ColumnName = '*'"));
+        ASSERT_TRUE(st.Step());
+        wholeBefore = st.ColumnInt64(0);
+    }
     const QString sound = Root.filePath(QStringLiteral("sound.db"));
     TestSupport::CopyFile(file, sound);
     const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(file);
@@ -1225,9 +1237,9 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
         const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(rebuilt);
         EXPECT_TRUE(record.LostTables.isEmpty()) << record.LostTables.join(QLatin1Char(' ')).toStdString();
         if (c.RecordKept) {
-            ASSERT_EQ(record.Rows.size(), first.Rows.size());
+            ASSERT_EQ(record.Rows.size(), kept.Rows.size());
             for (qsizetype i = 0; i < record.Rows.size(); ++i)
-                EXPECT_EQ(record.Rows.at(i).Columns(), first.Rows.at(i).Columns());
+                EXPECT_EQ(record.Rows.at(i).Columns(), kept.Rows.at(i).Columns());
         }
         EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
         {
@@ -1245,7 +1257,7 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
                       0);
             EXPECT_EQ(count("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND ColumnName = '*'"),
                       c.Pages.contains(QStringLiteral("CloudSyncField")) ? count("SELECT count(*) FROM Task WHERE ClientModify = 1")
-                                                                         : 0);
+                                                                         : wholeBefore);
             // The user's next write is recorded.
             db.ExecScript(QStringLiteral("UPDATE Task SET Subject = 'later', ClientModify = 1 WHERE rowid = (SELECT "
                                          "MAX(rowid) FROM Task)"));
