@@ -1212,8 +1212,7 @@ TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersW
          done + QStringLiteral("\n\n") + whole, true},
         {"the record of what changed here", {QStringLiteral("CloudSyncField"), QStringLiteral("sqlite_autoindex_CloudSyncField_1")},
          done + QStringLiteral("\n\n") + whole, true},
-        {"the notes of the conflicts", {QStringLiteral("CloudSyncConflict")},
-         done + QStringLiteral("\n\n“同步冲突”中记下的另一台设备的内容有3条已无法读出，不能再查看。"), true},
+        {"the notes of the conflicts", {QStringLiteral("CloudSyncConflict")}, done + QStringLiteral("\n\n") + whole, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
