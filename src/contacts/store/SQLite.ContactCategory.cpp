@@ -403,6 +403,9 @@ int TSQLiteContactCategory::CorrectOrderIndex()
                if (st.ColumnType(2) != Platform::TSqlStatement::SqlInteger || st.ColumnInt64(2) != place)
                    rows.push_back({st.ColumnText(0), place});
            });
+    // Nothing to place writes nothing: a start leaves the file as it was.
+    if (rows.empty())
+        return 0;
     // Every installation that holds the same siblings places them alike
     // (siblings that share a place in the order of their keys): upkeep of
     // this copy, not a change of the user's to send.

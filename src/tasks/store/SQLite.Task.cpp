@@ -1010,20 +1010,23 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         // Every installation that holds the same siblings places them
         // alike (siblings that share a place in the order of their keys):
         // upkeep of this copy, not a change of the user's to send.
-        FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
-        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2 "
-                                                            "WHERE TaskID = ?3"));
-        const qint64 now = GetNowSeconds();
+        // Nothing to place writes nothing: a start leaves the file as it was.
         QStringList written;
-        for (const TRenumber& row : rows) {
-            st.BindInt64(1, row.OrderIndex);
-            st.BindInt64(2, now);
-            st.BindText(3, row.TaskID);
-            st.Execute();
-            st.Reset();
-            written << row.TaskID;
+        if (!rows.empty()) {
+            FieldChanges::TWriteOrigin quiet(*FDMSQLite, FieldChanges::TOrigin::Quiet);
+            Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2 "
+                                                                "WHERE TaskID = ?3"));
+            const qint64 now = GetNowSeconds();
+            for (const TRenumber& row : rows) {
+                st.BindInt64(1, row.OrderIndex);
+                st.BindInt64(2, now);
+                st.BindText(3, row.TaskID);
+                st.Execute();
+                st.Reset();
+                written << row.TaskID;
+            }
+            quiet.Commit();
         }
-        quiet.Commit();
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
         return OpenChanged(false);
     });
