@@ -693,7 +693,11 @@ TEST_F(DatabaseRepairTest, RowsWholeOnTheirPagesAreKeptWhateverPageAboveThemIsDa
 // read whole lists, or a table's complete tree reaches, go back, and the
 // box calls the repair partial. A third of 300 tasks deleted, then the
 // task table's first page or the file's first page damaged: the rebuilt
-// file holds exactly the tasks that were left, each as stored.
+// file holds exactly the tasks that were left, each as stored. With the
+// task table's first page, the first page of the index of its keys and the
+// trunk page damaged, no index read whole lists a row and no tree reaches
+// one: no task goes back (the deleted ones among them would), every one is
+// in the full list.
 TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
 {
     const QString file = LocalFile(Home, "Task.db");
@@ -732,17 +736,21 @@ TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
     const QString sound = Root.filePath(QStringLiteral("sound.db"));
     TestSupport::CopyFile(file, sound);
     const qint64 root = RootPage(file, QStringLiteral("Task"));
+    const qint64 keys = RootPage(file, QStringLiteral("sqlite_autoindex_Task_1"));
     const QString partial = QStringLiteral("文件中记着哪些页已经空出的部分没有完整读出，删除的记录可能还留在那样的页上，所以这次修复不完整：")
                             + QStringLiteral("不在任何表中、又无法确认仍在使用的记录，都没有放回数据库。");
     const struct {
         const char* Name;
         QList<qint64> Pages;
         bool Partial;
+        qint64 Kept;
     } cases[] = {
-        {"the task table's first page", {root}, false},
-        {"the file's first page", {1}, false},
-        {"the task table's first page and the free list's trunk page", {root, trunk}, true},
-        {"the file's first page and the free list's trunk page", {1, trunk}, true},
+        {"the task table's first page", {root}, false, 200},
+        {"the file's first page", {1}, false, 200},
+        {"the task table's first page and the free list's trunk page", {root, trunk}, true, 200},
+        {"the file's first page and the free list's trunk page", {1, trunk}, true, 200},
+        {"the task table's first page, its keys' index's first page and the free list's trunk page", {root, keys, trunk},
+         true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -751,17 +759,29 @@ TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
         const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
         TRepairReport report;
         ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
-        EXPECT_EQ(Dump(rebuilt), Dump(sound));
-        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), 200);
+        QStringList back;
+        {
+            Platform::TSqlDatabase db;
+            db.Open(rebuilt, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID FROM Task"));
+            while (st.Step())
+                if (deleted.contains(st.ColumnText(0)))
+                    back << st.ColumnText(0);
+        }
+        EXPECT_EQ(back.size(), 0) << "deleted tasks back: " << back.join(QLatin1Char(' ')).toStdString();
+        if (c.Kept > 0)
+            EXPECT_EQ(Dump(rebuilt), Dump(sound));
+        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), c.Kept);
         EXPECT_EQ(report.FreeListPartial, c.Partial);
         if (c.Partial) {
             // The deleted rows the damaged trunk page hid are kept apart,
             // not put back.
             EXPECT_FALSE(report.Complete());
-            EXPECT_GT(report.UnmatchedRows, 0);
+            EXPECT_GE(report.UnmatchedRows, 200 - c.Kept + 1);
             EXPECT_TRUE(report.Text().contains(partial)) << report.Text().toStdString();
-            for (const TRepairUnplaced& row : report.Unplaced)
-                EXPECT_TRUE(row.MayBelong.isEmpty()) << row.Values.join(QLatin1Char(' ')).toStdString();
+            if (c.Kept > 0)
+                for (const TRepairUnplaced& row : report.Unplaced)
+                    EXPECT_TRUE(row.MayBelong.isEmpty()) << row.Values.join(QLatin1Char(' ')).toStdString();
         } else {
             EXPECT_TRUE(report.Complete());
         }
