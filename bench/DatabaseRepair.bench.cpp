@@ -1,6 +1,7 @@
 // The repair of a damaged database whose rows its table's tree no longer
 // reaches: the local account's task database of 8,000 tasks, shaped like a
-// user's (folders, projects with their tasks, inbox items, notes), with
+// user's (folders, projects with their tasks, inbox items, notes), with 20
+// contacts with their photos and remarks and 20 task summaries, with
 // either the first page of the task table's tree damaged (the root page),
 // or the file's first page (its list of tables), rebuilt (TDatabaseRepair::
 // Rebuild) into a new file; against a plain copy of the same file before
@@ -14,8 +15,9 @@
 // measured:
 // - rebuild_ms_per_1000_rows: the rebuild's time per 1,000 tasks;
 // - rebuild_vs_copy: rebuild / copy;
-// - kept_share: the tasks the rebuilt file holds whole (subject, kind and
-//   parent as stored) / the tasks in the damaged file.
+// - kept_share: the rows the rebuilt file holds as stored (a task's subject,
+//   kind and parent; a photo, a summary, a remark) / those rows in the
+//   damaged file.
 // rebuild_ms and copy_ms are the means.
 #include "common/BenchSupport.h"
 
@@ -115,7 +117,51 @@ void WriteTasks(const QString& AFile, int ATasks)
     db.ExecScript(QStringLiteral("COMMIT;"));
 }
 
-// Each task's subject, kind and parent, by its key.
+// Twenty contacts, each with a photo and a remark, and a summary for each
+// of twenty tasks.
+void WritePeople(const QString& AFile)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("BEGIN;"));
+    QStringList tasks;
+    {
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID FROM Task ORDER BY rowid LIMIT 20"));
+        while (st.Step())
+            tasks << st.ColumnText(0);
+    }
+    for (int n = 1; n <= 20; ++n) {
+        const QString contact = QStringLiteral("C%1-5E2D-4C1B-8A9F-%2").arg(n, 7, 10, QLatin1Char('0')).arg(n * 7919, 12, 10, QLatin1Char('0'));
+        QByteArray photo(12000 + 131 * n, '\0');
+        quint32 x = 2463534242u + quint32(n);
+        for (char& b : photo) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = char(x);
+        }
+        const auto exec = [&](const QString& ASql, const QVariantMap& AParams) {
+            Platform::TSqlStatement st(db, ASql);
+            st.BindAll(AParams);
+            st.Execute();
+        };
+        exec(QStringLiteral("INSERT INTO ContactMain (ContactID, FullName, Star, BirthdayLunar, BirthdayRemind, DeleteFlag, "
+                            "CreateDT, UpdateDT, ClientModify) VALUES (:k, :n, 1, 0, 0, 0, 1765000000, 1765000100, 0)"),
+             {{"k", contact}, {"n", QStringLiteral("联系人%1").arg(n)}});
+        exec(QStringLiteral("INSERT INTO ContactImage VALUES (:k, :f, :b, 1765000000, 1765000100, 0)"),
+             {{"k", contact}, {"f", QStringLiteral("照片%1.jpg").arg(n)}, {"b", photo}});
+        exec(QStringLiteral("INSERT INTO ContactRemark VALUES (:k, :c, :t, 0, 1765000000, 1765000100, 0)"),
+             {{"k", QStringLiteral("R") + contact.mid(1)}, {"c", contact},
+              {"t", QStringLiteral("<p>认识于%1年的展会，喜欢喝茶。</p>").arg(2000 + n).repeated(4)}});
+        exec(QStringLiteral("INSERT INTO TaskSummary VALUES (:k, :t, :s, 0, 1765000000, 1765000100, 0)"),
+             {{"k", QStringLiteral("S") + contact.mid(1)}, {"t", tasks.value(n - 1)},
+              {"s", QStringLiteral("第%1项的总结：进展顺利，下周继续。").arg(n).repeated(6)}});
+    }
+    db.ExecScript(QStringLiteral("COMMIT;"));
+}
+
+// Each task's subject, kind and parent, each photo, remark and summary, by
+// its key.
 QHash<QString, QString> Tasks(const QString& AFile)
 {
     QHash<QString, QString> rows;
@@ -124,6 +170,13 @@ QHash<QString, QString> Tasks(const QString& AFile)
     Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID, Subject, GTDType, ifnull(ParentID, '-') FROM Task"));
     while (st.Step())
         rows.insert(st.ColumnText(0), st.ColumnText(1) + QLatin1Char('|') + st.ColumnText(2) + QLatin1Char('|') + st.ColumnText(3));
+    for (const char* sql : {"SELECT 'photo ' || ContactID, hex(ImageFileBlob) FROM ContactImage",
+                            "SELECT 'remark ' || ContactRemarkID, ContactID || '|' || RemarkText FROM ContactRemark",
+                            "SELECT 'summary ' || TaskSummaryID, TaskID || '|' || SummaryText FROM TaskSummary"}) {
+        Platform::TSqlStatement other(db, QLatin1String(sql));
+        while (other.Step())
+            rows.insert(other.ColumnText(0), other.ColumnText(1));
+    }
     return rows;
 }
 
@@ -144,6 +197,7 @@ void BM_DatabaseRepair(benchmark::State& state)
         BenchSupport::MakeProgramFolder(home.path());
         QFile::copy(home.filePath(QStringLiteral("Data/Local/Task.db")), sound);
         WriteTasks(sound, tasks);
+        WritePeople(sound);
         stored = Tasks(sound);
         QDir().mkpath(QFileInfo(damaged).absolutePath());
         QFile::copy(sound, damaged);

@@ -14,7 +14,7 @@ if [ "${DAYMARK_SKIP_DEPS:-0}" != 1 ]; then
 fi
 
 build_dir="${DAYMARK_BUILD_DIR:-$root/build-asan}"
-targets=(${DAYMARK_FUZZ_TARGETS:-fuzz_ini fuzz_backup fuzz_html fuzz_packet fuzz_legacy_stream fuzz_legacy_archive fuzz_legacy_source fuzz_server_conn fuzz_proxy_header fuzz_textfile fuzz_globalcity fuzz_contact_csv})
+targets=(${DAYMARK_FUZZ_TARGETS:-fuzz_ini fuzz_backup fuzz_html fuzz_packet fuzz_legacy_stream fuzz_legacy_archive fuzz_legacy_source fuzz_server_conn fuzz_proxy_header fuzz_textfile fuzz_globalcity fuzz_contact_csv fuzz_page_scan})
 export DAYMARK_FUZZ_SECONDS="${DAYMARK_FUZZ_TIME:-60}"
 
 DAYMARK_BUILD_KIND=sanitize DAYMARK_BUILD_DIR="$build_dir" bash "$root/tools/build.sh" "${targets[@]}"

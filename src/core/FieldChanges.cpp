@@ -166,6 +166,33 @@ QString WriteIsTheUsers()
     return OriginSql.arg(Quoted(WriterName, u'"')) + QStringLiteral(" = %1").arg(int(TOrigin::User));
 }
 
+void Rebuilt(Platform::TSqlDatabase& db, bool readWhole)
+{
+    if (!HasTable(db, RecordName))
+        return;
+    const QString rec = Quoted(RecordName, u'"');
+    if (HasTable(db, WriterName))
+        db.ExecScript(QStringLiteral("DELETE FROM %1;").arg(Quoted(WriterName, u'"')));
+    db.ExecScript(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Number) "
+                                 "SELECT '', 0, '', 0, 0, IFNULL(MAX(Number), 0) + 1 FROM %1;")
+                      .arg(rec));
+    if (readWhole)
+        return;
+    QStringList tables;
+    {
+        TSqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                            "'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+        while (st.Step())
+            tables << st.ColumnText(0);
+    }
+    for (const QString& table : tables)
+        if (table != RecordName && table != WriterName && Info(db, table).Marked)
+            db.ExecScript(QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, "
+                                         "Number, ChangedAt) SELECT %2, rowid, '*', 1, 0, NULL, 0, %3 FROM %4 WHERE "
+                                         "ClientModify = 1;")
+                              .arg(rec, Quoted(table, u'\''), NowSql, Quoted(table, u'"')));
+}
+
 void Ensure(Platform::TSqlDatabase& db)
 {
     QStringList tables;

@@ -80,6 +80,12 @@ void EnsureWriter(Platform::TSqlDatabase& db);
 // under way is the user's (no TWriteOrigin scope, or a User one). The file
 // must have the writer's table (EnsureWriter).
 QString WriteIsTheUsers();
+// A file a repair rebuilt, before its triggers are made: the writer's rows
+// go (none outlives its transaction), the record's next number is there
+// again, and where the record did not read whole (readWhole false) every
+// marked row counts as changed whole, since which of its fields changed
+// can no longer be told. Nothing where the file keeps no record.
+void Rebuilt(Platform::TSqlDatabase& db, bool readWhole);
 
 // The writes made on the connection while it lives are of the origin
 // given. Opens a transaction (a savepoint inside one) that ends with the

@@ -524,6 +524,8 @@ void TSqlDatabase::Key(const QByteArray& key, int pageSize)
     // Reading the schema proves the key: a wrong key or a file that is not a
     // database fails with SQLITE_NOTADB here.
     ExecScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
+    // What is freed is zeroed, not left on the page.
+    ExecScript(QStringLiteral("PRAGMA secure_delete = ON;"));
 }
 
 void TSqlDatabase::Close()

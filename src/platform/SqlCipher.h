@@ -132,7 +132,10 @@ public:
     // pageSizes: the page sizes the file may have been made with (the
     // encrypted file does not tell), tried in turn; a new file gets the
     // first. Empty: SQLCipher's default of 1,024 bytes, that of every file
-    // the program and its peers exchange.
+    // the program and its peers exchange. Every connection zeroes what it
+    // frees (PRAGMA secure_delete), whatever the library's default, so that
+    // no deleted row stays on a page of the file (a repair reading the
+    // pages themselves would otherwise find it there).
     void Open(const QString& fileName, const QByteArray& key, bool create = false,
               const std::vector<int>& pageSizes = {});
     void Close();

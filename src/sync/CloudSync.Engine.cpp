@@ -366,10 +366,16 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             // server's; what the user wrote since is kept.
             TRow out = found->Cells;
             bool nameGiven = false;
+            // A row the repair put into the recycle bin, its deletion state
+            // unread, is marked as a change of this machine: its deletion
+            // state is the user's to decide here, and goes up.
+            bool putAside = false;
             for (const RepairedCloudRows::TGiven& v : given.Values) {
                 const int i = Position(l, v.Column);
                 if (i >= 0 && i == name)
                     nameGiven = true;
+                if (i >= 0 && i == l.Modify && v.Value.toLongLong() == 1)
+                    putAside = true;
                 if (i < 0 || i == l.Modify || KeepsLocal(l.Rules[size_t(i)]) ||
                     l.Rules[size_t(i)] == TRule::UpdateDT)
                     continue;
@@ -378,7 +384,7 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             // A removal of a record whose name the repair gave removed what
             // the user could not tell apart: the record is as the server
             // holds it.
-            if (nameGiven && l.DeleteFlag >= 0)
+            if (nameGiven && !putAside && l.DeleteFlag >= 0)
                 out[size_t(l.DeleteFlag)] = theirs[size_t(l.DeleteFlag)];
             // Nothing of the user's left to go up: nothing of it is this
             // installation's change any more.

@@ -9,10 +9,13 @@
 #include "core/recovery/DatabaseRepair.h"
 
 #include "core/recovery/DamageRecord.h"
+#include "core/recovery/RepairedCloudRows.h"
+#include "core/FieldChanges.h"
 #include "core/FileTools.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 #include "platform/Clock.h"
+#include "platform/SqlCipherPages.h"
 #include "RepairFixture.h"
 #include "TestSupport.h"
 
@@ -342,11 +345,13 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
     const QString listText = QString::fromUtf8(listed.readAll());
     ASSERT_FALSE(report.LeftOut.isEmpty());
-    for (const TRepairLeftOut& value : report.LeftOut)
-        if (!value.Record.isEmpty() && !value.Value.isEmpty())
+    for (const TRepairLeftOut& value : report.LeftOut) {
+        if (!value.Record.isEmpty() && !value.Value.isEmpty()) {
             EXPECT_TRUE(listText.contains(QRegularExpression(QRegularExpression::escape(value.Record) + QStringLiteral("的[^\n]*")
                                                              + QRegularExpression::escape(value.Value))))
                 << listText.toStdString();
+        }
+    }
     ASSERT_EQ(DamageRecord::Entries().size(), 1);
     EXPECT_EQ(DamageRecord::Entries().at(0).File, other.File);
     EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, true, QStringLiteral("K2")));
@@ -448,19 +453,21 @@ const QStringList TaskColumnsNoIndexHolds = {
     QStringLiteral("CreateDT"),    QStringLiteral("UpdateDT"), QStringLiteral("ClientModify"),
     QStringLiteral("RemindID")};
 
-const QString InboxSentence = QStringLiteral("它们现在在“收集”中，没有主题：可以在那里补上主题、转换成原来的类型，或者删除。");
+const QString RecycleBinSentence =
+    QStringLiteral("它们是否删除过也无法读出，现在都在回收站中，是没有主题的“收集”：还要的可以从回收站还原，再补上主题、转换成原来的类型。");
 
 } // namespace
 
 // The local account's tasks as a user keeps them, the leaf of the task
 // table's tree that holds the project 搬家 damaged. Every task is kept
 // under its key and rowid, the others as they were; of those on the
-// damaged page the indexes give the
-// place and the start, the rest is a new task's: live, an item of the inbox
-// without subject, not begun. The box sums them up as tasks and says where
-// they are; the ten tasks of 搬家, kept whole, are named as moved to the
-// top level, with where 搬家 is now.
-TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
+// damaged page the indexes give the place and the start, the rest is a new
+// task's: an item of the inbox without subject, not begun, and, as whether
+// it had been deleted did not read, in the recycle bin, marked as a change
+// of this machine. The box sums them up as tasks and says where they are;
+// the ten tasks of 搬家, kept whole, are named as moved to the top level,
+// with where 搬家 is now.
+TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInboxInTheRecycleBin)
 {
     const QString file = LocalFile(Home, "Task.db");
     const DamagedRows::TTaskTree tree = MakeLocalTasks(file, 264);
@@ -475,7 +482,7 @@ TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
     for (const QString& subject : tree.ProjectTasks)
         named << QStringLiteral("工作任务“%1”").arg(subject);
     const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(file);
-    const QString summed = QStringLiteral("个任务的内容没有读出：主题、类型、项目类型、情景、旗标、状态等18项。") + InboxSentence;
+    const QString summed = QStringLiteral("个任务的内容没有读出：主题、类型、项目类型、情景、旗标、状态等18项。") + RecycleBinSentence;
 
     const struct {
         const char* Name;
@@ -486,7 +493,7 @@ TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
         {"the leaf of 搬家", leaf, leafRows,
          done + QStringLiteral("\n\n") + QString::number(leafRows.size()) + summed
              + QStringLiteral("\n\n原来在同一个项目或文件夹中的10项现在在帐户的最上层：%1。那个项目或文件夹的主题和类型没有读出，"
-                              "它现在是“收集”中没有主题的一项。")
+                              "是否删除过也无法读出，它现在在回收站中，是没有主题的一项。")
                    .arg(named.join(QStringLiteral("、")))},
     };
     for (const auto& c : cases) {
@@ -525,7 +532,7 @@ TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
             QStringList values;
             for (int i = 0; i < 8; ++i)
                 values << given.ColumnText(i);
-            EXPECT_EQ(values.join(QLatin1Char(' ')), QStringLiteral("4 0 1 2 -1 '' %1 0").arg(Now)) << row;
+            EXPECT_EQ(values.join(QLatin1Char(' ')), QStringLiteral("4 1 1 2 -1 '' %1 1").arg(Now)) << row;
         }
         given.Reset();
         db.Close();
@@ -676,44 +683,111 @@ TEST_F(DatabaseRepairTest, RowsWholeOnTheirPagesAreKeptWhateverPageAboveThemIsDa
     }
 }
 
-// Rows deleted before the damage stay deleted: the leaves they emptied are
-// on the free list, stale, and are not read, whether the first page tells
-// the free list or it is lost with that page (its trunk pages are then told
-// by their form). A third of 300 tasks deleted, then the task table's first
-// page or the file's first page damaged: the rebuilt file holds exactly the
-// tasks that were left, each as stored.
+// Rows deleted before the damage stay deleted. The file is written as
+// another program (or an older build) may have written it, its freed pages
+// not zeroed: the leaves the deleted rows emptied are on the free list and
+// still hold them. They are not read, whether the first page tells the
+// free list or it is lost with that page (its trunk pages are then told by
+// their form). Where a trunk page of the free list is damaged too, the
+// pages it listed cannot be told from live ones: only the rows an index
+// read whole lists, or a table's complete tree reaches, go back, and the
+// box calls the repair partial. A third of 300 tasks deleted, then the
+// task table's first page or the file's first page damaged: the rebuilt
+// file holds exactly the tasks that were left, each as stored. With the
+// task table's first page, the first page of the index of its keys and the
+// trunk page damaged, no index read whole lists a row and no tree reaches
+// one: no task goes back (the deleted ones among them would), every one is
+// in the full list.
 TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
 {
     const QString file = LocalFile(Home, "Task.db");
-    MakeLocalTasks(file, 300);
+    const DamagedRows::TTaskTree tree = MakeLocalTasks(file, 300);
     {
         Platform::TSqlDatabase db;
         db.Open(file, TDMSQLite::DatabaseKey());
-        db.ExecScript(QStringLiteral("DELETE FROM Task WHERE rowid BETWEEN 101 AND 200;"));
+        db.ExecScript(QStringLiteral("PRAGMA secure_delete = OFF; DELETE FROM Task WHERE rowid BETWEEN 101 AND 200;"));
         Platform::TSqlStatement free(db, QStringLiteral("PRAGMA freelist_count"));
         ASSERT_TRUE(free.Step());
         ASSERT_GE(free.ColumnInt64(0), 10);
     }
+    const QStringList deleted = tree.Keys.mid(100, 100);
+    // The pages that hold a deleted task's key, and the free list's first
+    // trunk page.
+    const auto holdingDeleted = [&deleted](const QString& AFile) {
+        Platform::TCipherPages pages(AFile, TDMSQLite::DatabaseKey());
+        QSet<QString> found;
+        for (qint64 page = 1; page <= pages.PageCount(); ++page)
+            if (const std::optional<QByteArray> bytes = pages.Page(page))
+                for (const QString& key : deleted)
+                    if (bytes->contains(key.toUtf8()))
+                        found << key;
+        return found;
+    };
+    ASSERT_GE(holdingDeleted(file).size(), 50) << "the freed pages hold the deleted rows";
+    qint64 trunk = 0;
+    {
+        Platform::TCipherPages pages(file, TDMSQLite::DatabaseKey());
+        const std::optional<QByteArray> first = pages.Page(1);
+        ASSERT_TRUE(first.has_value());
+        const auto* b = reinterpret_cast<const unsigned char*>(first->constData()) + 32;
+        trunk = (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+    }
+    ASSERT_GT(trunk, 1);
     const QString sound = Root.filePath(QStringLiteral("sound.db"));
     TestSupport::CopyFile(file, sound);
+    const qint64 root = RootPage(file, QStringLiteral("Task"));
+    const qint64 keys = RootPage(file, QStringLiteral("sqlite_autoindex_Task_1"));
+    const QString partial = QStringLiteral("文件中记着哪些页已经空出的部分没有完整读出，删除的记录可能还留在那样的页上，所以这次修复不完整：")
+                            + QStringLiteral("不在任何表中、又无法确认仍在使用的记录，都没有放回数据库。");
     const struct {
         const char* Name;
-        qint64 Page;
+        QList<qint64> Pages;
+        bool Partial;
+        qint64 Kept;
     } cases[] = {
-        {"the task table's first page", RootPage(file, QStringLiteral("Task"))},
-        {"the file's first page", 1},
+        {"the task table's first page", {root}, false, 200},
+        {"the file's first page", {1}, false, 200},
+        {"the task table's first page and the free list's trunk page", {root, trunk}, true, 200},
+        {"the file's first page and the free list's trunk page", {1, trunk}, true, 200},
+        {"the task table's first page, its keys' index's first page and the free list's trunk page", {root, keys, trunk},
+         true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TestSupport::DamagePage(file, c.Page);
+        for (const qint64 page : c.Pages)
+            TestSupport::DamagePage(file, page);
         const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
         TRepairReport report;
         ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
-        EXPECT_EQ(Dump(rebuilt), Dump(sound));
-        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), 200);
-        EXPECT_TRUE(report.Complete());
+        QStringList back;
+        {
+            Platform::TSqlDatabase db;
+            db.Open(rebuilt, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID FROM Task"));
+            while (st.Step())
+                if (deleted.contains(st.ColumnText(0)))
+                    back << st.ColumnText(0);
+        }
+        EXPECT_EQ(back.size(), 0) << "deleted tasks back: " << back.join(QLatin1Char(' ')).toStdString();
+        if (c.Kept > 0)
+            EXPECT_EQ(Dump(rebuilt), Dump(sound));
+        EXPECT_EQ(report.Kept.value(QStringLiteral("Task")), c.Kept);
+        EXPECT_EQ(report.FreeListPartial, c.Partial);
+        if (c.Partial) {
+            // The deleted rows the damaged trunk page hid are kept apart,
+            // not put back.
+            EXPECT_FALSE(report.Complete());
+            EXPECT_GE(report.UnmatchedRows, 200 - c.Kept + 1);
+            EXPECT_TRUE(report.Text().contains(partial)) << report.Text().toStdString();
+            if (c.Kept > 0)
+                for (const TRepairUnplaced& row : report.Unplaced)
+                    EXPECT_TRUE(row.MayBelong.isEmpty()) << row.Values.join(QLatin1Char(' ')).toStdString();
+        } else {
+            EXPECT_TRUE(report.Complete());
+        }
         QFile::remove(rebuilt);
-        TestSupport::DamagePage(file, c.Page);
+        for (const qint64 page : c.Pages)
+            TestSupport::DamagePage(file, page);
     }
 }
 
@@ -721,13 +795,16 @@ TEST_F(DatabaseRepairTest, RowsOfPagesOnTheFreeListAreNotTakenBack)
 // contact's link to a category each hold a key, a key of another record, a
 // text and four numbers. A leaf of one of them whose pages above are
 // damaged is given to the table the file names: the one whose indexes list
-// its rows (the tables' first pages damaged), else the one whose rows'
-// references are keys of the file (the file's first page damaged: the
-// summaries' TaskID among the tasks', the remarks' ContactID among the
-// contacts', the links' ContactCategoryID among the categories'). Where
-// nothing tells (the contacts' page damaged too, with the file's first
-// page), the rows are put into no table: counted, and every value of
-// theirs copied into the full list.
+// its rows (the tables' first pages damaged); the file's first page lost,
+// the one whose tree's root the schema's rows (on the pages below the
+// first) name (PageScan.test.cpp: else by the rows' references). The
+// contacts' only page damaged too, the contacts are named as missing.
+// Where the schema's pages are damaged with the first page, nothing tells
+// the tables nor whether a page was freed: every row is put into no table,
+// counted, and every value of it copied into the full list with the tables
+// it may be a row of. The task table's first page damaged with the file's,
+// its leaves are found all the same, every task its index lists: nothing
+// is missing.
 TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileNames)
 {
     const QString file = LocalFile(Home, "Task.db");
@@ -768,20 +845,34 @@ TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileName
     TestSupport::CopyFile(file, sound);
     const QStringList tables{QStringLiteral("TaskSummary"), QStringLiteral("ContactRemark"), QStringLiteral("ContactCategoryLink")};
     const qint64 contacts = RootPage(file, QStringLiteral("ContactMain"));
+    const QList<qint64> schema = SchemaPages(file);
+    ASSERT_GE(schema.size(), 3);
+    qint64 rows = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(sound, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (names.Step()) {
+            Platform::TSqlStatement count(db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(names.ColumnText(0)));
+            rows += count.Step() ? count.ColumnInt64(0) : 0;
+        }
+    }
 
     const struct {
         const char* Name;
         QList<qint64> Pages;
-        // The rows put into no table (those of the remarks and links, and of
-        // the summaries where nothing tells theirs).
-        qint64 Unplaced;
+        // The contacts are lost.
+        bool ContactsLost;
+        // Every row is put into no table.
+        bool AllApart;
     } cases[] = {
-        {"the summaries' first page", {RootPage(file, QStringLiteral("TaskSummary"))}, 0},
+        {"the summaries' first page", {RootPage(file, QStringLiteral("TaskSummary"))}, false, false},
         {"the remarks' and the links' first pages",
-         {RootPage(file, QStringLiteral("ContactRemark")), RootPage(file, QStringLiteral("ContactCategoryLink"))},
-         0},
-        {"the file's first page", {1}, 0},
-        {"the file's first page and the contacts' page", {1, contacts}, 180},
+         {RootPage(file, QStringLiteral("ContactRemark")), RootPage(file, QStringLiteral("ContactCategoryLink"))}, false, false},
+        {"the file's first page", {1}, false, false},
+        {"the file's first page and the task table's first page", {1, RootPage(file, QStringLiteral("Task"))}, false, false},
+        {"the file's first page and the contacts' page", {1, contacts}, true, false},
+        {"the file's first page and the schema's pages", QList<qint64>{1} + schema, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -791,24 +882,31 @@ TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileName
         TRepairReport report;
         ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
         EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
-        EXPECT_EQ(report.UnmatchedRows, c.Unplaced);
-        EXPECT_EQ(report.Unplaced.size(), c.Unplaced);
-        if (c.Unplaced == 0) {
-            EXPECT_EQ(Dump(rebuilt), Dump(sound));
-            EXPECT_TRUE(report.Complete());
+        EXPECT_EQ(report.UnmatchedRows, c.AllApart ? rows : 0);
+        EXPECT_EQ(report.Unplaced.size(), c.AllApart ? rows : 0);
+        EXPECT_EQ(report.FreeListPartial, c.AllApart);
+        if (!c.AllApart) {
+            // Every row in its own table; the contacts, whose only page is
+            // damaged, named as missing.
+            QStringList expected = Dump(sound);
+            if (c.ContactsLost)
+                expected.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ContactMain|")); });
+            EXPECT_EQ(Dump(rebuilt), expected);
+            EXPECT_EQ(report.Complete(), !c.ContactsLost);
+            EXPECT_EQ(report.UncountedTables, c.ContactsLost ? QStringList{QStringLiteral("ContactMain")} : QStringList{});
             for (const QString& table : tables)
                 EXPECT_EQ(report.Kept.value(table), 60) << table.toStdString();
         } else {
             // None of them in a table; each in the list, every value as
             // stored; the box tells how many and where.
-            for (const QString& table : tables)
-                EXPECT_EQ(report.Kept.value(table), 0) << table.toStdString();
+            EXPECT_TRUE(report.Kept.isEmpty());
             EXPECT_FALSE(report.Complete());
-            EXPECT_TRUE(report.Text().contains(
-                QStringLiteral("另有180条记录所在的页无法判断属于哪个表，没有放回数据库；它们的各项值照录在下面所说的完整清单中")))
+            EXPECT_TRUE(report.Text().contains(QStringLiteral("另有%1条记录所在的页无法判断属于哪个表，没有放回数据库；"
+                                                              "它们的各项值照录在下面所说的完整清单中")
+                                                   .arg(rows)))
                 << report.Text().toStdString();
             const QString list = QString::fromUtf8(Repair::List(report, QDateTime(QDate(2026, 12, 14), QTime(10, 0))));
-            EXPECT_TRUE(list.contains(QStringLiteral("以下180条记录所在的页无法判断属于哪个表，没有放回数据库。")));
+            EXPECT_TRUE(list.contains(QStringLiteral("以下%1条记录所在的页无法判断属于哪个表，没有放回数据库。").arg(rows)));
             for (int n = 1; n <= 60; ++n) {
                 EXPECT_TRUE(list.contains(QStringLiteral("TaskSummaryID/ContactCategoryLinkID/ContactRemarkID=\"%1\"").arg(key("S", n))
                                           + QStringLiteral("、TaskID/ContactID=\"%1\"").arg(tree.Keys.at(n))
@@ -820,9 +918,374 @@ TEST_F(DatabaseRepairTest, RowsOfAPageThatFitsTablesAlikeGoToTheTableTheFileName
                 EXPECT_TRUE(list.contains(QStringLiteral("=\"%1\"").arg(key("R", n)))) << n;
             }
             EXPECT_TRUE(list.contains(QStringLiteral("表“TaskSummary”或“ContactCategoryLink”或“ContactRemark”的第1行：")));
+            // The tables whose rows they may be: those the synchronisation
+            // fetches again.
+            for (const QString& table : tables + QStringList{QStringLiteral("Task"), QStringLiteral("ContactMain")})
+                EXPECT_TRUE(report.UnplacedTables.contains(table)) << table.toStdString();
         }
         QFile::remove(rebuilt);
         for (const qint64 page : c.Pages)
+            TestSupport::DamagePage(file, page);
+    }
+}
+
+namespace {
+
+// The rows of a dump by "table|rowid", each with its lines.
+QMap<QString, QStringList> RowsOf(const QStringList& ADump)
+{
+    QMap<QString, QStringList> rows;
+    for (const QString& line : ADump) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        if (parts.size() >= 4 && parts.at(0) != QLatin1String("schema") && parts.at(0) != QLatin1String("pragma"))
+            rows[parts.at(0) + QLatin1Char('|') + parts.at(1)] << line;
+    }
+    return rows;
+}
+
+} // namespace
+
+// The first page of each database of the cloud account lost (its list of
+// tables), and of the configuration database: the contacts' photos, the
+// dreams' pictures and the attachments' files (blobs), the contacts' phones
+// (texts), the recurrences (numbers), and the rows of tables alike (a
+// task's summary, a contact's remark, a category link; the task and
+// contact options; the expanded nodes of the trees). Every row is back in
+// its own table as stored, for the schema's rows on the pages below the
+// first name each table's root. Where those pages are damaged too nothing
+// tells the tables, nor which pages were freed: each row is in the full
+// list instead, and the tables it may be a row of are noted in the record,
+// so that the next synchronisation fetches what the server holds of them.
+// Either way no row is in a table not its own.
+TEST_F(DatabaseRepairTest, EveryRowOfAFileWithoutItsFirstPageIsInItsTableOrFetched)
+{
+    const QString task = CloudFile(Home, "Task.db");
+    const QString knowledge = CloudFile(Home, "Knowledge.db");
+    const QString attachment = CloudFile(Home, "Attachment.db");
+    const QString config = Path(QStringLiteral("Config/Config.db"));
+    WritePeople(task);
+    {
+        DatabaseFixture::TFakeAdapters adapters;
+        TDMSQLite attachments;
+        attachments.Connect(attachment, true);
+        UpgradeAttachmentDatabase(attachments);
+        TDMSQLite configuration;
+        configuration.Connect(config, false);
+        UpgradeConfigDatabase(configuration);
+    }
+    {
+        Platform::TSqlDatabase db;
+        db.Open(attachment, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("BEGIN;"));
+        for (int n = 1; n <= 12; ++n) {
+            Platform::TSqlStatement file(db, QStringLiteral("INSERT INTO Attachment VALUES (:k, :f, 1, :n, :b, 2, 0, 1765000000, "
+                                                            "1765000100, 0)"));
+            file.BindAll({{"k", Key("A", n)}, {"f", Key("T", n)}, {"n", QStringLiteral("报价单%1.xlsx").arg(n)},
+                          {"b", Bytes(300 + n, 2500 + 40 * n)}});
+            file.Execute();
+            Platform::TSqlStatement image(db, QStringLiteral("INSERT INTO HTMLAttachment VALUES (:k, :f, 2, :n, :b, 0, 1765000000, "
+                                                             "1765000100, 0)"));
+            image.BindAll({{"k", Key("H", n)}, {"f", Key("S", n)}, {"n", QStringLiteral("截图%1.png").arg(n)},
+                           {"b", Bytes(400 + n, 1800 + 30 * n)}});
+            image.Execute();
+        }
+        db.ExecScript(QStringLiteral("COMMIT;"));
+    }
+    {
+        Platform::TSqlDatabase db;
+        db.Open(config, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("BEGIN;"));
+        for (int n = 1; n <= 15; ++n) {
+            for (const char* table : {"TaskConfig", "ContactConfig"}) {
+                Platform::TSqlStatement option(db, QStringLiteral("INSERT INTO %1 VALUES (:k, :t, :v, :o, 0, 1765000000, 1765000100, 0)")
+                                                       .arg(QLatin1String(table)));
+                option.BindAll({{"k", Key(table[0] == 'T' ? "E" : "P", n)}, {"t", n % 3},
+                                {"v", QStringLiteral("%1选项%2").arg(QLatin1String(table[0] == 'T' ? "任务" : "人脉")).arg(n)},
+                                {"o", n}});
+                option.Execute();
+            }
+            for (const char* tree : {"FolderProjectTree", "KnowledgeTree"}) {
+                Platform::TSqlStatement node(db, QStringLiteral("INSERT INTO %1 VALUES (:k, :e)").arg(QLatin1String(tree)));
+                node.BindAll({{"k", Key(tree[0] == 'F' ? "T" : "K", n)}, {"e", n % 2}});
+                node.Execute();
+            }
+        }
+        db.ExecScript(QStringLiteral("COMMIT;"));
+    }
+
+    for (const QString& file : {task, knowledge, attachment, config}) {
+        const QString sound = Root.filePath(QStringLiteral("sound.db"));
+        QFile::remove(sound);
+        TestSupport::CopyFile(file, sound);
+        const QMap<QString, QStringList> stored = RowsOf(Dump(sound));
+        const QList<qint64> schema = SchemaPages(file);
+        struct TCase {
+            QString Name;
+            QList<qint64> Pages;
+        };
+        QList<TCase> cases{{QStringLiteral("the first page"), {1}}};
+        if (!schema.isEmpty())
+            cases.append({QStringLiteral("the first page and the schema's pages"), QList<qint64>{1} + schema});
+        for (const TCase& c : cases) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(", ") + c.Name).toStdString());
+            for (const qint64 page : c.Pages)
+                TestSupport::DamagePage(file, page);
+            const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+            TRepairReport report;
+            TDatabaseRepair repair;
+            repair.SetKeepRecord(true);
+            ASSERT_NO_THROW(report = repair.Rebuild(file, rebuilt));
+            EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+            QMap<QString, QStringList> kept = RowsOf(Dump(rebuilt));
+            kept.removeIf([](const auto& row) { return row.key().startsWith(QLatin1String("RepairedValue|")); });
+            const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(rebuilt);
+            QSet<QString> apart;
+            for (const TRepairUnplaced& row : report.Unplaced)
+                for (const QString& table : row.Tables)
+                    apart << table + QLatin1Char('|') + QString::number(row.RowId);
+            qint64 inTables = 0;
+            qint64 inList = 0;
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+                const QString table = it.key().section(QLatin1Char('|'), 0, 0);
+                if (kept.contains(it.key())) {
+                    EXPECT_EQ(kept.value(it.key()), it.value());
+                    ++inTables;
+                    continue;
+                }
+                EXPECT_TRUE(apart.contains(it.key())) << it.key().toStdString() << " is nowhere";
+                ++inList;
+                // Fetched again, but the program's own upkeep.
+                if (Repair::ProgramTable(table) == Repair::TProgramTable::None) {
+                    EXPECT_TRUE(record.LostTables.contains(table)) << it.key().toStdString() << " is not fetched";
+                }
+            }
+            // Nothing in a table but its own rows.
+            EXPECT_EQ(inTables, kept.size());
+            EXPECT_EQ(inList, report.UnmatchedRows);
+            if (c.Pages.size() == 1) {
+                EXPECT_EQ(inList, 0);
+                EXPECT_TRUE(report.Complete()) << report.Text().toStdString();
+            } else {
+                EXPECT_EQ(inTables, 0);
+                EXPECT_TRUE(report.FreeListPartial);
+            }
+            QFile::remove(rebuilt);
+            for (const qint64 page : c.Pages)
+                TestSupport::DamagePage(file, page);
+        }
+    }
+}
+
+// Tasks the user had put into the recycle bin, and tasks removed for good
+// (not synchronised yet: still in the file, marked removed), on the leaf
+// that is damaged, in the local and in the cloud account: none of them
+// comes back live. Whether a rebuilt task had been deleted does not read
+// (no index holds it): every rebuilt task is in the recycle bin, where the
+// user sees it and decides, and the box says so. On the cloud account it
+// is marked as a change of this machine (a removal not synchronised yet
+// still goes up), and the record lists that mark but not the deletion
+// state, which the synchronisation leaves as it is here.
+TEST_F(DatabaseRepairTest, DeletedTasksOfADamagedLeafNeverComeBackLive)
+{
+    for (const bool cloud : {false, true}) {
+        SCOPED_TRACE(cloud ? "the cloud account" : "the local account");
+        const QString file = cloud ? CloudFile(Home, "Task.db") : LocalFile(Home, "Task.db");
+        MakeLocalTasks(file, 150);
+        QList<qint64> leafRows;
+        const qint64 middle = RowId(file, QStringLiteral("Task"), QStringLiteral("Subject"), QStringLiteral("报告事项21"));
+        ASSERT_GT(middle, 0);
+        ASSERT_GT(DamagedRows::LeafPage(file, QStringLiteral("Task"), middle, &leafRows), 0);
+        ASSERT_GE(leafRows.size(), 4);
+        {
+            Platform::TSqlDatabase db;
+            db.Open(file, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement mark(db, QStringLiteral("UPDATE Task SET DeleteFlag = :d, ClientModify = 1 WHERE rowid = :r"));
+            for (int i = 0; i < 4; ++i) {
+                mark.Reset();
+                mark.BindAll({{"d", i < 2 ? 1 : 2}, {"r", leafRows.at(i)}});
+                mark.Execute();
+            }
+        }
+        QList<qint64> rows;
+        const qint64 leaf = DamagedRows::LeafPage(file, QStringLiteral("Task"), leafRows.first(), &rows);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(rows.contains(leafRows.at(i)));
+        TestSupport::DamagePage(file, leaf);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        QFile::remove(rebuilt);
+        TRepairReport report;
+        TDatabaseRepair repair;
+        repair.SetKeepRecord(cloud);
+        ASSERT_NO_THROW(report = repair.Rebuild(file, rebuilt));
+        EXPECT_TRUE(report.Text().contains(QString::number(rows.size()) + QStringLiteral("个任务的内容没有读出："))
+                    && report.Text().contains(RecycleBinSentence))
+            << report.Text().toStdString();
+        EXPECT_EQ(report.Recycled.size(), rows.size());
+        Platform::TSqlDatabase db;
+        db.Open(rebuilt, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT DeleteFlag, ClientModify, TaskID FROM Task WHERE rowid = :r"));
+        QStringList keys;
+        for (const qint64 row : rows) {
+            st.Reset();
+            st.BindInt64(1, row);
+            ASSERT_TRUE(st.Step()) << row;
+            EXPECT_EQ(st.ColumnInt64(0), 1) << row;
+            EXPECT_EQ(st.ColumnInt64(1), 1) << row;
+            keys << st.ColumnText(2);
+        }
+        st.Reset();
+        db.Close();
+        if (cloud) {
+            const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(rebuilt);
+            for (const RepairedCloudRows::TRow& row : record.Rows) {
+                if (row.Table != QLatin1String("Task") || !keys.contains(row.Key))
+                    continue;
+                EXPECT_FALSE(row.Columns().contains(QLatin1String("DeleteFlag"))) << row.Key.toStdString();
+                ASSERT_TRUE(row.Columns().contains(QLatin1String("ClientModify"))) << row.Key.toStdString();
+                for (const RepairedCloudRows::TGiven& v : row.Values) {
+                    if (v.Column == QLatin1String("ClientModify")) {
+                        EXPECT_EQ(v.Value.toLongLong(), 1);
+                    }
+                }
+                keys.removeAll(row.Key);
+            }
+            EXPECT_TRUE(keys.isEmpty()) << keys.join(QLatin1Char(' ')).toStdString();
+        }
+        QFile::remove(rebuilt);
+    }
+}
+
+// A second repair of a cloud account's file that hits the program's own
+// bookkeeping: the record of what the first repair gave (its table's page,
+// then its index's as well), the numbers of the local changes, the record
+// of what changed here field by field and the notes of the
+// synchronisation's conflicts. What the user would miss is told in the
+// user's words, nothing else is, and none of it is promised from the
+// server; a record of the changes not read whole keeps every marked row as
+// changed whole, and the user's writes are recorded again.
+TEST_F(DatabaseRepairTest, ASecondRepairOfTheProgramsOwnRecordsIsToldInTheUsersWords)
+{
+    const QString file = CloudFile(Home, "Task.db");
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    TestSupport::DamagePage(file, Value(QStringLiteral("TaskSummary"), QStringLiteral("S-T1")).Page);
+    ASSERT_NO_THROW(RepairedCloudRows::Repair(*std::make_unique<TDatabaseRepair>(), file,
+                                              QDateTime(QDate(2026, 12, 14), QTime(10, 0))));
+    const RepairedCloudRows::TRecord first = RepairedCloudRows::Read(file);
+    qint64 entries = 0;
+    for (const RepairedCloudRows::TRow& row : first.Rows)
+        entries += row.Values.size();
+    ASSERT_GE(entries, 13);
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("BEGIN; CREATE TABLE CloudSyncLocalChange (TableName TEXT NOT NULL, RowNo INTEGER NOT NULL, "
+                                     "Number INTEGER NOT NULL, PRIMARY KEY (TableName, RowNo)); "
+                                     "INSERT INTO CloudSyncLocalChange SELECT 'Task', rowid, rowid FROM Task; "
+                                     "INSERT INTO CloudSyncLocalChange VALUES ('', 0, 99), ('', 1, 12345); COMMIT;"));
+        FieldChanges::Ensure(db);
+        // Five tasks changed by the user, three conflicts noted; and a
+        // writer's row no write leaves behind (as pages might bring back).
+        db.ExecScript(QStringLiteral(
+            "BEGIN; UPDATE Task SET Subject = 'changed ' || rowid, ClientModify = 1 WHERE rowid IN (SELECT rowid FROM Task "
+            "ORDER BY rowid LIMIT 5); "
+            "CREATE TABLE IF NOT EXISTS CloudSyncConflict (ConflictID INTEGER PRIMARY KEY, TableName TEXT NOT NULL, "
+            "RowKey TEXT NOT NULL, ColumnName TEXT NOT NULL, Kept, Other, At INTEGER NOT NULL, "
+            "UNIQUE (TableName, RowKey, ColumnName)); "
+            "INSERT INTO CloudSyncConflict (TableName, RowKey, ColumnName, Kept, Other, At) VALUES "
+            "('Task', 'T1', 'Subject', 'a', 'b', 1), ('Task', 'T2', 'Subject', 'a', 'b', 1), "
+            "('Task', 'T3', 'Subject', 'a', 'b', 1); "
+            "INSERT INTO CloudSyncWriter (Origin) VALUES (3); COMMIT;"));
+        Platform::TSqlStatement recorded(db, QStringLiteral("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' "
+                                                            "AND ColumnName = 'Subject'"));
+        ASSERT_TRUE(recorded.Step());
+        ASSERT_GE(recorded.ColumnInt64(0), 1);
+    }
+    // What the record holds now (the user's writes above settled some of
+    // the first repair's entries), and the rows recorded whole already.
+    const RepairedCloudRows::TRecord kept = RepairedCloudRows::Read(file);
+    qint64 wholeBefore = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(file, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND "
+                                                      "ColumnName = '*'"));
+        ASSERT_TRUE(st.Step());
+        wholeBefore = st.ColumnInt64(0);
+    }
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(file, sound);
+    const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(file);
+    const QString whole = QStringLiteral("其中的记录都完整读出，没有遗漏。");
+
+    const struct {
+        const char* Name;
+        QStringList Pages;
+        QString Text;
+        // The record still lists every value of the first repair.
+        bool RecordKept;
+    } cases[] = {
+        {"the record's page", {QStringLiteral("RepairedValue")}, done + QStringLiteral("\n\n") + whole, true},
+        {"the record's page and its index's", {QStringLiteral("RepairedValue"), QStringLiteral("sqlite_autoindex_RepairedValue_1")},
+         done + QStringLiteral("\n\n上次修复时记下的“哪些内容是修复补上的”有些已无法读出：那些内容从此分辨不出是补上的，不会再从服务器取回。"),
+         false},
+        {"the numbers of the local changes", {QStringLiteral("CloudSyncLocalChange"), QStringLiteral("sqlite_autoindex_CloudSyncLocalChange_1")},
+         done + QStringLiteral("\n\n") + whole, true},
+        {"the record of what changed here", {QStringLiteral("CloudSyncField"), QStringLiteral("sqlite_autoindex_CloudSyncField_1")},
+         done + QStringLiteral("\n\n") + whole, true},
+        {"the notes of the conflicts", {QStringLiteral("CloudSyncConflict")}, done + QStringLiteral("\n\n") + whole, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<qint64> pages;
+        for (const QString& name : c.Pages)
+            pages << RootPage(file, name);
+        for (const qint64 page : pages)
+            TestSupport::DamagePage(file, page);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        QFile::remove(rebuilt);
+        TRepairReport report;
+        TDatabaseRepair repair;
+        repair.SetKeepRecord(true);
+        ASSERT_NO_THROW(report = repair.Rebuild(file, rebuilt));
+        EXPECT_EQ(report.Text().toStdString(), c.Text.toStdString());
+        EXPECT_EQ(RepairedCloudRows::CloudText(report).toStdString(), "");
+        const QString list = QString::fromUtf8(Repair::List(report, QDateTime(QDate(2026, 12, 14), QTime(10, 0))));
+        for (const char* own : {"RepairedValue", "CloudSyncLocalChange", "CloudSyncField", "CloudSyncConflict", "CloudSyncWriter"}) {
+            EXPECT_FALSE(list.contains(QLatin1String(own))) << list.toStdString();
+        }
+        const RepairedCloudRows::TRecord record = RepairedCloudRows::Read(rebuilt);
+        EXPECT_TRUE(record.LostTables.isEmpty()) << record.LostTables.join(QLatin1Char(' ')).toStdString();
+        if (c.RecordKept) {
+            ASSERT_EQ(record.Rows.size(), kept.Rows.size());
+            for (qsizetype i = 0; i < record.Rows.size(); ++i)
+                EXPECT_EQ(record.Rows.at(i).Columns(), kept.Rows.at(i).Columns());
+        }
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        {
+            Platform::TSqlDatabase db;
+            db.Open(rebuilt, TDMSQLite::DatabaseKey());
+            const auto count = [&db](const char* sql) {
+                Platform::TSqlStatement st(db, QString::fromLatin1(sql));
+                return st.Step() ? st.ColumnInt64(0) : -1;
+            };
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncWriter"), 0);
+            // Each task the user changed keeps its change, by field where
+            // the record read, else whole.
+            EXPECT_EQ(count("SELECT count(*) FROM Task WHERE ClientModify = 1 AND rowid NOT IN (SELECT RowNo FROM "
+                            "CloudSyncField WHERE TableName = 'Task' AND ColumnName IN ('Subject', '*'))"),
+                      0);
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND ColumnName = '*'"),
+                      c.Pages.contains(QStringLiteral("CloudSyncField")) ? count("SELECT count(*) FROM Task WHERE ClientModify = 1")
+                                                                         : wholeBefore);
+            // The user's next write is recorded.
+            db.ExecScript(QStringLiteral("UPDATE Task SET Subject = 'later', ClientModify = 1 WHERE rowid = (SELECT "
+                                         "MAX(rowid) FROM Task)"));
+            EXPECT_EQ(count("SELECT count(*) FROM CloudSyncField WHERE TableName = 'Task' AND ColumnName = 'Subject' AND "
+                            "RowNo = (SELECT MAX(rowid) FROM Task)"),
+                      1);
+        }
+        QFile::remove(rebuilt);
+        for (const qint64 page : pages)
             TestSupport::DamagePage(file, page);
     }
 }

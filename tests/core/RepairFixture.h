@@ -151,6 +151,70 @@ inline void MakeHome(const QString& AHome, QList<TLargeValue>& AValues)
     }
 }
 
+// A key as the program makes them, of a kind (its first letters) and a
+// number.
+inline QString Key(const char* AKind, int AN)
+{
+    return QStringLiteral("%1%2-1F2E-4D3C-8B4A-%3")
+        .arg(QLatin1String(AKind))
+        .arg(quint32(AN * 2246822519u) % 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+        .arg(quint64(AN) * 977u, 12, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// What a user keeps beside the tasks of a task database: ACount contacts,
+// each with phones, a photo, a remark and a category, and ACount tasks,
+// each with a summary, every fourth one recurring. Synchronised
+// (ClientModify 0), so that a server may hold them.
+inline void WritePeople(const QString& AFile, int ACount = 20)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("BEGIN;"));
+    const auto exec = [&](const QString& ASql, const QVariantMap& AParams) {
+        Platform::TSqlStatement st(db, ASql);
+        st.BindAll(AParams);
+        st.Execute();
+    };
+    const QString stamps = QStringLiteral("0, 1765000000, 1765000100, 0");
+    for (int g = 1; g <= 3; ++g)
+        exec(QStringLiteral("INSERT INTO ContactCategory VALUES (:k, :s, NULL, :o, %1)").arg(stamps),
+             {{"k", Key("G", g)}, {"s", QStringLiteral("圈子%1").arg(g)}, {"o", g}});
+    for (int n = 1; n <= ACount; ++n) {
+        const QString contact = Key("C", n);
+        exec(QStringLiteral("INSERT INTO ContactMain (ContactID, FirstName, LastName, FullName, Company, Star, BirthdayLunar, "
+                            "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :f, :l, :n, :c, 1, 0, 0, %1)")
+                 .arg(stamps),
+             {{"k", contact}, {"f", QStringLiteral("小%1").arg(n)}, {"l", QStringLiteral("王")},
+              {"n", QStringLiteral("王小%1").arg(n)}, {"c", QStringLiteral("星辰科技")}});
+        exec(QStringLiteral("INSERT INTO ContactPhone (ContactID, MobilePhone, CompanyEmail, CreateDT, UpdateDT, ClientModify) "
+                            "VALUES (:k, :m, :e, 1765000000, 1765000100, 0)"),
+             {{"k", contact}, {"m", QStringLiteral("1390000%1").arg(n, 4, 10, QLatin1Char('0'))},
+              {"e", QStringLiteral("wang%1@example.com").arg(n)}});
+        exec(QStringLiteral("INSERT INTO ContactImage (ContactID, ImageFileName, ImageFileBlob, CreateDT, UpdateDT, ClientModify) "
+                            "VALUES (:k, :f, :b, 1765000000, 1765000100, 0)"),
+             {{"k", contact}, {"f", QStringLiteral("王小%1.jpg").arg(n)}, {"b", Bytes(100 + n, 6000 + 97 * n)}});
+        exec(QStringLiteral("INSERT INTO ContactRemark VALUES (:k, :c, :t, %1)").arg(stamps),
+             {{"k", Key("R", n)}, {"c", contact}, {"t", QStringLiteral("<p>认识于%1年的展会，喜欢喝茶。</p>").arg(2000 + n).repeated(3)}});
+        exec(QStringLiteral("INSERT INTO ContactCategoryLink VALUES (:k, :c, :g, %1)").arg(stamps),
+             {{"k", Key("L", n)}, {"c", contact}, {"g", Key("G", n % 3 + 1)}});
+        const QString task = Key("T", n);
+        exec(QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, OrderIndex, "
+                            "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, 6, 2, 1, 0, :o, %1)")
+                 .arg(stamps),
+             {{"k", task}, {"s", QStringLiteral("拜访王小%1").arg(n)}, {"o", 100 + n}});
+        exec(QStringLiteral("INSERT INTO TaskSummary VALUES (:k, :t, :s, %1)").arg(stamps),
+             {{"k", Key("S", n)}, {"t", task}, {"s", QStringLiteral("第%1次拜访的总结：谈得很顺利，下个月再约。").arg(n).repeated(3)}});
+        if (n % 4 == 0)
+            exec(QStringLiteral("INSERT INTO TaskCirculate (TaskID, CirculateType, Day_DayInterval, Week_WeekInterval, "
+                                "Week_Monday, CirculateStartDate, CirculateGTDType, DeleteFlag, CreateDT, UpdateDT, "
+                                "ClientModify) VALUES (:k, 1, 0, 1, 1, 1765000000, 6, %1)")
+                     .arg(stamps),
+                 {{"k", task}});
+    }
+    db.ExecScript(QStringLiteral("COMMIT;"));
+}
+
 inline QString LocalFile(const QString& AHome, const char* AName)
 {
     return AccountFixture::AccountFolder(AHome, false) + QLatin1Char('/') + QLatin1String(AName);
@@ -226,6 +290,33 @@ inline QStringList Dump(const QString& AFile, const QSet<QString>& ASkip = {})
         }
     }
     return lines;
+}
+
+// The pages of the schema's own tree below the first page (its leaves, the
+// overflow pages of its long statements): those whose damage alone keeps
+// the file from opening. The first page lost, their rows name the roots of
+// the tables and indexes.
+inline QList<qint64> SchemaPages(const QString& AFile)
+{
+    qint64 pages = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(AFile, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement count(db, QStringLiteral("PRAGMA page_count"));
+        pages = count.Step() ? count.ColumnInt64(0) : 0;
+    }
+    QList<qint64> schema;
+    for (qint64 page = 2; page <= pages; ++page) {
+        TestSupport::DamagePage(AFile, page);
+        try {
+            Platform::TSqlDatabase db;
+            db.Open(AFile, TDMSQLite::DatabaseKey());
+        } catch (const Platform::TSqlError&) {
+            schema << page;
+        }
+        TestSupport::DamagePage(AFile, page);
+    }
+    return schema;
 }
 
 // The rowid of a row by its key.

@@ -76,10 +76,15 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
         ASSERT_FALSE(RepairedCloudRows::Repair(repair, file, now).Complete());
     }
     // The task rebuilt from the indexes: its subject, kind, status ... and
-    // its stamps (nothing to upload) are the repair's.
+    // its stamps are the repair's. Whether it had been deleted did not read:
+    // it is in the recycle bin, marked as a change of this machine, and
+    // that mark stays listed (the synchronisation keeps the deletion state
+    // of such a row as it is here) whatever the user writes: only the
+    // synchronisation settles it.
     const TListed repaired = Listed(file);
+    ASSERT_FALSE(repaired.Columns.contains(QLatin1String("DeleteFlag")));
     for (const char* column : {"Subject", "GTDType", "Status", "Quadrant", "EndDT", "CompletedPercent",
-                               "UpdateDT", "ClientModify"})
+                               "UpdateDT"})
         ASSERT_TRUE(repaired.Columns.contains(QLatin1String(column))) << column << " " << repaired.Columns.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(repaired.NothingRead);
     const QString sound = root.filePath(QStringLiteral("repaired.db"));
@@ -116,20 +121,20 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
     } cases[] = {
         {"a local write that changes the status", "UPDATE Task SET Status = 3, UpdateDT = 1766000000, ClientModify = 1 "
                                                  "WHERE TaskID = 'T1'",
-         {}, {"Status", "UpdateDT", "ClientModify"}, false, false},
+         {}, {"Status", "UpdateDT"}, false, false},
         {"the status set to the value the repair gave, said so", "UPDATE Task SET Status = 1, UpdateDT = 1766000000, "
                                                                  "ClientModify = 1 WHERE TaskID = 'T1'",
-         {"Status"}, {"Status", "UpdateDT", "ClientModify"}, false, false},
-        {"the whole row written back with the subject typed", wholeRow, {}, {"Subject", "UpdateDT", "ClientModify"}, false, false},
+         {"Status"}, {"Status", "UpdateDT"}, false, false},
+        {"the whole row written back with the subject typed", wholeRow, {}, {"Subject", "UpdateDT"}, false, false},
         {"a stamp alone", "UPDATE Task SET UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'", {},
-         {"UpdateDT", "ClientModify"}, true, false},
+         {"UpdateDT"}, true, false},
         {"the synchronisation's write", "UPDATE Task SET Status = 3, Subject = '服务器的主题', UpdateDT = 1766000000, "
                                         "ClientModify = 0 WHERE TaskID = 'T1'",
          {}, {}, true, false},
         {"the task completed: the dates filled where the repair left them empty stay the repair's",
          "UPDATE Task SET CompletedPercent = 100, Status = 5, UpdateDT = 1766000000, ClientModify = 1 "
          "WHERE TaskID = 'T1'",
-         {"CompletedPercent", "Status"}, {"CompletedPercent", "Status", "UpdateDT", "ClientModify"}, false, false,
+         {"CompletedPercent", "Status"}, {"CompletedPercent", "Status", "UpdateDT"}, false, false,
          "UPDATE Task SET StartDT = CASE WHEN IFNULL(StartDT, 0) <= 0 THEN 1766000100 ELSE StartDT END, "
          "EndDT = CASE WHEN IFNULL(EndDT, 0) <= 0 THEN 1766000100 ELSE EndDT END, UpdateDT = 1766000100, "
          "ClientModify = 1 WHERE TaskID = 'T1'"},
@@ -184,7 +189,7 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
         Platform::TSqlStatement(db, QStringLiteral("UPDATE Task SET Quadrant = 2, ClientModify = 1 WHERE TaskID = 'T1'"))
             .Execute();
     }
-    ASSERT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"Quadrant", "ClientModify"}));
+    ASSERT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"Quadrant"}));
     TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
     {
         TDatabaseRepair repair;
@@ -198,7 +203,7 @@ TEST(RepairedCloudRowsFollow, WhatTheUserWritesIsTheirsWhateverTheValueAndNothin
         Platform::TSqlStatement(db, QStringLiteral("UPDATE Task SET GTDType = 6, ClientModify = 1 WHERE TaskID = 'T1'"))
             .Execute();
     }
-    EXPECT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"GTDType", "ClientModify"}));
+    EXPECT_EQ(Listed(file).Columns.join(QLatin1Char(' ')), Without(repaired.Columns, {"GTDType"}));
 }
 
 // A file repaired by a build whose record did not follow the writes (the
@@ -335,7 +340,7 @@ TEST(RepairedCloudRowsFollow, AFileWhoseTriggersDidNotAskWhoWritesAsksOnceOpened
          {}},
         {"the user's status", FieldChanges::TOrigin::User,
          "UPDATE Task SET Status = 3, UpdateDT = 1766000000, ClientModify = 1 WHERE TaskID = 'T1'",
-         {"Status", "UpdateDT", "ClientModify"}},
+         {"Status", "UpdateDT"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -85,7 +85,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 215},
+        {"LanguageCtr_DataMgr", 226},
         {"LanguageCtr_Form", 616},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},

@@ -1,9 +1,9 @@
 // The local account's tasks, shaped like a user's, with a damaged page of
 // the task table that ended a run: 继续 at the next start repairs the file,
 // one box says by kind what did not read and where those tasks are now,
-// and every task kept is in a list of the program: 收集 for those whose
-// kind did not read, the account's work breakdown for the others, the
-// recycle bin for those in it. A damaged page above the rows (the table's
+// and every task kept is in a list of the program: the recycle bin for
+// those whose kind and deletion state did not read (items of 收集 there)
+// and for those in it, the account's work breakdown for the others. A damaged page above the rows (the table's
 // first page, the file's first page) loses none of them: every task is
 // whole, and the box counts them. The repair's progress window stops it with
 // everything as it was; the next start offers it again.
@@ -117,8 +117,8 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
     const QString kept =
         Path(QStringLiteral("Data/Local/Damaged_%1/Task.db").arg(Clock.Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))));
     const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n").arg(file);
-    const QString summed = QStringLiteral("个任务的内容没有读出：主题、类型、项目类型、情景、旗标、状态等18项。它们现在在“收集”中，"
-                                          "没有主题：可以在那里补上主题、转换成原来的类型，或者删除。");
+    const QString summed = QStringLiteral("个任务的内容没有读出：主题、类型、项目类型、情景、旗标、状态等18项。它们是否删除过也无法读出，"
+                                          "现在都在回收站中，是没有主题的“收集”：还要的可以从回收站还原，再补上主题、转换成原来的类型。");
     QStringList moved;
     for (const QString& subject : tree.ProjectTasks)
         moved << QStringLiteral("工作任务“%1”").arg(subject);
@@ -138,7 +138,7 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
         {"the leaf of the project 搬家", leaf,
          done + QString::number(leafRows.size()) + summed +
              QStringLiteral("\n\n原来在同一个项目或文件夹中的10项现在在帐户的最上层：%1。那个项目或文件夹的主题和类型没有读出，"
-                            "它现在是“收集”中没有主题的一项。")
+                            "是否删除过也无法读出，它现在在回收站中，是没有主题的一项。")
                  .arg(moved.join(QStringLiteral("、"))) +
              listed + QStringLiteral("\n\n已损坏的原文件保存为“%1”。").arg(kept),
          "RepairedTaskLeaf.png", false},

@@ -11,6 +11,7 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/DataMgr.Upgrade.h"
 #include "sync/ClientSocket.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
 #include "contacts/store/SQLite.Contact.h"
@@ -344,7 +345,9 @@ TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServe
 // stays on A. A's task table (a project and three of its tasks, one of
 // them a rebuilt task the user acts on, and a task never synchronised) is
 // rebuilt from its indexes (its only page damaged: key, parent and place
-// read); a document renamed on A and not synchronised yet loses its body.
+// read; whether it had been deleted did not read: it is in the recycle bin,
+// and, as a change of A, goes there everywhere); a document renamed on A
+// and not synchronised yet loses its body.
 class CloudSyncRepairRecord : public TSyncServerTest {
 protected:
     enum class TStep {
@@ -452,14 +455,22 @@ protected:
         {
             auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
             // The rebuilt task as the repair leaves it: an inbox item without
-            // subject, made now.
+            // subject in the recycle bin, made now.
             ASSERT_EQ(Value(*aTask, "Subject"), "");
+            ASSERT_EQ(Value(*aTask, "DeleteFlag"), "1");
             ASSERT_EQ(Value(*aTask, "GTDType"), QString::number(gtdInbox));
             ASSERT_EQ(Value(*aTask, "ParentID"), "P0-1");
         }
 
-        // What the user did before A's synchronisation.
+        // What the user did before A's synchronisation. The task table's
+        // commands act on a task out of the recycle bin: the user restores
+        // the rebuilt task first (a write of the user's).
         QStringList changed;
+        const auto restored = [&] {
+            StampWrite(*Open(a, TCloudSyncDatabase::CloudTask), CloudSyncTable("Task"),
+                       {{"TaskID", "P0-1-11"}, {"DeleteFlag", qlonglong(0)}});
+        };
+        const bool restores = AStep == TStep::SetAsRepaired || AStep == TStep::Completed;
         const QString backup = FDir.filePath(QStringLiteral("A-after-repair%1.bak").arg(FSuffix));
         switch (AStep) {
         case TStep::Nothing: break;
@@ -492,6 +503,7 @@ protected:
             // The task table's own commands set the very values the repair
             // gave (status "not begun", no quadrant): the user's all the
             // same.
+            restored();
             TDMSQLite tasks;
             tasks.Connect(aTaskFile, true);
             TSQLiteTask task(&tasks);
@@ -518,6 +530,7 @@ protected:
             // The task completed by the task table's command: the status
             // and rate are the user's; the dates it fills where the repair
             // left them empty are not (the server holds the real ones).
+            restored();
             TDMSQLite tasks;
             tasks.Connect(aTaskFile, true);
             TSQLiteTask task(&tasks);
@@ -607,7 +620,12 @@ protected:
         }
         }
 
-        // B's (and the server's) values but those the user changed on A.
+        // B's (and the server's) values but those the user changed on A,
+        // and the deletion state of the rebuilt task: whether it had been
+        // deleted did not read, so it is in the recycle bin, as a change of
+        // A (a removal not synchronised yet goes up), everywhere, but where
+        // the user restored it.
+        changed << "DeleteFlag";
         expected = TaskRows(*bTask, changed);
         const TCloudSyncResult ra = RunIn(a, Settings(a));
         ASSERT_TRUE(ra.Completed) << ra.Error.toStdString();
@@ -650,6 +668,7 @@ protected:
             }
             EXPECT_EQ(Value(*db, "CreateDT"), "1765000002");
             EXPECT_EQ(Value(*db, "OrderIndex"), "2");
+            EXPECT_EQ(Value(*db, "DeleteFlag"), restores ? "0" : "1");
         }
         // The task never synchronised is on A alone.
         EXPECT_EQ(Value(*aTask, "TaskID", "P0-2"), "P0-2");
@@ -835,5 +854,210 @@ TEST_F(CloudSyncRepairSetAsGiven, AFieldTheUserSetsToTheValueTheRepairGaveStaysT
                   QStringLiteral("张三:3"));
         EXPECT_EQ(value(*task, QStringLiteral("SELECT Star FROM ContactMain WHERE ContactID = 'C1'")),
                   QStringLiteral("4:1"));
+    }
+}
+
+namespace {
+
+// The pages whose damage alone keeps a file from opening: the schema's
+// pages below the first.
+QList<qint64> SchemaPages(const QString& AFile)
+{
+    qint64 pages = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(AFile, DatabaseKey());
+        pages = CountRows(db, "PRAGMA page_count");
+    }
+    QList<qint64> schema;
+    for (qint64 page = 2; page <= pages; ++page) {
+        TestSupport::DamagePage(AFile, page);
+        try {
+            Platform::TSqlDatabase db;
+            db.Open(AFile, DatabaseKey());
+        } catch (const Platform::TSqlError&) {
+            schema << page;
+        }
+        TestSupport::DamagePage(AFile, page);
+    }
+    return schema;
+}
+
+// Repairs a file of the folder as 继续 does; answers what the box adds for
+// the cloud account.
+QString RepairAt(TSyncFolder& AFolder, const QString& AFile, TRepairReport* AReport = nullptr)
+{
+    const QString appDir = GetAppDir();
+    const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+    SetAppDir(AFolder.Path());
+    TDatabaseRepair repair;
+    const TRepairReport report = RepairedCloudRows::Repair(repair, AFile, QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    if (AReport)
+        *AReport = report;
+    return RepairedCloudRows::CloudText(report);
+}
+
+} // namespace
+
+// A's contacts with their photos and remarks, and tasks with their
+// summaries, synchronised; then the first page of A's task database lost
+// with the pages of its schema: nothing tells the tables of the rows on
+// its pages, nor which pages were freed, so the repair puts every row into
+// the full list and notes the tables they may be rows of. A's next
+// synchronisation fetches them from the server: A holds every row again as
+// B does.
+TEST_F(CloudSyncRepair, RowsTheRepairCouldNotPutBackComeBackFromTheServer)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+    {
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        for (int n = 1; n <= 20; ++n) {
+            const QString contact = QStringLiteral("C%1").arg(n, 2, 10, QLatin1Char('0'));
+            const QString task = QStringLiteral("T%1").arg(n, 2, 10, QLatin1Char('0'));
+            QByteArray photo(3000 + 97 * n, '\0');
+            for (int i = 0; i < photo.size(); ++i)
+                photo[i] = char((i * 31 + n * 7) & 0xFF);
+            StampWrite(*aTask, CloudSyncTable("ContactMain"),
+                       {{"ContactID", contact}, {"FullName", QStringLiteral("王小%1").arg(n)}, {"Star", qlonglong(1)},
+                        {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+            StampWrite(*aTask, CloudSyncTable("ContactImage"),
+                       {{"ContactID", contact}, {"ImageFileName", QStringLiteral("王小%1.jpg").arg(n)}, {"ImageFileBlob", photo},
+                        {"CreateDT", qlonglong(1765000000)}});
+            StampWrite(*aTask, CloudSyncTable("ContactRemark"),
+                       {{"ContactRemarkID", QStringLiteral("R") + contact}, {"ContactID", contact},
+                        {"RemarkText", QStringLiteral("<p>喜欢喝茶%1</p>").arg(n).repeated(4)}, {"DeleteFlag", qlonglong(0)},
+                        {"CreateDT", qlonglong(1765000000)}});
+            StampWrite(*aTask, CloudSyncTable("Task"),
+                       {{"TaskID", task}, {"Subject", QStringLiteral("拜访王小%1").arg(n)}, {"GTDType", qlonglong(6)},
+                        {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(n)}, {"DeleteFlag", qlonglong(0)},
+                        {"CreateDT", qlonglong(1765000000)}});
+            StampWrite(*aTask, CloudSyncTable("TaskSummary"),
+                       {{"TaskSummaryID", QStringLiteral("S") + task}, {"TaskID", task},
+                        {"SummaryText", QStringLiteral("第%1次拜访的总结。").arg(n).repeated(4)}, {"DeleteFlag", qlonglong(0)},
+                        {"CreateDT", qlonglong(1765000000)}});
+        }
+    }
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    const struct {
+        const char* Table;
+        const char* Key;
+    } tables[] = {{"ContactMain", "ContactID"}, {"ContactImage", "ContactID"}, {"ContactRemark", "ContactRemarkID"},
+                  {"Task", "TaskID"},          {"TaskSummary", "TaskSummaryID"}};
+    const auto rows = [&](TSyncFolder& AFolder) {
+        auto db = Open(AFolder, TCloudSyncDatabase::CloudTask);
+        QStringList lines;
+        for (const auto& t : tables) {
+            const QMap<QString, QStringList> found = Snapshot(*db, t.Table, t.Key, {"ClientModify", "UpdateDT"});
+            for (auto it = found.begin(); it != found.end(); ++it)
+                lines << QLatin1String(t.Table) + QLatin1Char(' ') + it.value().join(QLatin1Char(' '));
+        }
+        return lines;
+    };
+    const QStringList onB = rows(b);
+    ASSERT_GE(onB.size(), 100);
+
+    QList<qint64> pages{1};
+    pages << SchemaPages(aTaskFile);
+    ASSERT_GE(pages.size(), 4);
+    for (const qint64 page : pages)
+        TestSupport::DamagePage(aTaskFile, page);
+    TRepairReport report;
+    const QString told = RepairAt(a, aTaskFile, &report);
+    EXPECT_GE(report.UnmatchedRows, 100);
+    EXPECT_EQ(CountRows(*Open(a, TCloudSyncDatabase::CloudTask), "SELECT COUNT(*) FROM ContactImage"), 0);
+    EXPECT_EQ(told,
+              "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动"
+              "从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。");
+    // The program's start upgrades the file as always: the installation's
+    // tag, which was among the rows not put back, is made anew.
+    {
+        TDMSQLite task;
+        task.Connect(aTaskFile, true);
+        UpgradeTaskDatabase(task);
+    }
+
+    TRecord log;
+    const TCloudSyncResult ra = RunIn(a, Settings(a), &log);
+    ASSERT_TRUE(ra.Completed) << ra.Error.toStdString() << '\n' << log.Log.join('\n').toStdString();
+    EXPECT_EQ(rows(a), onB);
+    // Settled for every table the synchronisation exchanges.
+    for (const QString& table : RepairedCloudRows::Read(aTaskFile).LostTables)
+        EXPECT_TRUE(std::none_of(CloudSyncTables().begin(), CloudSyncTables().end(),
+                                 [&](const TCloudSyncTable& t) { return t.Table == table; }))
+            << table.toStdString();
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(rows(b), onB);
+}
+
+// Tasks A's user removed (into the recycle bin, and for good) and had not
+// synchronised yet, on the leaf of A's task table that is damaged: rebuilt
+// from the indexes, whether they had been deleted does not read, and they
+// are kept in the recycle bin, as the other tasks of that leaf. A's
+// synchronisation fetches their values from the server but leaves them
+// there, and the removal goes up: none of them is live on A or on B.
+TEST_F(CloudSyncRepair, ATaskRemovedAndNotSynchronisedIsNotLiveAgainAfterARepair)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+    {
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        for (int n = 1; n <= 40; ++n)
+            StampWrite(*aTask, CloudSyncTable("Task"),
+                       {{"TaskID", QStringLiteral("T%1").arg(n, 2, 10, QLatin1Char('0'))},
+                        {"Subject", QStringLiteral("任务%1").arg(n)},
+                        {"Remark", QStringLiteral("记下的细节：这一项要在月底前处理完，别忘了先问清楚。%1").arg(n)},
+                        {"GTDType", qlonglong(6)}, {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(n)},
+                        {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+    }
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    const qint64 middle = [&] {
+        auto db = Open(a, TCloudSyncDatabase::CloudTask);
+        return CountRows(*db, "SELECT rowid FROM Task WHERE TaskID = 'T20'");
+    }();
+    QList<qint64> leafRows;
+    ASSERT_GT(DamagedRows::LeafPage(aTaskFile, "Task", middle, &leafRows), 0);
+    ASSERT_GE(leafRows.size(), 2);
+    QStringList removed;
+    {
+        auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+        for (int i = 0; i < 2; ++i) {
+            Platform::TSqlStatement key(*aTask, "SELECT TaskID FROM Task WHERE rowid = ?");
+            key.Bind(1, leafRows.at(i));
+            ASSERT_TRUE(key.Step());
+            removed << key.ColumnText(0);
+            StampWrite(*aTask, CloudSyncTable("Task"), {{"TaskID", removed.last()}, {"DeleteFlag", qlonglong(i + 1)}});
+        }
+    }
+    QList<qint64> rows;
+    const qint64 leaf = DamagedRows::LeafPage(aTaskFile, "Task", leafRows.first(), &rows);
+    ASSERT_GT(leaf, 0);
+    TestSupport::DamagePage(aTaskFile, leaf);
+    ASSERT_NO_FATAL_FAILURE(RepairAt(a, aTaskFile));
+    const auto deleteFlag = [&](TSyncFolder& AFolder, const QString& AKey) {
+        auto db = Open(AFolder, TCloudSyncDatabase::CloudTask);
+        Platform::TSqlStatement st(*db, "SELECT DeleteFlag FROM Task WHERE TaskID = ?");
+        st.Bind(1, AKey);
+        return st.Step() ? st.ColumnInt64(0) : -1;
+    };
+    for (const QString& key : removed)
+        EXPECT_EQ(deleteFlag(a, key), 1) << key.toStdString();
+
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    for (const QString& key : removed) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(deleteFlag(a, key), 1);
+        EXPECT_GE(deleteFlag(b, key), 1);
+        // The values the server held are back.
+        auto db = Open(a, TCloudSyncDatabase::CloudTask);
+        Platform::TSqlStatement st(*db, "SELECT Subject FROM Task WHERE TaskID = ?");
+        st.Bind(1, key);
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnText(0), QStringLiteral("任务%1").arg(key.mid(1).toInt()));
     }
 }

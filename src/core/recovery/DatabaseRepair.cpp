@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -45,6 +46,9 @@ struct TObject {
     QString Table;
     QString Sql;
     qint64 Root = 0;
+    // Of an index of all its table's rows: the table's columns it holds (the
+    // scan's listing of rows); empty for another (of an expression, partial).
+    QList<int> Columns;
 };
 
 // What a database is made of: its objects and the settings the rebuild
@@ -56,13 +60,39 @@ struct TSchema {
     qint64 AutoVacuum = 0;
 };
 
+// The table's columns an index of all its rows holds; empty for one of an
+// expression or a partial one (or whose columns do not read).
+QList<int> IndexColumns(Platform::TSqlDatabase& db, const TObject& index)
+{
+    static const QRegularExpression where(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (index.Sql.contains(where))
+        return {};
+    QList<int> columns;
+    try {
+        Platform::TSqlStatement info(db, QStringLiteral("PRAGMA index_info(%1)").arg(Repair::Quoted(index.Name)));
+        while (info.Step()) {
+            if (info.ColumnInt64(1) < 0)
+                return {};
+            columns << int(info.ColumnInt64(1));
+        }
+    } catch (const Platform::TSqlError& e) {
+        if (!Repair::UnreadablePage(e))
+            throw;
+        return {};
+    }
+    return columns;
+}
+
 TSchema ReadSchema(Platform::TSqlDatabase& db)
 {
     TSchema schema;
     Platform::TSqlStatement objects(db, QStringLiteral("SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master ORDER BY rowid"));
     while (objects.Step())
         schema.Objects.append({objects.ColumnText(0), objects.ColumnText(1), objects.ColumnText(2), objects.ColumnText(3),
-                               objects.ColumnInt64(4)});
+                               objects.ColumnInt64(4), {}});
+    for (TObject& object : schema.Objects)
+        if (object.Type == QLatin1String("index"))
+            object.Columns = IndexColumns(db, object);
     const auto pragma = [&](const char* name) {
         Platform::TSqlStatement st(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
         return st.Step() ? st.ColumnInt64(0) : 0;
@@ -92,28 +122,6 @@ Repair::TScanTable ScanTable(Platform::TSqlDatabase& db, const QString& table, q
         else
             scan.KeyColumn = i;
     }
-    return scan;
-}
-
-// An index as the page scan reads it: its root and the table's columns it
-// holds; nullopt for one of an expression (or whose columns do not read).
-std::optional<Repair::TScanIndex> ScanIndex(Platform::TSqlDatabase& db, const QString& index, qint64 root)
-{
-    Repair::TScanIndex scan{root, {}};
-    try {
-        Platform::TSqlStatement info(db, QStringLiteral("PRAGMA index_info(%1)").arg(Repair::Quoted(index)));
-        while (info.Step()) {
-            if (info.ColumnInt64(1) < 0)
-                return std::nullopt;
-            scan.Columns << int(info.ColumnInt64(1));
-        }
-    } catch (const Platform::TSqlError& e) {
-        if (!Repair::UnreadablePage(e))
-            throw;
-        return std::nullopt;
-    }
-    if (scan.Columns.isEmpty())
-        return std::nullopt;
     return scan;
 }
 
@@ -166,7 +174,7 @@ QList<TRepairUnplaced> UnplacedRows(const std::vector<Repair::TUnplacedRows>& fo
     QList<TRepairUnplaced> rows;
     for (const Repair::TUnplacedRows& leaf : found) {
         for (const Repair::TPageRow& row : leaf.Rows) {
-            TRepairUnplaced unplaced{leaf.Tables, row.RowId, {}};
+            TRepairUnplaced unplaced{leaf.Tables, leaf.MayBelong, row.RowId, {}};
             for (size_t i = 0; i < row.Values.size(); ++i) {
                 QStringList names;
                 for (const Repair::TScanTable& table : tables)
@@ -346,22 +354,36 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             for (const TObject& object : objects) {
                 if (object.Type != QLatin1String("table"))
                     continue;
+                // Without the list of tables their roots are not known: the
+                // scan reads them from the schema's rows where they read.
                 scanTables << ScanTable(report.SchemaRebuilt ? to : from, object.Name,
                                         report.SchemaRebuilt ? 0 : object.Root);
                 // The indexes of its key, which tell the table of rows whose
                 // pages fit two tables alike (another's key is never the
-                // same; the rowid and a value of another column may be).
+                // same; the rowid and a value of another column may be),
+                // and whose rows may be freed ones.
                 const int key = scanTables.last().KeyColumn;
                 for (const TObject& index : objects)
-                    if (!report.SchemaRebuilt && key >= 0 && index.Type == QLatin1String("index")
-                        && index.Table == object.Name && index.Root > 0)
-                        if (const std::optional<Repair::TScanIndex> scanIndex = ScanIndex(from, index.Name, index.Root);
-                            scanIndex && scanIndex->Columns.contains(key))
-                            scanTables.last().Indexes << *scanIndex;
+                    if (key >= 0 && index.Type == QLatin1String("index") && index.Table == object.Name
+                        && index.Columns.contains(key) && (report.SchemaRebuilt || index.Root > 0))
+                        scanTables.last().Indexes << Repair::TScanIndex{index.Name, report.SchemaRebuilt ? 0 : index.Root,
+                                                                        index.Columns};
             }
             pageScan().Scan(scanTables, progress);
             report.UnmatchedRows = pageScan().UnmatchedRows();
             report.Unplaced = UnplacedRows(pageScan().Unplaced(), scanTables);
+            report.FreeListPartial = !pageScan().FreeListWhole();
+            for (const Repair::TUnplacedRows& leaf : pageScan().Unplaced())
+                for (const QString& table : leaf.MayBelong)
+                    if (!report.UnplacedTables.contains(table))
+                        report.UnplacedTables << table;
+            // Without the list of tables no index counts the rows: the tables
+            // whose rows may be on pages that do not read are named.
+            if (report.SchemaRebuilt)
+                for (const QString& table : pageScan().TablesNotWhole())
+                    if (!report.UncountedTables.contains(table)
+                        && Repair::ProgramTable(table) != Repair::TProgramTable::Upkeep)
+                        report.UncountedTables << table;
         };
         if (report.SchemaRebuilt)
             scan();
@@ -410,6 +432,14 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             Platform::TSqlStatement count(to, QStringLiteral("SELECT count(*) FROM %1").arg(Repair::Quoted(table)));
             if (count.Step() && count.ColumnInt64(0) > 0)
                 report.Kept.insert(table, count.ColumnInt64(0));
+        }
+        // The record of what changed here: where it did not read whole, the
+        // marked rows count as changed whole (before the triggers are made,
+        // which would take the repair's writes for the user's).
+        {
+            const QString changes = QLatin1String(FieldChanges::RecordTable);
+            FieldChanges::Rebuilt(to, !report.LostRows.contains(changes) && !report.UncountedTables.contains(changes)
+                                          && !report.UnplacedTables.contains(changes));
         }
         // What the repair gave, for the synchronisation: in the file itself.
         if (FKeepRecord)
@@ -468,7 +498,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         QList<TObject> made;
         Platform::TSqlStatement madeSchema(to, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
         while (madeSchema.Step())
-            made.append({madeSchema.ColumnText(0), madeSchema.ColumnText(1), madeSchema.ColumnText(2), madeSchema.ColumnText(3)});
+            made.append({madeSchema.ColumnText(0), madeSchema.ColumnText(1), madeSchema.ColumnText(2), madeSchema.ColumnText(3), 0, {}});
         const auto line = [](const TObject& o) { return o.Type + QChar(0) + o.Name + QChar(0) + o.Table + QChar(0) + o.Sql; };
         QStringList wanted;
         QStringList found;

@@ -62,3 +62,12 @@ std::optional<QVariant> NewRecordValue(const QString& table, const QString& colu
             return v.Value == Text ? QVariant(QString(QLatin1String(""))) : QVariant(v.Value);
     return std::nullopt;
 }
+
+bool DeletedWhenUnknown(const QString& table)
+{
+    // The recycle bin's kinds (recycle/DataMgr.Recycle.h).
+    for (const char* recycled : {"Task", "Dream", "Remind", "ContactCategory", "ContactMain", "Knowledge", "Diary", "Attachment"})
+        if (table == QLatin1String(recycled))
+            return true;
+    return false;
+}

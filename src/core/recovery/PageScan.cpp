@@ -16,6 +16,12 @@ namespace PageFormat {
 // The kinds of b-tree pages by their first byte.
 constexpr unsigned char TableInterior = 0x05;
 constexpr unsigned char TableLeaf = 0x0D;
+constexpr unsigned char IndexInterior = 0x02;
+constexpr unsigned char IndexLeaf = 0x0A;
+// The graph's kinds of the other pages: one that does not read, and one of
+// no b-tree (an overflow page, a page of the free list).
+constexpr unsigned char Damaged = 0x00;
+constexpr unsigned char Other = 0x01;
 
 // Pages between two calls of the poll.
 constexpr qint64 PagesPerPoll = 256;
@@ -42,7 +48,7 @@ std::optional<qint64> Varint(const unsigned char* data, qsizetype size, qsizetyp
 {
     quint64 value = 0;
     for (int i = 0; i < 9; ++i) {
-        if (at + i >= size)
+        if (at < 0 || at + i >= size)
             return std::nullopt;
         const unsigned char byte = data[at + i];
         if (i == 8) {
@@ -65,6 +71,16 @@ int HeaderAt(qint64 number)
     return number == 1 ? 100 : 0;
 }
 
+// The kind of a page as its b-tree header says (Other for none).
+unsigned char KindOf(const QByteArray& page, qint64 number)
+{
+    const int at = HeaderAt(number);
+    if (page.size() < at + 12)
+        return Other;
+    const auto kind = static_cast<unsigned char>(page.at(at));
+    return kind == TableInterior || kind == TableLeaf || kind == IndexInterior || kind == IndexLeaf ? kind : Other;
+}
+
 // The cell offsets of a b-tree page of its kind; empty when they do not fit
 // the page (not a b-tree page, whatever its first byte).
 std::vector<int> Cells(const QByteArray& page, qint64 number, bool interior)
@@ -85,8 +101,19 @@ std::vector<int> Cells(const QByteArray& page, qint64 number, bool interior)
     return cells;
 }
 
+// The pages an interior page lists: each cell's left child, then the right
+// child.
+std::vector<qint64> Children(const QByteArray& page, qint64 number)
+{
+    std::vector<qint64> below;
+    for (const int cell : Cells(page, number, true))
+        below.push_back(Big32(page, cell));
+    below.push_back(Big32(page, HeaderAt(number) + 8));
+    return below;
+}
+
 // The value of serial type type at data (size bytes left); nullopt where it
-// does not fit.
+// does not fit (or is no serial type: reserved, negative).
 std::optional<TValue> Decode(qint64 type, const unsigned char* data, qint64 size, qint64& used)
 {
     TValue v;
@@ -100,6 +127,8 @@ std::optional<TValue> Decode(qint64 type, const unsigned char* data, qint64 size
         return IntegerValue(value);
     };
     used = 0;
+    if (type < 0)
+        return std::nullopt;
     switch (type) {
     case 0: return v;
     case 1: return integer(1);
@@ -129,7 +158,7 @@ std::optional<TValue> Decode(qint64 type, const unsigned char* data, qint64 size
     default: break;
     }
     const qint64 bytes = (type - (type % 2 == 0 ? 12 : 13)) / 2;
-    if (bytes > size)
+    if (bytes < 0 || bytes > size)
         return std::nullopt;
     v.Type = type % 2 == 0 ? Platform::TSqlStatement::SqlBlob : Platform::TSqlStatement::SqlText;
     v.Bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(bytes));
@@ -169,7 +198,7 @@ std::vector<TValue> Record(const QByteArray& payload, bool& whole)
             return values;
         }
         values.push_back(*value);
-        at += used;
+        at += qsizetype(used);
     }
     return values;
 }
@@ -192,7 +221,9 @@ TAffinity AffinityOf(const QString& declared)
     return TAffinity::Numeric;
 }
 
-// Whether a column of the affinity can hold the value as stored.
+// Whether a column of the affinity holds the value as stored: a number in no
+// text column (SQLite stores it there as text), a text in a text column or
+// one of no declared type, a blob only there or in one declared BLOB.
 bool Holds(TAffinity affinity, const TValue& value)
 {
     switch (value.Type) {
@@ -200,12 +231,11 @@ bool Holds(TAffinity affinity, const TValue& value)
     case Platform::TSqlStatement::SqlInteger:
     case Platform::TSqlStatement::SqlFloat: return affinity != TAffinity::Text;
     case Platform::TSqlStatement::SqlText: return affinity == TAffinity::Text || affinity == TAffinity::Blob;
-    default: return true;
+    default: return affinity == TAffinity::Blob;
     }
 }
 
 struct TShape {
-    QString Name;
     std::vector<TAffinity> Affinities;
     int RowIdColumn = -1;
 };
@@ -227,34 +257,35 @@ bool Fits(const TShape& shape, const std::vector<TValue>& values, bool whole)
     return true;
 }
 
-// The kinds of index pages by their first byte.
-constexpr unsigned char IndexInterior = 0x02;
-constexpr unsigned char IndexLeaf = 0x0A;
-
 // The bytes of a cell's payload of size bytes that starts at start on the
-// page, those on its overflow pages appended; whole false where an
-// overflow page does not read. maxLocal and minLocal as the kind of the
-// page has them; nullopt where the cell does not fit the page.
-std::optional<QByteArray> Payload(const Platform::TCipherPages& pages, const QByteArray& page, qsizetype start, qint64 size,
-                                  qint64 maxLocal, qint64 minLocal, bool& whole)
+// page, those on its overflow pages appended; whole false where an overflow
+// page does not read (that page in missing). maxLocal and minLocal as the
+// kind of the page has them; nullopt where the cell does not fit the page.
+std::optional<QByteArray> Payload(const TPageSource& pages, const QByteArray& page, qsizetype start, qint64 size,
+                                  qint64 maxLocal, qint64 minLocal, bool& whole, qint64& missing)
 {
     const qint64 count = pages.PageCount();
     const int usable = pages.UsableSize();
+    missing = 0;
+    if (size < 0 || start < 0 || usable <= 4 || minLocal < 0 || maxLocal < minLocal)
+        return std::nullopt;
     qint64 local = size;
     if (size > maxLocal) {
         const qint64 k = minLocal + ((size - minLocal) % (usable - 4));
         local = k <= maxLocal ? k : minLocal;
     }
-    if (size < 0 || start < 0 || start + local > page.size())
+    if (start + local > page.size())
         return std::nullopt;
     QByteArray payload(page.constData() + start, qsizetype(local));
     whole = true;
     if (local < size) {
-        qint64 next = Big32(page, start + local);
+        qint64 next = Big32(page, start + qsizetype(local));
         qint64 steps = 0;
         while (payload.size() < size) {
-            const std::optional<QByteArray> overflow = next >= 1 && next <= count && ++steps <= count ? pages.Page(next) : std::nullopt;
-            if (!overflow) {
+            const std::optional<QByteArray> overflow =
+                next >= 2 && next <= count && ++steps <= count ? pages.Page(next) : std::nullopt;
+            if (!overflow || overflow->size() <= 4) {
+                missing = next;
                 whole = false;
                 break;
             }
@@ -273,7 +304,7 @@ QByteArray ValueKey(const TValue& value)
     case Platform::TSqlStatement::SqlNull: return QByteArrayLiteral("n");
     case Platform::TSqlStatement::SqlInteger: return 'i' + QByteArray::number(value.Integer);
     case Platform::TSqlStatement::SqlFloat:
-        if (value.Real == double(qint64(value.Real)))
+        if (value.Real >= -9.2e18 && value.Real <= 9.2e18 && value.Real == double(qint64(value.Real)))
             return 'i' + QByteArray::number(qint64(value.Real));
         return 'r' + QByteArray::number(value.Real, 'g', 17);
     case Platform::TSqlStatement::SqlText: return 't' + value.Bytes;
@@ -288,14 +319,16 @@ TValue ValueOf(const TPageRow& row, int column)
 }
 
 // An entry of an index as the scan compares it: the rowid, then each
-// value.
-QByteArray EntryKey(qint64 rowId, const std::vector<TValue>& values)
+// value, then the columns it holds.
+QByteArray EntryKey(qint64 rowId, const std::vector<TValue>& values, const QList<int>& columns)
 {
     QByteArray key = QByteArray::number(rowId);
     for (const TValue& value : values) {
         const QByteArray v = ValueKey(value);
         key += '\0' + QByteArray::number(v.size()) + ':' + v;
     }
+    for (const int column : columns)
+        key += '\0' + QByteArray::number(column);
     return key;
 }
 
@@ -317,8 +350,847 @@ bool SchemaRow(const std::vector<TValue>& values)
 
 } // namespace PageFormat
 
+namespace {
+
+// The pages of a file as SQLCipher stores them.
+class TCipherSource : public TPageSource {
+public:
+    TCipherSource(const QString& file, const QByteArray& key) : FPages(file, key) {}
+    qint64 PageCount() const override { return FPages.IsOpen() ? FPages.PageCount() : 0; }
+    int UsableSize() const override { return FPages.UsableSize(); }
+    std::optional<QByteArray> Page(qint64 number) const override { return FPages.Page(number); }
+
+private:
+    Platform::TCipherPages FPages;
+};
+
+// A leaf no root the caller gave reaches, and what is known of where it
+// belongs.
+struct TLeaf {
+    qint64 Page = 0;
+    std::vector<TPageRow> Rows;
+    // The tables its records fit (those of the fewest columns).
+    std::vector<size_t> Fits;
+    // The tables whose rows they may be.
+    std::vector<size_t> Candidates;
+    // The candidates whose indexes list a row of it.
+    std::vector<size_t> Listing;
+    // A page of a tree lists it.
+    bool OnList = false;
+    std::optional<size_t> Table;
+};
+
+// What an index tells: its entries, and whether its tree read whole.
+struct TIndexEntries {
+    std::set<QByteArray> Entries;
+    bool Complete = false;
+};
+
+// One scan of a file (TPageScan::Scan): the graph of its pages, then each
+// leaf no root the caller gave reaches to its table, or kept apart.
+class TScanRun {
+public:
+    TScanRun(const TPageSource& pages, const QList<TScanTable>& tables, const std::function<void()>& poll)
+        : FPages(pages), FTables(tables), FPoll(poll), FCount(pages.PageCount()), FUsable(pages.UsableSize())
+    {
+    }
+
+    void Run();
+
+    qint64 Damaged = 0;
+    bool Reads = false;
+    bool FirstPage = false;
+    bool FreeListWhole = true;
+    qint64 Unmatched = 0;
+    std::map<QString, std::map<qint64, TPageRow>> Rows;
+    std::vector<TUnplacedRows> Unplaced;
+    QStringList NotWhole;
+
+private:
+    void Poll(qint64 number) const
+    {
+        if (number % PageFormat::PagesPerPoll == 0 && FPoll)
+            FPoll();
+    }
+    bool Valid(qint64 number) const { return number >= 1 && number <= FCount; }
+
+    void ReadGraph();
+    void ReadFreeList(const QByteArray& first);
+    void FindTrunksByForm();
+    // The roots the schema's rows name, for the tables and indexes whose
+    // roots were not given (but those distrusted).
+    void NameRoots();
+    // The pages of a tree from its root; complete false where one of them
+    // does not read or is not of the tree's kind.
+    std::vector<qint64> Walk(qint64 root, bool index, bool& complete, std::set<qint64>* all = nullptr) const;
+    void Reach();
+    void GatherLeaves();
+    // Whether every damaged page (but the first) is one the graph tells
+    // what it is (in: those pages).
+    bool Accounted(const std::set<qint64>& known) const;
+    void Decide();
+
+    // The rows of a table leaf page (the failed overflow pages noted).
+    std::vector<TPageRow> LeafRows(const QByteArray& page, qint64 number);
+    const TIndexEntries& IndexOf(size_t table, size_t index);
+    // Whether an index read whole of the table lists the row.
+    bool ListedWhole(size_t table, const TPageRow& row);
+    // Whether the index lists the row; nullopt where the row lacks a value
+    // the index holds (older than its column, or not read whole).
+    std::optional<bool> Lists(size_t table, size_t index, const TPageRow& row);
+    const std::set<QByteArray>& KeysOf(size_t table);
+    bool KeysWhole(size_t table) const;
+    // By column of the table: the tables whose key the column names.
+    const std::vector<std::pair<int, std::vector<size_t>>>& References(size_t table);
+    std::optional<size_t> ByReferences(const TLeaf& leaf);
+    // reached: the rows are on a leaf of the table's tree (no freed one).
+    void Take(size_t table, std::vector<TPageRow>& rows, bool onList, bool reached);
+    void KeepApart(const std::vector<size_t>& fits, const std::vector<size_t>& mayBelong, std::vector<TPageRow> rows);
+
+    const TPageSource& FPages;
+    QList<TScanTable> FTables;
+    const std::function<void()>& FPoll;
+    const qint64 FCount;
+    const int FUsable;
+
+    // By page: its kind (PageFormat's).
+    std::vector<unsigned char> FKinds;
+    // The pages each interior page (of a table or an index) lists.
+    std::map<qint64, std::vector<qint64>> FChildren;
+    std::set<qint64> FFree;
+    // Pages a page of the graph refers to as one of a tree or of a value:
+    // listed by an interior page that is not free, named as a root, an
+    // overflow page of a record read.
+    std::set<qint64> FReferred;
+    // Pages in the trees from known roots (damaged ones among them), the
+    // free ones and the overflow pages: pages no unknown tree may hold.
+    std::set<qint64> FOwned;
+    // Pages a page of a table's tree lists (not free).
+    std::set<qint64> FListed;
+    // Leaves SQLite reads (from the roots the caller gave).
+    std::set<qint64> FReadBySqlite;
+    // By table: the root given by the caller, and whether its tree is
+    // complete (root known).
+    std::vector<bool> FGiven;
+    std::vector<bool> FComplete;
+    // Leaves of trees from roots the schema's rows named, by table.
+    std::map<qint64, size_t> FOwner;
+    std::vector<PageFormat::TShape> FShapes;
+    std::vector<TLeaf> FLeaves;
+    std::map<std::pair<size_t, size_t>, TIndexEntries> FIndexEntries;
+    std::map<size_t, std::set<QByteArray>> FKeys;
+    std::map<size_t, std::vector<std::pair<int, std::vector<size_t>>>> FReferences;
+    // By table: the undecided leaves it is a candidate of.
+    std::vector<qint64> FUndecided;
+    // Whether every damaged page (but the first) lies where no table of an
+    // unknown root may have rows.
+    bool FUnknownRootsWhole = false;
+    // The tables whose roots the schema's rows name are not trusted.
+    std::set<QString> FDistrusted;
+    // Where a row was taken from a listed page, by table and rowid.
+    std::map<size_t, std::map<qint64, bool>> FFromListed;
+    // Rows found twice, differently, where the free list is not whole.
+    std::map<size_t, std::set<qint64>> FDoubted;
+};
+
+void TScanRun::Run()
+{
+    if (FCount < 1)
+        return;
+    ReadGraph();
+    if (!Reads)
+        return;
+    for (const TScanTable& table : FTables) {
+        FGiven.push_back(table.Root > 0);
+        PageFormat::TShape shape{{}, table.RowIdColumn};
+        for (const TColumn& column : table.Columns)
+            shape.Affinities.push_back(PageFormat::AffinityOf(column.Type));
+        FShapes.push_back(shape);
+    }
+    const QList<TScanTable> given = FTables;
+    const std::set<qint64> referred = FReferred;
+    const std::set<qint64> listed = FListed;
+    for (int pass = 0;; ++pass) {
+        NameRoots();
+        Reach();
+        GatherLeaves();
+        if (!FirstPage)
+            FreeListWhole = Accounted(FReferred);
+        // A root the schema's rows name is that table's where its tree
+        // holds rows of the table, and, where freed pages may be taken for
+        // live ones, where the tree is complete: else it is not known.
+        std::set<QString> distrusted;
+        for (size_t t = 0; t < size_t(FTables.size()); ++t) {
+            if (FGiven[t] || FTables.at(qsizetype(t)).Root <= 0)
+                continue;
+            bool fits = FreeListWhole || FComplete[t];
+            for (const TLeaf& leaf : FLeaves)
+                if (fits && leaf.Table == t)
+                    fits = std::all_of(leaf.Rows.begin(), leaf.Rows.end(),
+                                       [&](const TPageRow& r) { return PageFormat::Fits(FShapes[t], r.Values, r.Whole); });
+            if (!fits)
+                distrusted.insert(FTables.at(qsizetype(t)).Name);
+        }
+        if (distrusted.empty() || pass == 2)
+            break;
+        FDistrusted.insert(distrusted.begin(), distrusted.end());
+        FTables = given;
+        FOwner.clear();
+        FLeaves.clear();
+        FReferred = referred;
+        FOwned.clear();
+        FListed = listed;
+        FReadBySqlite.clear();
+        FComplete.clear();
+        FIndexEntries.clear();
+    }
+    FUnknownRootsWhole = Accounted(FOwned);
+    Decide();
+    // The tables whose rows may be on pages that do not read: but one of
+    // which an index read whole lists no row the scan did not find.
+    for (size_t t = 0; t < size_t(FTables.size()); ++t) {
+        const TScanTable& table = FTables.at(qsizetype(t));
+        if (table.Root > 0 ? FComplete[t] : FUnknownRootsWhole)
+            continue;
+        const std::map<qint64, TPageRow>& found = Rows[table.Name];
+        bool counted = false;
+        for (size_t i = 0; i < size_t(table.Indexes.size()) && !counted; ++i) {
+            const TIndexEntries& index = IndexOf(t, i);
+            counted = index.Complete && std::all_of(index.Entries.begin(), index.Entries.end(), [&](const QByteArray& entry) {
+                          return found.count(entry.left(entry.indexOf('\0')).toLongLong()) != 0;
+                      });
+        }
+        if (!counted)
+            NotWhole << table.Name;
+    }
+}
+
+void TScanRun::ReadGraph()
+{
+    FKinds.assign(size_t(FCount + 1), PageFormat::Damaged);
+    for (qint64 number = 1; number <= FCount; ++number) {
+        Poll(number);
+        const std::optional<QByteArray> page = FPages.Page(number);
+        if (!page) {
+            ++Damaged;
+            continue;
+        }
+        Reads = true;
+        const unsigned char kind = PageFormat::KindOf(*page, number);
+        FKinds[size_t(number)] = kind;
+        if (number == 1) {
+            FirstPage = true;
+            ReadFreeList(*page);
+        }
+        if (kind == PageFormat::TableInterior || kind == PageFormat::IndexInterior)
+            FChildren[number] = PageFormat::Children(*page, number);
+    }
+    if (Reads && !FirstPage)
+        FindTrunksByForm();
+    for (const auto& [page, below] : FChildren)
+        if (!FFree.count(page))
+            for (const qint64 child : below) {
+                FReferred.insert(child);
+                if (FKinds[size_t(page)] == PageFormat::TableInterior)
+                    FListed.insert(child);
+            }
+}
+
+void TScanRun::ReadFreeList(const QByteArray& first)
+{
+    // The trunk pages, each with the pages it lists; whole where every trunk
+    // reads and they count what the first page says.
+    qint64 trunk = PageFormat::Big32(first, 32);
+    const qint64 total = PageFormat::Big32(first, 36);
+    const qint64 most = FUsable / 4 - 2;
+    qint64 counted = 0;
+    for (qint64 steps = 0; trunk != 0; ++steps) {
+        if (!Valid(trunk) || trunk == 1 || steps >= FCount || FFree.count(trunk)) {
+            FreeListWhole = false;
+            break;
+        }
+        FFree.insert(trunk);
+        ++counted;
+        const std::optional<QByteArray> listed = FPages.Page(trunk);
+        if (!listed) {
+            FreeListWhole = false;
+            break;
+        }
+        qint64 leaves = PageFormat::Big32(*listed, 4);
+        if (leaves > most) {
+            FreeListWhole = false;
+            leaves = most;
+        }
+        for (qint64 i = 0; i < leaves; ++i) {
+            const qint64 page = PageFormat::Big32(*listed, 8 + 4 * i);
+            if (!Valid(page) || page == 1)
+                FreeListWhole = false;
+            else if (FFree.insert(page).second)
+                ++counted;
+        }
+        trunk = PageFormat::Big32(*listed, 0);
+    }
+    if (counted != total)
+        FreeListWhole = false;
+}
+
+void TScanRun::FindTrunksByForm()
+{
+    // Without the first page the free list is not known: its trunk pages are
+    // told by their form (the next trunk, a count, and as many numbers of
+    // pages of the file), and what they list is stale, but for a page that a
+    // page of a tree still lists.
+    const qint64 most = FUsable / 4 - 2;
+    for (qint64 number = 2; number <= FCount; ++number) {
+        Poll(number);
+        if (FKinds[size_t(number)] != PageFormat::Other)
+            continue;
+        const std::optional<QByteArray> page = FPages.Page(number);
+        if (!page)
+            continue;
+        const qint64 next = PageFormat::Big32(*page, 0);
+        const qint64 listed = PageFormat::Big32(*page, 4);
+        if (next > FCount || next == 1 || listed < 1 || listed > most)
+            continue;
+        std::set<qint64> pages;
+        for (qint64 i = 0; i < listed; ++i) {
+            const qint64 entry = PageFormat::Big32(*page, 8 + 4 * i);
+            if (entry < 2 || entry > FCount || !pages.insert(entry).second) {
+                pages.clear();
+                break;
+            }
+        }
+        if (pages.empty())
+            continue;
+        FFree.insert(number);
+        FFree.insert(pages.begin(), pages.end());
+    }
+    for (const auto& [page, below] : FChildren)
+        if (!FFree.count(page))
+            for (const qint64 child : below)
+                FFree.erase(child);
+}
+
+void TScanRun::NameRoots()
+{
+    bool unknown = false;
+    for (const TScanTable& table : FTables) {
+        unknown = unknown || table.Root <= 0;
+        for (const TScanIndex& index : table.Indexes)
+            unknown = unknown || index.Root <= 0;
+    }
+    if (!unknown)
+        return;
+    // The leaves whose every row is one of the schema's own table (below the
+    // first page, or none reaching them).
+    std::map<QByteArray, qint64> roots;
+    for (qint64 number = 2; number <= FCount; ++number) {
+        Poll(number);
+        if (FKinds[size_t(number)] != PageFormat::TableLeaf || FFree.count(number))
+            continue;
+        const std::optional<QByteArray> page = FPages.Page(number);
+        if (!page)
+            continue;
+        const std::vector<TPageRow> rows = LeafRows(*page, number);
+        if (rows.empty()
+            || !std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return PageFormat::SchemaRow(r.Values); }))
+            continue;
+        for (const TPageRow& row : rows) {
+            const TValue& kind = row.Values[0];
+            const TValue& name = row.Values[1];
+            const TValue& root = row.Values[3];
+            if ((kind.Bytes != "table" && kind.Bytes != "index") || name.Type != Platform::TSqlStatement::SqlText
+                || root.Type != Platform::TSqlStatement::SqlInteger)
+                continue;
+            const QByteArray key = kind.Bytes + '\0' + name.Bytes;
+            const qint64 page = root.Integer >= 2 && root.Integer <= FCount ? root.Integer : 0;
+            const auto found = roots.find(key);
+            if (found == roots.end())
+                roots.emplace(key, page);
+            else if (found->second != page)
+                found->second = 0;
+        }
+    }
+    const auto named = [&](const char* kind, const QString& name) -> qint64 {
+        const auto found = roots.find(QByteArray(kind) + '\0' + name.toUtf8());
+        return found == roots.end() || FDistrusted.count(name) ? 0 : found->second;
+    };
+    for (TScanTable& table : FTables) {
+        if (table.Root <= 0)
+            table.Root = named("table", table.Name);
+        for (TScanIndex& index : table.Indexes)
+            if (index.Root <= 0 && !index.Name.isEmpty())
+                index.Root = named("index", index.Name);
+    }
+    for (const TScanTable& table : FTables) {
+        FReferred.insert(table.Root);
+        for (const TScanIndex& index : table.Indexes)
+            FReferred.insert(index.Root);
+    }
+    FReferred.erase(0);
+}
+
+std::vector<qint64> TScanRun::Walk(qint64 root, bool index, bool& complete, std::set<qint64>* all) const
+{
+    const unsigned char interior = index ? PageFormat::IndexInterior : PageFormat::TableInterior;
+    const unsigned char leaf = index ? PageFormat::IndexLeaf : PageFormat::TableLeaf;
+    complete = true;
+    std::vector<qint64> leaves;
+    std::set<qint64> seen;
+    std::vector<qint64> todo{root};
+    while (!todo.empty()) {
+        const qint64 number = todo.back();
+        todo.pop_back();
+        if (!Valid(number) || (number == 1 && root != 1) || !seen.insert(number).second) {
+            complete = false;
+            continue;
+        }
+        if (all)
+            all->insert(number);
+        const unsigned char kind = FKinds[size_t(number)];
+        if (kind == interior) {
+            const std::vector<qint64>& below = FChildren.at(number);
+            todo.insert(todo.end(), below.begin(), below.end());
+        } else if (kind == leaf) {
+            leaves.push_back(number);
+        } else {
+            complete = false;
+        }
+    }
+    return leaves;
+}
+
+void TScanRun::Reach()
+{
+    bool complete = false;
+    // The schema's own tree, from the first page.
+    for (const qint64 leaf : Walk(1, false, complete, &FOwned))
+        FReadBySqlite.insert(leaf);
+    FComplete.assign(size_t(FTables.size()), false);
+    for (size_t t = 0; t < size_t(FTables.size()); ++t) {
+        const TScanTable& table = FTables.at(qsizetype(t));
+        if (table.Root <= 0)
+            continue;
+        const std::vector<qint64> leaves = Walk(table.Root, false, complete, &FOwned);
+        FComplete[t] = complete;
+        for (const qint64 leaf : leaves) {
+            if (FGiven[t])
+                FReadBySqlite.insert(leaf);
+            else if (!FOwner.emplace(leaf, t).second)
+                FOwner[leaf] = size_t(-1); // two trees claim it: told as any other
+        }
+        for (const TScanIndex& index : table.Indexes)
+            if (index.Root > 0)
+                Walk(index.Root, true, complete, &FOwned);
+    }
+    FOwned.insert(FFree.begin(), FFree.end());
+}
+
+bool TScanRun::Accounted(const std::set<qint64>& known) const
+{
+    for (qint64 number = 2; number <= FCount; ++number)
+        if (FKinds[size_t(number)] == PageFormat::Damaged && !known.count(number) && !FFree.count(number))
+            return false;
+    return true;
+}
+
+std::vector<TPageRow> TScanRun::LeafRows(const QByteArray& page, qint64 number)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(page.constData());
+    // The part of a payload on the page, the rest on overflow pages.
+    const qint64 maxLocal = FUsable - 35;
+    const qint64 minLocal = (qint64(FUsable - 12) * 32 / 255) - 23;
+    std::vector<TPageRow> rows;
+    for (const int cell : PageFormat::Cells(page, number, false)) {
+        int length = 0;
+        const std::optional<qint64> size = PageFormat::Varint(data, page.size(), cell, length);
+        if (!size || *size < 0)
+            continue;
+        int rowIdLength = 0;
+        const std::optional<qint64> rowId = PageFormat::Varint(data, page.size(), cell + length, rowIdLength);
+        if (!rowId)
+            continue;
+        bool whole = true;
+        qint64 missing = 0;
+        const std::optional<QByteArray> payload =
+            PageFormat::Payload(FPages, page, cell + length + rowIdLength, *size, maxLocal, minLocal, whole, missing);
+        if (!payload)
+            continue;
+        if (missing > 0) {
+            FReferred.insert(missing);
+            FOwned.insert(missing);
+        }
+        TPageRow row;
+        row.RowId = *rowId;
+        row.Values = PageFormat::Record(*payload, row.Whole);
+        row.Whole = row.Whole && whole;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TScanRun::GatherLeaves()
+{
+    for (qint64 number = 1; number <= FCount; ++number) {
+        Poll(number);
+        if (FKinds[size_t(number)] != PageFormat::TableLeaf || FReadBySqlite.count(number) || FFree.count(number))
+            continue;
+        const std::optional<QByteArray> page = FPages.Page(number);
+        if (!page)
+            continue;
+        std::vector<TPageRow> rows = LeafRows(*page, number);
+        if (rows.empty())
+            continue;
+        if (std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return PageFormat::SchemaRow(r.Values); }))
+            continue;
+        TLeaf leaf;
+        leaf.Page = number;
+        leaf.OnList = FListed.count(number) != 0;
+        if (const auto owner = FOwner.find(number); owner != FOwner.end() && owner->second != size_t(-1)) {
+            // In the tree of a root the schema's rows name: that table's.
+            leaf.Table = owner->second;
+            leaf.Fits = leaf.Candidates = {owner->second};
+            leaf.Rows = std::move(rows);
+            FLeaves.push_back(std::move(leaf));
+            continue;
+        }
+        // The tables every record fits; of those, the ones whose complete
+        // tree does not hold the leaf; each time those of the fewest
+        // columns (a table of more columns fits a row older than a column).
+        const auto narrowest = [this](std::vector<size_t> tables) {
+            size_t fewest = size_t(-1);
+            for (const size_t t : tables)
+                fewest = std::min(fewest, FShapes[t].Affinities.size());
+            std::erase_if(tables, [&](size_t t) { return FShapes[t].Affinities.size() != fewest; });
+            return tables;
+        };
+        std::vector<size_t> fit;
+        for (size_t t = 0; t < FShapes.size(); ++t)
+            if (std::all_of(rows.begin(), rows.end(), [&](const TPageRow& r) { return PageFormat::Fits(FShapes[t], r.Values, r.Whole); }))
+                fit.push_back(t);
+        leaf.Fits = narrowest(fit);
+        std::erase_if(fit, [this](size_t t) { return FComplete[t]; });
+        leaf.Candidates = narrowest(fit);
+        leaf.Rows = std::move(rows);
+        FLeaves.push_back(std::move(leaf));
+    }
+}
+
+const TIndexEntries& TScanRun::IndexOf(size_t table, size_t index)
+{
+    const auto found = FIndexEntries.find({table, index});
+    if (found != FIndexEntries.end())
+        return found->second;
+    TIndexEntries& read = FIndexEntries[{table, index}];
+    const TScanIndex& scan = FTables.at(qsizetype(table)).Indexes.at(qsizetype(index));
+    if (scan.Root <= 0)
+        return read;
+    // Every entry of its tree: interior pages hold entries too.
+    const qint64 maxLocal = (qint64(FUsable - 12) * 64 / 255) - 23;
+    const qint64 minLocal = (qint64(FUsable - 12) * 32 / 255) - 23;
+    bool complete = false;
+    std::set<qint64> pages;
+    Walk(scan.Root, true, complete, &pages);
+    read.Complete = complete;
+    qint64 n = 0;
+    for (const qint64 number : pages) {
+        Poll(++n);
+        const std::optional<QByteArray> page = FPages.Page(number);
+        const unsigned char kind = FKinds[size_t(number)];
+        if (!page || (kind != PageFormat::IndexInterior && kind != PageFormat::IndexLeaf))
+            continue;
+        const bool interior = kind == PageFormat::IndexInterior;
+        const auto* data = reinterpret_cast<const unsigned char*>(page->constData());
+        for (const int cell : PageFormat::Cells(*page, number, interior)) {
+            const int at = cell + (interior ? 4 : 0);
+            int length = 0;
+            const std::optional<qint64> size = PageFormat::Varint(data, page->size(), at, length);
+            bool whole = true;
+            qint64 missing = 0;
+            const std::optional<QByteArray> payload =
+                size ? PageFormat::Payload(FPages, *page, at + length, *size, maxLocal, minLocal, whole, missing) : std::nullopt;
+            if (!payload || !whole) {
+                read.Complete = false;
+                continue;
+            }
+            std::vector<TValue> values = PageFormat::Record(*payload, whole);
+            if (!whole || values.size() != size_t(scan.Columns.size()) + 1
+                || values.back().Type != Platform::TSqlStatement::SqlInteger) {
+                read.Complete = false;
+                continue;
+            }
+            const qint64 rowId = values.back().Integer;
+            values.pop_back();
+            read.Entries.insert(PageFormat::EntryKey(rowId, values, scan.Columns));
+        }
+    }
+    return read;
+}
+
+std::optional<bool> TScanRun::Lists(size_t table, size_t index, const TPageRow& row)
+{
+    const TScanIndex& scan = FTables.at(qsizetype(table)).Indexes.at(qsizetype(index));
+    std::vector<TValue> values;
+    for (const int column : scan.Columns) {
+        if (column < 0 || size_t(column) >= row.Values.size())
+            return std::nullopt;
+        values.push_back(row.Values[size_t(column)]);
+    }
+    return IndexOf(table, index).Entries.count(PageFormat::EntryKey(row.RowId, values, scan.Columns)) != 0;
+}
+
+bool TScanRun::ListedWhole(size_t table, const TPageRow& row)
+{
+    for (size_t i = 0; i < size_t(FTables.at(qsizetype(table)).Indexes.size()); ++i)
+        if (IndexOf(table, i).Complete && Lists(table, i, row).value_or(false))
+            return true;
+    return false;
+}
+
+const std::set<QByteArray>& TScanRun::KeysOf(size_t table)
+{
+    const auto found = FKeys.find(table);
+    if (found != FKeys.end())
+        return found->second;
+    std::set<QByteArray>& keys = FKeys[table];
+    const TScanTable& scan = FTables.at(qsizetype(table));
+    if (const auto taken = Rows.find(scan.Name); taken != Rows.end())
+        for (const auto& [rowId, row] : taken->second)
+            keys.insert(PageFormat::ValueKey(PageFormat::ValueOf(row, scan.KeyColumn)));
+    if (FGiven[table]) {
+        bool complete = false;
+        for (const qint64 number : Walk(scan.Root, false, complete))
+            if (const std::optional<QByteArray> page = FPages.Page(number))
+                for (const TPageRow& row : LeafRows(*page, number))
+                    keys.insert(PageFormat::ValueKey(PageFormat::ValueOf(row, scan.KeyColumn)));
+    }
+    return keys;
+}
+
+bool TScanRun::KeysWhole(size_t table) const
+{
+    if (FTables.at(qsizetype(table)).Root > 0)
+        return FComplete[table] && FUndecided[table] == 0;
+    return FUnknownRootsWhole && FUndecided[table] == 0;
+}
+
+const std::vector<std::pair<int, std::vector<size_t>>>& TScanRun::References(size_t table)
+{
+    const auto found = FReferences.find(table);
+    if (found != FReferences.end())
+        return found->second;
+    std::vector<std::pair<int, std::vector<size_t>>>& references = FReferences[table];
+    const TScanTable& scan = FTables.at(qsizetype(table));
+    for (int c = 0; c < scan.Columns.size(); ++c) {
+        if (c == scan.RowIdColumn)
+            continue;
+        std::vector<size_t> to;
+        for (size_t other = 0; other < size_t(FTables.size()); ++other) {
+            const TScanTable& o = FTables.at(qsizetype(other));
+            if (other != table && o.KeyColumn >= 0 && o.KeyColumn < o.Columns.size()
+                && o.Columns.at(o.KeyColumn).Name.compare(scan.Columns.at(c).Name, Qt::CaseInsensitive) == 0)
+                to.push_back(other);
+        }
+        if (!to.empty())
+            references.emplace_back(c, std::move(to));
+    }
+    return references;
+}
+
+std::optional<size_t> TScanRun::ByReferences(const TLeaf& leaf)
+{
+    // By candidate: the columns that refer, the references held (each a key
+    // read from the file), whether every one is held, whether one is not
+    // among the keys of the tables it may refer to, all read whole.
+    struct TVerdict {
+        std::set<int> Columns;
+        qint64 Held = 0;
+        bool Holds = true;
+        bool Refuted = false;
+    };
+    std::map<size_t, TVerdict> verdicts;
+    for (const size_t table : leaf.Candidates) {
+        TVerdict& verdict = verdicts[table];
+        for (const auto& [column, to] : References(table)) {
+            verdict.Columns.insert(column);
+            for (const TPageRow& row : leaf.Rows) {
+                const TValue value = PageFormat::ValueOf(row, column);
+                if (!PageFormat::Referring(value))
+                    continue;
+                const QByteArray key = PageFormat::ValueKey(value);
+                if (std::any_of(to.begin(), to.end(), [&](size_t other) { return KeysOf(other).count(key) != 0; })) {
+                    ++verdict.Held;
+                    continue;
+                }
+                verdict.Holds = false;
+                if (std::all_of(to.begin(), to.end(), [&](size_t other) { return KeysWhole(other); })) {
+                    verdict.Refuted = true;
+                    break;
+                }
+            }
+            if (verdict.Refuted)
+                break;
+        }
+    }
+    // The table every reference of which holds, each other one refuted or
+    // holding with fewer references, each one of its.
+    for (const auto& candidate : verdicts) {
+        const size_t table = candidate.first;
+        const TVerdict& verdict = candidate.second;
+        if (!verdict.Holds)
+            continue;
+        const bool others = std::all_of(verdicts.begin(), verdicts.end(), [&](const auto& other) {
+            if (other.first == table || other.second.Refuted)
+                return true;
+            return verdict.Held > 0 && other.second.Holds && other.second.Columns.size() < verdict.Columns.size()
+                && std::includes(verdict.Columns.begin(), verdict.Columns.end(), other.second.Columns.begin(),
+                                 other.second.Columns.end());
+        });
+        if (others)
+            return table;
+    }
+    return std::nullopt;
+}
+
+void TScanRun::Take(size_t table, std::vector<TPageRow>& rows, bool onList, bool reached)
+{
+    const TScanTable& scan = FTables.at(qsizetype(table));
+    std::map<qint64, TPageRow>& taken = Rows[scan.Name];
+    std::map<qint64, bool>& fromList = FFromListed[table];
+    std::set<qint64>& doubted = FDoubted[table];
+    std::set<QByteArray>* keys = FKeys.count(table) ? &FKeys[table] : nullptr;
+    std::vector<TPageRow> apart;
+    for (TPageRow& row : rows) {
+        // Where freed leaves may be among them, a row no index read whole
+        // lists may be a deleted one.
+        if (!FreeListWhole && !reached && !ListedWhole(table, row)) {
+            apart.push_back(std::move(row));
+            continue;
+        }
+        if (keys)
+            keys->insert(PageFormat::ValueKey(PageFormat::ValueOf(row, scan.KeyColumn)));
+        const auto found = taken.find(row.RowId);
+        if (found != taken.end()) {
+            if (!FreeListWhole && !doubted.count(row.RowId)
+                && (found->second.Values.size() != row.Values.size()
+                    || !std::equal(found->second.Values.begin(), found->second.Values.end(), row.Values.begin(),
+                                   [](const TValue& a, const TValue& b) {
+                                       return PageFormat::ValueKey(a) == PageFormat::ValueKey(b);
+                                   }))) {
+                // Two versions of one row, and nothing tells which is the
+                // live one: neither.
+                doubted.insert(row.RowId);
+                apart.push_back(std::move(found->second));
+                apart.push_back(std::move(row));
+                taken.erase(found);
+                continue;
+            }
+            if (fromList[row.RowId] || !onList)
+                continue;
+        }
+        if (doubted.count(row.RowId)) {
+            apart.push_back(std::move(row));
+            continue;
+        }
+        fromList[row.RowId] = onList;
+        taken[row.RowId] = std::move(row);
+    }
+    if (!apart.empty())
+        KeepApart({table}, {table}, std::move(apart));
+}
+
+void TScanRun::KeepApart(const std::vector<size_t>& fits, const std::vector<size_t>& mayBelong, std::vector<TPageRow> rows)
+{
+    TUnplacedRows unplaced;
+    for (const size_t table : fits)
+        unplaced.Tables << FTables.at(qsizetype(table)).Name;
+    for (const size_t table : mayBelong)
+        unplaced.MayBelong << FTables.at(qsizetype(table)).Name;
+    Unmatched += qint64(rows.size());
+    unplaced.Rows = std::move(rows);
+    Unplaced.push_back(std::move(unplaced));
+}
+
+void TScanRun::Decide()
+{
+    FUndecided.assign(size_t(FTables.size()), 0);
+    // What the indexes tell: a table whose index read whole lacks a row of
+    // the leaf is not its table; the one table whose indexes list its rows
+    // is.
+    qint64 polled = 0;
+    for (TLeaf& leaf : FLeaves) {
+        Poll(++polled);
+        if (leaf.Table)
+            continue;
+        std::vector<size_t> kept;
+        for (const size_t table : leaf.Candidates) {
+            bool lacks = false;
+            bool any = false;
+            for (size_t i = 0; i < size_t(FTables.at(qsizetype(table)).Indexes.size()) && !lacks; ++i) {
+                const bool complete = IndexOf(table, i).Complete;
+                for (const TPageRow& row : leaf.Rows) {
+                    const std::optional<bool> listed = Lists(table, i, row);
+                    if (!listed)
+                        continue;
+                    any = any || *listed;
+                    if (!*listed && complete) {
+                        lacks = true;
+                        break;
+                    }
+                }
+            }
+            if (lacks)
+                continue;
+            kept.push_back(table);
+            if (any)
+                leaf.Listing.push_back(table);
+        }
+        leaf.Candidates = kept;
+        if (leaf.Listing.size() == 1)
+            leaf.Table = leaf.Listing.front();
+        else if (leaf.Candidates.size() == 1)
+            leaf.Table = leaf.Candidates.front();
+        else
+            for (const size_t table : leaf.Candidates)
+                ++FUndecided[table];
+    }
+    for (TLeaf& leaf : FLeaves)
+        if (leaf.Table)
+            Take(*leaf.Table, leaf.Rows, leaf.OnList, FOwner.count(leaf.Page) != 0 && FOwner.at(leaf.Page) == *leaf.Table);
+    // Then by the references, again as leaves are decided: what a decided
+    // leaf holds may be the keys another refers to.
+    for (bool decided = true; decided;) {
+        decided = false;
+        std::vector<std::pair<TLeaf*, size_t>> found;
+        for (TLeaf& leaf : FLeaves) {
+            Poll(++polled);
+            if (leaf.Table || leaf.Candidates.size() < 2 || !leaf.Listing.empty())
+                continue;
+            if (const std::optional<size_t> table = ByReferences(leaf))
+                found.emplace_back(&leaf, *table);
+        }
+        for (const auto& [leaf, table] : found) {
+            leaf->Table = table;
+            for (const size_t candidate : leaf->Candidates)
+                --FUndecided[candidate];
+            Take(table, leaf->Rows, leaf->OnList, false);
+            decided = true;
+        }
+    }
+    for (TLeaf& leaf : FLeaves)
+        if (!leaf.Table)
+            KeepApart(leaf.Fits, leaf.Candidates, std::move(leaf.Rows));
+}
+
+} // namespace
+
 TPageScan::TPageScan(const QString& file, const QByteArray& key)
-    : FPages(std::make_unique<Platform::TCipherPages>(file, key))
+    : FPages(std::make_unique<TCipherSource>(file, key))
+{
+}
+
+TPageScan::TPageScan(std::unique_ptr<TPageSource> pages)
+    : FPages(std::move(pages))
 {
 }
 
@@ -339,445 +1211,16 @@ bool TPageScan::OtherPagesRead() const
 
 void TPageScan::Scan(const QList<TScanTable>& tables, const std::function<void()>& poll)
 {
-    FRows.clear();
-    FDamaged = 0;
-    FUnmatched = 0;
-    FUnplaced.clear();
-    if (!FPages->IsOpen())
-        return;
-    const qint64 count = FPages->PageCount();
-    const int usable = FPages->UsableSize();
-    // Each page's kind (0: does not decrypt), and the children of the
-    // interior pages of tables.
-    std::vector<unsigned char> kinds(size_t(count + 1), 0);
-    std::map<qint64, std::vector<qint64>> children;
-    std::set<qint64> free;
-    for (qint64 number = 1; number <= count; ++number) {
-        if (number % PageFormat::PagesPerPoll == 0 && poll)
-            poll();
-        const std::optional<QByteArray> page = FPages->Page(number);
-        if (!page) {
-            ++FDamaged;
-            continue;
-        }
-        FReads = true;
-        if (number == 1) {
-            FFirstPage = true;
-            // The free list: its trunk pages, each with the pages it lists.
-            qint64 trunk = PageFormat::Big32(*page, 32);
-            for (qint64 steps = 0; trunk > 1 && trunk <= count && steps < count && !free.count(trunk); ++steps) {
-                free.insert(trunk);
-                const std::optional<QByteArray> listed = FPages->Page(trunk);
-                if (!listed)
-                    break;
-                const qint64 leaves = PageFormat::Big32(*listed, 4);
-                for (qint64 i = 0; i < leaves && 8 + 4 * i + 4 <= listed->size(); ++i)
-                    free.insert(PageFormat::Big32(*listed, 8 + 4 * i));
-                trunk = PageFormat::Big32(*listed, 0);
-            }
-        }
-        const unsigned char kind = static_cast<unsigned char>(page->at(PageFormat::HeaderAt(number)));
-        kinds[size_t(number)] = kind == PageFormat::TableInterior || kind == PageFormat::TableLeaf ? kind : 1;
-        if (kind == PageFormat::TableInterior) {
-            std::vector<qint64>& below = children[number];
-            for (const int cell : PageFormat::Cells(*page, number, true))
-                below.push_back(PageFormat::Big32(*page, cell));
-            below.push_back(PageFormat::Big32(*page, PageFormat::HeaderAt(number) + 8));
-        }
-    }
-    if (!FReads)
-        return;
-    if (!FFirstPage) {
-        // Without the first page the free list is not known: its trunk
-        // pages are told by their form (the next trunk, a count, and as many
-        // numbers of pages of the file), and what they list is stale, but
-        // for a page that a page of a table's tree still lists.
-        const qint64 most = usable / 4 - 2;
-        for (qint64 number = 2; number <= count; ++number) {
-            if (kinds[size_t(number)] != 1)
-                continue;
-            const std::optional<QByteArray> page = FPages->Page(number);
-            if (!page)
-                continue;
-            const qint64 next = PageFormat::Big32(*page, 0);
-            const qint64 listed = PageFormat::Big32(*page, 4);
-            if (next > count || next == 1 || listed < 1 || listed > most)
-                continue;
-            std::set<qint64> pages;
-            for (qint64 i = 0; i < listed; ++i) {
-                const qint64 entry = PageFormat::Big32(*page, 8 + 4 * i);
-                if (entry < 2 || entry > count || !pages.insert(entry).second) {
-                    pages.clear();
-                    break;
-                }
-            }
-            if (pages.empty())
-                continue;
-            free.insert(number);
-            free.insert(pages.begin(), pages.end());
-        }
-        for (const auto& [page, below] : children)
-            if (!free.count(page))
-                for (const qint64 child : below)
-                    free.erase(child);
-    }
-
-    // The leaves the tables reach from their roots (the schema's own table
-    // from the first page): read by SQLite, not here.
-    std::set<qint64> reached;
-    std::set<qint64> listed;
-    for (const auto& [page, below] : children)
-        if (!free.count(page))
-            listed.insert(below.begin(), below.end());
-    std::vector<qint64> roots{1};
-    for (const TScanTable& table : tables)
-        if (table.Root > 0)
-            roots.push_back(table.Root);
-    for (const qint64 root : roots) {
-        std::vector<qint64> todo{root};
-        while (!todo.empty()) {
-            const qint64 page = todo.back();
-            todo.pop_back();
-            if (page < 1 || page > count || !reached.insert(page).second)
-                continue;
-            if (const auto found = children.find(page); found != children.end() && kinds[size_t(page)] == PageFormat::TableInterior)
-                todo.insert(todo.end(), found->second.begin(), found->second.end());
-        }
-    }
-
-    std::vector<PageFormat::TShape> shapes;
-    for (const TScanTable& table : tables) {
-        PageFormat::TShape shape{table.Name, {}, table.RowIdColumn};
-        for (const TColumn& column : table.Columns)
-            shape.Affinities.push_back(PageFormat::AffinityOf(column.Type));
-        shapes.push_back(shape);
-    }
-    // The rows of each leaf no root reaches, matched to a table by their
-    // records; a row already taken from a page the tree lists is kept.
-    std::map<QString, std::map<qint64, bool>> fromListed;
-    const auto take = [&](const QString& table, std::vector<TPageRow>& rows, bool onList) {
-        std::map<qint64, TPageRow>& taken = FRows[table];
-        std::map<qint64, bool>& fromList = fromListed[table];
-        for (TPageRow& row : rows) {
-            const auto found = taken.find(row.RowId);
-            if (found != taken.end() && (fromList[row.RowId] || !onList))
-                continue;
-            fromList[row.RowId] = onList;
-            taken[row.RowId] = std::move(row);
-        }
-    };
-    // Leaves whose records fit two tables alike: told after every other
-    // leaf is taken, by what the file holds.
-    struct TAlike {
-        std::vector<TPageRow> Rows;
-        std::vector<size_t> Tables;
-        bool OnList = false;
-    };
-    std::vector<TAlike> alike;
-    for (qint64 number = 1; number <= count; ++number) {
-        if (number % PageFormat::PagesPerPoll == 0 && poll)
-            poll();
-        if (kinds[size_t(number)] != PageFormat::TableLeaf || reached.count(number) || free.count(number))
-            continue;
-        const std::optional<QByteArray> page = FPages->Page(number);
-        if (!page)
-            continue;
-        std::vector<TPageRow> rows = LeafRows(*page, number);
-        if (rows.empty())
-            continue;
-        if (std::all_of(rows.begin(), rows.end(), [](const TPageRow& r) { return PageFormat::SchemaRow(r.Values); }))
-            continue;
-        // The tables every record fits; those whose columns its records fill
-        // first (a table of more columns fits them too).
-        std::vector<size_t> fit;
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            const PageFormat::TShape& shape = shapes[i];
-            if (!std::all_of(rows.begin(), rows.end(), [&](const TPageRow& r) { return PageFormat::Fits(shape, r.Values, r.Whole); }))
-                continue;
-            if (!fit.empty() && shape.Affinities.size() > shapes[fit.front()].Affinities.size())
-                continue;
-            if (!fit.empty() && shape.Affinities.size() < shapes[fit.front()].Affinities.size())
-                fit.clear();
-            fit.push_back(i);
-        }
-        const bool onList = listed.count(number) != 0;
-        if (fit.empty()) {
-            FUnmatched += qint64(rows.size());
-            FUnplaced.push_back({{}, std::move(rows)});
-        } else if (fit.size() == 1) {
-            take(shapes[fit.front()].Name, rows, onList);
-        } else {
-            alike.push_back({std::move(rows), std::move(fit), onList});
-        }
-    }
-    if (alike.empty())
-        return;
-
-    // What the file tells of the tables of such leaves, read when first
-    // asked: each index's entries (its rowid and values) that its tree
-    // still reaches, and each table's keys, from the rows its tree reaches
-    // and those taken from the leaves above.
-    std::map<size_t, std::set<QByteArray>> entries;
-    const auto indexEntries = [&](size_t table) -> const std::set<QByteArray>& {
-        const auto found = entries.find(table);
-        if (found != entries.end())
-            return found->second;
-        std::set<QByteArray>& listedEntries = entries[table];
-        const qint64 maxLocal = (qint64(usable - 12) * 64 / 255) - 23;
-        const qint64 minLocal = (qint64(usable - 12) * 32 / 255) - 23;
-        for (const TScanIndex& index : tables.at(qsizetype(table)).Indexes) {
-            std::set<qint64> seen;
-            std::vector<qint64> todo{index.Root};
-            while (!todo.empty()) {
-                const qint64 number = todo.back();
-                todo.pop_back();
-                if (number < 2 || number > count || !seen.insert(number).second)
-                    continue;
-                const std::optional<QByteArray> page = FPages->Page(number);
-                if (!page)
-                    continue;
-                const unsigned char kind = static_cast<unsigned char>(page->at(0));
-                if (kind != PageFormat::IndexInterior && kind != PageFormat::IndexLeaf)
-                    continue;
-                const bool interior = kind == PageFormat::IndexInterior;
-                if (interior)
-                    todo.push_back(PageFormat::Big32(*page, 8));
-                const auto* data = reinterpret_cast<const unsigned char*>(page->constData());
-                for (const int cell : PageFormat::Cells(*page, number, interior)) {
-                    const int at = cell + (interior ? 4 : 0);
-                    if (interior)
-                        todo.push_back(PageFormat::Big32(*page, cell));
-                    int length = 0;
-                    const std::optional<qint64> size = PageFormat::Varint(data, page->size(), at, length);
-                    bool whole = true;
-                    const std::optional<QByteArray> payload =
-                        size ? PageFormat::Payload(*FPages, *page, at + length, *size, maxLocal, minLocal, whole) : std::nullopt;
-                    if (!payload || !whole)
-                        continue;
-                    std::vector<TValue> values = PageFormat::Record(*payload, whole);
-                    if (!whole || values.size() != size_t(index.Columns.size()) + 1
-                        || values.back().Type != Platform::TSqlStatement::SqlInteger)
-                        continue;
-                    const qint64 rowId = values.back().Integer;
-                    values.pop_back();
-                    // Told apart by the columns it holds.
-                    QByteArray key = PageFormat::EntryKey(rowId, values);
-                    for (const int column : index.Columns)
-                        key += '\0' + QByteArray::number(column);
-                    listedEntries.insert(key);
-                }
-            }
-        }
-        return listedEntries;
-    };
-    std::map<size_t, std::set<QByteArray>> keySets;
-    const auto keysOf = [&](size_t table) -> const std::set<QByteArray>& {
-        const auto found = keySets.find(table);
-        if (found != keySets.end())
-            return found->second;
-        std::set<QByteArray>& keys = keySets[table];
-        const TScanTable& scan = tables.at(qsizetype(table));
-        if (const auto taken = FRows.find(scan.Name); taken != FRows.end())
-            for (const auto& [rowId, row] : taken->second)
-                keys.insert(PageFormat::ValueKey(PageFormat::ValueOf(row, scan.KeyColumn)));
-        std::set<qint64> seen;
-        std::vector<qint64> todo{scan.Root};
-        while (!todo.empty()) {
-            const qint64 number = todo.back();
-            todo.pop_back();
-            if (number < 2 || number > count || !seen.insert(number).second)
-                continue;
-            if (kinds[size_t(number)] == PageFormat::TableInterior) {
-                const std::vector<qint64>& below = children[number];
-                todo.insert(todo.end(), below.begin(), below.end());
-            } else if (kinds[size_t(number)] == PageFormat::TableLeaf) {
-                if (const std::optional<QByteArray> page = FPages->Page(number))
-                    for (const TPageRow& row : LeafRows(*page, number))
-                        keys.insert(PageFormat::ValueKey(PageFormat::ValueOf(row, scan.KeyColumn)));
-            }
-        }
-        return keys;
-    };
-    // By table, by column: the tables whose key the column names (a
-    // column named as another table's one-column key refers to it).
-    const auto references = [&](size_t table) {
-        std::vector<std::pair<int, std::vector<size_t>>> found;
-        const TScanTable& scan = tables.at(qsizetype(table));
-        for (int c = 0; c < scan.Columns.size(); ++c) {
-            if (c == scan.KeyColumn || c == scan.RowIdColumn)
-                continue;
-            std::vector<size_t> to;
-            for (size_t other = 0; other < size_t(tables.size()); ++other) {
-                const TScanTable& o = tables.at(qsizetype(other));
-                if (other != table && o.KeyColumn >= 0
-                    && o.Columns.at(o.KeyColumn).Name.compare(scan.Columns.at(c).Name, Qt::CaseInsensitive) == 0)
-                    to.push_back(other);
-            }
-            if (!to.empty())
-                found.emplace_back(c, std::move(to));
-        }
-        return found;
-    };
-
-    // Whether every row of a table is among those read: its tree whole
-    // from its root (or, its root not known, every page but the first
-    // read), and no leaf left to tell may be its.
-    qint64 damagedBeyondFirst = 0;
-    for (qint64 number = 2; number <= count; ++number)
-        damagedBeyondFirst += kinds[size_t(number)] == 0 ? 1 : 0;
-    std::map<size_t, bool> completeness;
-    const auto complete = [&](size_t table) {
-        const auto found = completeness.find(table);
-        if (found != completeness.end())
-            return found->second;
-        const qint64 root = tables.at(qsizetype(table)).Root;
-        bool whole = true;
-        if (root <= 0) {
-            whole = damagedBeyondFirst == 0 && std::none_of(alike.begin(), alike.end(), [&](const TAlike& leaf) {
-                        return std::find(leaf.Tables.begin(), leaf.Tables.end(), table) != leaf.Tables.end();
-                    });
-        } else {
-            std::set<qint64> seen;
-            std::vector<qint64> todo{root};
-            while (whole && !todo.empty()) {
-                const qint64 number = todo.back();
-                todo.pop_back();
-                if (!seen.insert(number).second)
-                    continue;
-                if (number < 2 || number > count || kinds[size_t(number)] == 0 || kinds[size_t(number)] == 1) {
-                    whole = false;
-                } else if (kinds[size_t(number)] == PageFormat::TableInterior) {
-                    const std::vector<qint64>& below = children[number];
-                    todo.insert(todo.end(), below.begin(), below.end());
-                }
-            }
-        }
-        completeness[table] = whole;
-        return whole;
-    };
-
-    for (TAlike& leaf : alike) {
-        if (poll)
-            poll();
-        std::optional<size_t> chosen;
-        // The table whose indexes list the rows (no other's lists any).
-        std::vector<size_t> listing;
-        for (const size_t table : leaf.Tables) {
-            const std::set<QByteArray>& listedEntries = indexEntries(table);
-            bool any = false;
-            for (const TPageRow& row : leaf.Rows) {
-                for (const TScanIndex& index : tables.at(qsizetype(table)).Indexes) {
-                    std::vector<TValue> values;
-                    for (const int column : index.Columns)
-                        values.push_back(PageFormat::ValueOf(row, column));
-                    QByteArray key = PageFormat::EntryKey(row.RowId, values);
-                    for (const int column : index.Columns)
-                        key += '\0' + QByteArray::number(column);
-                    any = any || listedEntries.count(key) != 0;
-                }
-                if (any)
-                    break;
-            }
-            if (any)
-                listing.push_back(table);
-        }
-        if (listing.size() == 1)
-            chosen = listing.front();
-        // Else by the references of the rows (the columns that name
-        // another table's key): the table of which every reference is a
-        // key read from the file, where each other table is refuted (a
-        // reference of its that is not among the keys of a table read
-        // whole), or holds with fewer references, each one of the
-        // first's (the first holding one at least).
-        if (!chosen && listing.empty()) {
-            struct TVerdict {
-                std::set<int> Columns;
-                qint64 Held = 0;
-                bool Holds = true;
-                bool Refuted = false;
-            };
-            std::map<size_t, TVerdict> verdicts;
-            for (const size_t table : leaf.Tables) {
-                TVerdict& verdict = verdicts[table];
-                for (const auto& [column, to] : references(table)) {
-                    verdict.Columns.insert(column);
-                    for (const TPageRow& row : leaf.Rows) {
-                        const TValue value = PageFormat::ValueOf(row, column);
-                        if (!PageFormat::Referring(value))
-                            continue;
-                        const QByteArray key = PageFormat::ValueKey(value);
-                        if (std::any_of(to.begin(), to.end(), [&](size_t other) { return keysOf(other).count(key) != 0; })) {
-                            ++verdict.Held;
-                            continue;
-                        }
-                        verdict.Holds = false;
-                        if (std::all_of(to.begin(), to.end(), [&](size_t other) { return complete(other); })) {
-                            verdict.Refuted = true;
-                            break;
-                        }
-                    }
-                    if (verdict.Refuted)
-                        break;
-                }
-            }
-            for (const auto& found : verdicts) {
-                const size_t table = found.first;
-                const TVerdict& verdict = found.second;
-                if (!verdict.Holds)
-                    continue;
-                const bool others = std::all_of(verdicts.begin(), verdicts.end(), [&](const auto& other) {
-                    if (other.first == table || other.second.Refuted)
-                        return true;
-                    return verdict.Held > 0 && other.second.Holds && other.second.Columns.size() < verdict.Columns.size()
-                        && std::includes(verdict.Columns.begin(), verdict.Columns.end(), other.second.Columns.begin(),
-                                         other.second.Columns.end());
-                });
-                if (others)
-                    chosen = table;
-            }
-        }
-        if (chosen) {
-            take(shapes[*chosen].Name, leaf.Rows, leaf.OnList);
-            continue;
-        }
-        TUnplacedRows unplaced;
-        for (const size_t table : leaf.Tables)
-            unplaced.Tables << shapes[table].Name;
-        FUnmatched += qint64(leaf.Rows.size());
-        unplaced.Rows = std::move(leaf.Rows);
-        FUnplaced.push_back(std::move(unplaced));
-    }
-}
-
-std::vector<TPageRow> TPageScan::LeafRows(const QByteArray& page, qint64 number) const
-{
-    const int usable = FPages->UsableSize();
-    const auto* data = reinterpret_cast<const unsigned char*>(page.constData());
-    // The part of a payload on the page, the rest on overflow pages.
-    const qint64 maxLocal = usable - 35;
-    const qint64 minLocal = (qint64(usable - 12) * 32 / 255) - 23;
-    std::vector<TPageRow> rows;
-    for (const int cell : PageFormat::Cells(page, number, false)) {
-        int length = 0;
-        const std::optional<qint64> size = PageFormat::Varint(data, page.size(), cell, length);
-        if (!size || *size < 0)
-            continue;
-        int rowIdLength = 0;
-        const std::optional<qint64> rowId = PageFormat::Varint(data, page.size(), cell + length, rowIdLength);
-        if (!rowId)
-            continue;
-        bool whole = true;
-        const std::optional<QByteArray> payload =
-            PageFormat::Payload(*FPages, page, cell + length + rowIdLength, *size, maxLocal, minLocal, whole);
-        if (!payload)
-            continue;
-        TPageRow row;
-        row.RowId = *rowId;
-        row.Values = PageFormat::Record(*payload, row.Whole);
-        row.Whole = row.Whole && whole;
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    TScanRun run(*FPages, tables, poll);
+    run.Run();
+    FReads = run.Reads;
+    FFirstPage = run.FirstPage;
+    FFreeListWhole = run.FreeListWhole;
+    FDamaged = run.Damaged;
+    FUnmatched = run.Unmatched;
+    FNotWhole = run.NotWhole;
+    FRows = std::move(run.Rows);
+    FUnplaced = std::move(run.Unplaced);
 }
 
 std::map<qint64, TPageRow> TPageScan::TakeRows(const QString& table)

@@ -1,6 +1,7 @@
 #include "core/recovery/RepairReport.h"
 
 #include "core/DataMgr.DataDefine.h"
+#include "core/FieldChanges.h"
 #include "core/recovery/RepairValue.h"
 #include "core/recovery/RestoreCommit.h"
 #include "core/texts/FormatText.h"
@@ -11,11 +12,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -32,6 +35,17 @@ extern const TResStringRec sdxRepairUnplacedRow;
 extern const TResStringRec sdxRepairUnplacedNoTable;
 extern const TResStringRec sdxRepairUnplacedTables;
 extern const TResStringRec sdxRepairUnplacedOr;
+extern const TResStringRec sdxRepairUnplacedStale;
+extern const TResStringRec sdxRepairFreeListPartial;
+extern const TResStringRec sdxRepairRecycledNamed;
+extern const TResStringRec sdxRepairTasksInRecycleBin;
+extern const TResStringRec sdxRepairInRecycleBin;
+extern const TResStringRec sdxRepairSomeInRecycleBin;
+extern const TResStringRec sdxRepairDisplacedParentInRecycleBin;
+extern const TResStringRec sdxRepairRecordLost;
+extern const TResStringRec sdxRepairRecordUncounted;
+extern const TResStringRec sdxRepairConflictsLost;
+extern const TResStringRec sdxRepairConflictsUncounted;
 } // namespace LanguageCtr_DataMgr
 
 namespace Repair {
@@ -139,7 +153,76 @@ QString KindText(const QString& table)
     return kind ? LoadResString(*kind) : QString();
 }
 
+// The lines of the rows not kept, by table: counted by kind (named where
+// their name read; names joined by join), else by table; the record of an
+// earlier repair in the user's words; the program's upkeep not at all.
+QStringList LostLines(const TRepairReport& report, const std::function<QString(const QStringList&)>& join)
+{
+    using namespace LanguageCtr_DataMgr;
+    QStringList lines;
+    for (auto it = report.LostRows.cbegin(); it != report.LostRows.cend(); ++it) {
+        const QString kind = KindText(it.key());
+        const QStringList names = report.LostNames.value(it.key());
+        const TProgramTable program = ProgramTable(it.key());
+        if (program == TProgramTable::Upkeep || program == TProgramTable::Changes)
+            continue;
+        if (program == TProgramTable::Record)
+            lines << FormatText(sdxRepairRecordLost, QString::number(it.value()));
+        else if (program == TProgramTable::Conflicts)
+            lines << FormatText(sdxRepairConflictsLost, QString::number(it.value()));
+        else if (kind.isEmpty())
+            lines << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
+        else if (names.isEmpty())
+            lines << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
+        else
+            lines << FormatResString(sdxRepairRecordsLostNamed, {QString::number(it.value()), kind, join(names)});
+    }
+    for (const QString& table : report.UncountedTables) {
+        const TProgramTable program = ProgramTable(table);
+        if (report.LostRows.contains(table) || program == TProgramTable::Upkeep || program == TProgramTable::Changes)
+            continue;
+        const QString kind = KindText(table);
+        lines << (program == TProgramTable::Record      ? LoadResString(sdxRepairRecordUncounted)
+                  : program == TProgramTable::Conflicts ? LoadResString(sdxRepairConflictsUncounted)
+                  : kind.isEmpty()                 ? FormatText(sdxRepairRowsUncounted, table)
+                                                   : FormatText(sdxRepairRecordsUncounted, kind));
+    }
+    return lines;
+}
+
+// The paragraph of a displaced group.
+QString DisplacedText(const TRepairDisplaced& moved, const QString& records)
+{
+    using namespace LanguageCtr_DataMgr;
+    const TResStringRec& text = !moved.ParentKept       ? sdxRepairDisplacedParentLost
+                                : moved.ParentRecycled ? sdxRepairDisplacedParentInRecycleBin
+                                                       : sdxRepairDisplacedParentInInbox;
+    return FormatResString(text, {QString::number(moved.Records.size()), records});
+}
+
 } // namespace
+
+TProgramTable ProgramTable(const QString& table)
+{
+    // The record of what a repair gave (RepairedCloudRows.h).
+    if (table == QLatin1String("RepairedValue"))
+        return TProgramTable::Record;
+    // The record of what changed here, field by field (core/FieldChanges.h).
+    if (table == QLatin1String(FieldChanges::RecordTable))
+        return TProgramTable::Changes;
+    // The notes of the synchronisation's conflicts (sync/CloudSync.Conflicts.h).
+    if (table == QLatin1String("CloudSyncConflict"))
+        return TProgramTable::Conflicts;
+    // The numbers of the local changes (sync/CloudSync.LocalChanges.h), the
+    // journals of an inbox-to-knowledge conversion and of an import under
+    // way, the installation's tag, AUTOINCREMENT's counters, the writer of a
+    // write under way (never a row outside its transaction).
+    for (const char* upkeep : {"CloudSyncLocalChange", "InboxKnowledgeJournal", "LegacyImportJournal", "GlobalConfig",
+                               "sqlite_sequence", FieldChanges::WriterTable})
+        if (table == QLatin1String(upkeep))
+            return TProgramTable::Upkeep;
+    return TProgramTable::None;
+}
 
 const TResStringRec* RecordKind(const QString& table)
 {
@@ -260,7 +343,7 @@ void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const
 {
     try {
         Platform::TSqlStatement children(
-            rebuilt, QStringLiteral("SELECT c.rowid, c.Subject, c.GTDType, c.ParentID, p.rowid FROM Task c "
+            rebuilt, QStringLiteral("SELECT c.rowid, c.Subject, c.GTDType, c.ParentID, p.rowid, p.DeleteFlag FROM Task c "
                                     "LEFT JOIN Task p ON p.TaskID = c.ParentID "
                                     "WHERE c.ParentID IS NOT NULL AND c.ParentID <> '' AND c.DeleteFlag = 0 "
                                     "ORDER BY c.ParentID, c.OrderIndex, c.rowid"));
@@ -278,7 +361,7 @@ void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const
             if (report.Displaced.isEmpty() || report.Displaced.last().Table != QLatin1String("Task")
                 || children.ColumnText(3) != parent) {
                 parent = children.ColumnText(3);
-                report.Displaced.append({QStringLiteral("Task"), parentKept, {}});
+                report.Displaced.append({QStringLiteral("Task"), parentKept, {}, parentKept && children.ColumnInt64(5) == 1});
             }
             const QString name = children.ColumnText(1);
             report.Displaced.last().Records
@@ -310,6 +393,7 @@ QByteArray ReportContent(const QString& name, const QString& keep, const TRepair
     for (const TRepairDisplaced& d : report.Displaced)
         displaced.append(QJsonObject{{QStringLiteral("table"), d.Table},
                                      {QStringLiteral("parentKept"), d.ParentKept},
+                                     {QStringLiteral("parentRecycled"), d.ParentRecycled},
                                      {QStringLiteral("records"), QJsonArray::fromStringList(d.Records)}});
     QJsonObject kept;
     for (auto it = report.Kept.cbegin(); it != report.Kept.cend(); ++it)
@@ -330,6 +414,18 @@ QByteArray ReportContent(const QString& name, const QString& keep, const TRepair
         object.insert(QStringLiteral("schemaRebuilt"), true);
     if (report.UnmatchedRows > 0)
         object.insert(QStringLiteral("unmatched"), QString::number(report.UnmatchedRows));
+    if (!report.UnplacedTables.isEmpty())
+        object.insert(QStringLiteral("unplacedTables"), QJsonArray::fromStringList(report.UnplacedTables));
+    if (report.FreeListPartial)
+        object.insert(QStringLiteral("freeListPartial"), true);
+    if (!report.Recycled.isEmpty()) {
+        QJsonArray recycled;
+        for (const TRepairReport::TRecycled& r : report.Recycled)
+            recycled.append(QJsonObject{{QStringLiteral("table"), r.Table},
+                                        {QStringLiteral("rowid"), QString::number(r.RowId)},
+                                        {QStringLiteral("record"), r.Record}});
+        object.insert(QStringLiteral("recycled"), recycled);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -370,6 +466,7 @@ std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept
         TRepairDisplaced displaced;
         displaced.Table = d.value(QStringLiteral("table")).toString();
         displaced.ParentKept = d.value(QStringLiteral("parentKept")).toBool();
+        displaced.ParentRecycled = d.value(QStringLiteral("parentRecycled")).toBool();
         for (const QJsonValue& r : d.value(QStringLiteral("records")).toArray())
             displaced.Records << r.toString();
         report.Displaced << displaced;
@@ -382,6 +479,15 @@ std::optional<TRepairReport> ReadReport(const RestoreCommit::TUnseenReport& kept
         report.FromPages.insert(it.key(), it.value().toString().toLongLong());
     report.SchemaRebuilt = object.value(QStringLiteral("schemaRebuilt")).toBool();
     report.UnmatchedRows = object.value(QStringLiteral("unmatched")).toString().toLongLong();
+    for (const QJsonValue& v : object.value(QStringLiteral("unplacedTables")).toArray())
+        report.UnplacedTables << v.toString();
+    report.FreeListPartial = object.value(QStringLiteral("freeListPartial")).toBool();
+    for (const QJsonValue& v : object.value(QStringLiteral("recycled")).toArray()) {
+        const QJsonObject r = v.toObject();
+        report.Recycled.append({r.value(QStringLiteral("table")).toString(),
+                                r.value(QStringLiteral("rowid")).toString().toLongLong(),
+                                r.value(QStringLiteral("record")).toString()});
+    }
     return report;
 }
 
@@ -419,25 +525,16 @@ QByteArray List(const TRepairReport& report, const QDateTime& now)
     }
     if (!lines.isEmpty())
         paragraphs << LoadResString(sdxRepairLeftOutHead) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    QStringList recycled;
+    for (const TRepairReport::TRecycled& r : report.Recycled)
+        recycled << (r.Record.isEmpty() ? FormatResString(sdxRepairRow, {r.Table, QString::number(r.RowId)}) : r.Record);
+    if (!recycled.isEmpty())
+        paragraphs << FormatText(sdxRepairRecycledNamed, recycled.join(separator));
     for (const TRepairDisplaced& moved : report.Displaced)
-        paragraphs << FormatResString(moved.ParentKept ? sdxRepairDisplacedParentInInbox : sdxRepairDisplacedParentLost,
-                                      {QString::number(moved.Records.size()), moved.Records.join(separator)});
-    for (auto it = report.LostRows.cbegin(); it != report.LostRows.cend(); ++it) {
-        const QString kind = KindText(it.key());
-        const QStringList names = report.LostNames.value(it.key());
-        if (kind.isEmpty())
-            paragraphs << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
-        else if (names.isEmpty())
-            paragraphs << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
-        else
-            paragraphs << FormatResString(sdxRepairRecordsLostNamed, {QString::number(it.value()), kind, names.join(separator)});
-    }
-    for (const QString& table : report.UncountedTables) {
-        if (report.LostRows.contains(table))
-            continue;
-        const QString kind = KindText(table);
-        paragraphs << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
-    }
+        paragraphs << DisplacedText(moved, moved.Records.join(separator));
+    paragraphs << LostLines(report, [&separator](const QStringList& names) { return names.join(separator); });
+    if (report.FreeListPartial)
+        paragraphs << LoadResString(sdxRepairFreeListPartial);
     if (report.UnmatchedRows > 0) {
         // Every value of the rows kept apart, as stored.
         QStringList rows{FormatText(sdxRepairUnplacedHead, QString::number(report.UnmatchedRows))};
@@ -445,11 +542,14 @@ QByteArray List(const TRepairReport& report, const QDateTime& now)
             QStringList tables;
             for (const QString& table : row.Tables)
                 tables << FormatText(sdxRepairUnplacedTables, table);
-            rows << (tables.isEmpty() ? FormatResString(sdxRepairUnplacedNoTable,
-                                                        {QString::number(row.RowId), row.Values.join(separator)})
-                                      : FormatResString(sdxRepairUnplacedRow, {tables.join(LoadResString(sdxRepairUnplacedOr)),
-                                                                               QString::number(row.RowId),
-                                                                               row.Values.join(separator)}));
+            const QString values = row.Values.join(separator);
+            const QString number = QString::number(row.RowId);
+            if (tables.isEmpty())
+                rows << FormatResString(sdxRepairUnplacedNoTable, {number, values});
+            else if (row.MayBelong.isEmpty())
+                rows << FormatResString(sdxRepairUnplacedStale, {number, tables.join(LoadResString(sdxRepairUnplacedOr)), values});
+            else
+                rows << FormatResString(sdxRepairUnplacedRow, {tables.join(LoadResString(sdxRepairUnplacedOr)), number, values});
         }
         paragraphs << rows.join(QLatin1Char('\n'));
     }
@@ -459,6 +559,14 @@ QByteArray List(const TRepairReport& report, const QDateTime& now)
 }
 
 } // namespace Repair
+
+bool TRepairReport::Complete() const
+{
+    const auto userTable = [](const QString& table) { return Repair::ProgramTable(table) != Repair::TProgramTable::Changes; };
+    const QStringList lost = LostRows.keys();
+    return LeftOut.isEmpty() && std::none_of(lost.begin(), lost.end(), userTable)
+           && std::none_of(UncountedTables.begin(), UncountedTables.end(), userTable) && UnmatchedRows == 0;
+}
 
 QString TRepairReport::Text() const
 {
@@ -514,7 +622,18 @@ QString TRepairReport::Text() const
         QSet<qint64> Rows;
         QStringList Values;
         QSet<qint64> InInbox;
+        QSet<qint64> InRecycleBin;
     };
+    // The records put into the recycle bin: those named, by their names;
+    // the others with their kind's count.
+    QStringList recycledNamed;
+    QHash<QString, QSet<qint64>> recycledUnnamed;
+    for (const TRecycled& r : Recycled) {
+        if (!r.Record.isEmpty())
+            recycledNamed << r.Record;
+        else
+            recycledUnnamed[r.Table].insert(r.RowId);
+    }
     QList<TUnnamed> unnamed;
     for (int i = 0; i < LeftOut.size(); ++i) {
         const TRepairLeftOut& value = LeftOut.at(i);
@@ -528,7 +647,7 @@ QString TRepairReport::Text() const
         }
         auto group = std::find_if(unnamed.begin(), unnamed.end(), [&](const TUnnamed& u) { return u.Table == value.Table; });
         if (group == unnamed.end()) {
-            unnamed.append({value.Table, {}, {}, {}});
+            unnamed.append({value.Table, {}, {}, {}, {}});
             group = unnamed.end() - 1;
         }
         group->Rows.insert(value.RowId);
@@ -537,6 +656,8 @@ QString TRepairReport::Text() const
         // A task whose kind did not read is an item of the inbox.
         if (value.Table == QLatin1String("Task") && value.Column == QLatin1String("GTDType"))
             group->InInbox.insert(value.RowId);
+        if (recycledUnnamed.value(value.Table).contains(value.RowId))
+            group->InRecycleBin.insert(value.RowId);
     }
     // Records that lost only what the user never sees are not told.
     named.removeIf([](const TRecord& r) { return r.Values.isEmpty(); });
@@ -549,45 +670,38 @@ QString TRepairReport::Text() const
             lines << FormatText(sdxRepairLeftOutMore, QString::number(named.size()));
         paragraphs << lines.join(QLatin1Char('\n'));
     }
+    if (!recycledNamed.isEmpty())
+        paragraphs << FormatText(sdxRepairRecycledNamed, JoinCounted(recycledNamed, NamedRecords));
     for (const TUnnamed& group : unnamed) {
         QString text = FormatResString(sdxRepairUnnamedRecords, {QString::number(group.Rows.size()), KindText(group.Table),
                                                                  JoinCounted(group.Values, NamedValues)});
-        if (!group.InInbox.isEmpty())
-            text += group.InInbox.size() == group.Rows.size()
-                        ? LoadResString(sdxRepairTasksInInbox)
-                        : FormatText(sdxRepairSomeTasksInInbox, QString::number(group.InInbox.size()));
+        // Whether they had been deleted did not read: in the recycle bin
+        // (the tasks among them items of the inbox there); the others of the
+        // inbox are live.
+        const QSet<qint64> live = QSet<qint64>(group.InInbox).subtract(group.InRecycleBin);
+        if (!group.InRecycleBin.isEmpty() && group.InRecycleBin.size() == group.Rows.size())
+            text += LoadResString(group.InInbox.isEmpty() ? sdxRepairInRecycleBin : sdxRepairTasksInRecycleBin);
+        else if (!group.InRecycleBin.isEmpty())
+            text += FormatText(sdxRepairSomeInRecycleBin, QString::number(group.InRecycleBin.size()));
+        if (!live.isEmpty())
+            text += live.size() == group.Rows.size() ? LoadResString(sdxRepairTasksInInbox)
+                                                     : FormatText(sdxRepairSomeTasksInInbox, QString::number(live.size()));
         paragraphs << text;
     }
 
     QStringList places;
     for (int i = 0; i < Displaced.size() && i < NamedRecords; ++i) {
         const TRepairDisplaced& moved = Displaced.at(i);
-        places << FormatResString(moved.ParentKept ? sdxRepairDisplacedParentInInbox : sdxRepairDisplacedParentLost,
-                                  {QString::number(moved.Records.size()), JoinCounted(moved.Records, NamedRecords)});
+        places << Repair::DisplacedText(moved, JoinCounted(moved.Records, NamedRecords));
     }
     if (Displaced.size() > NamedRecords)
         places << FormatText(sdxRepairDisplacedMore, QString::number(Displaced.size() - NamedRecords));
     if (!places.isEmpty())
         paragraphs << places.join(QLatin1Char('\n'));
 
-    QStringList lost;
-    for (auto it = LostRows.cbegin(); it != LostRows.cend(); ++it) {
-        const QString kind = KindText(it.key());
-        const QStringList names = LostNames.value(it.key());
-        if (kind.isEmpty())
-            lost << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
-        else if (names.isEmpty())
-            lost << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
-        else
-            lost << FormatResString(sdxRepairRecordsLostNamed,
-                                    {QString::number(it.value()), kind, JoinCounted(names, NamedRecords)});
-    }
-    for (const QString& table : UncountedTables) {
-        if (LostRows.contains(table))
-            continue;
-        const QString kind = KindText(table);
-        lost << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
-    }
+    QStringList lost = Repair::LostLines(*this, [](const QStringList& names) { return JoinCounted(names, NamedRecords); });
+    if (FreeListPartial && UnmatchedRows > 0)
+        lost << LoadResString(sdxRepairFreeListPartial);
     if (UnmatchedRows > 0)
         lost << FormatText(sdxRepairRowsUnmatched, QString::number(UnmatchedRows));
     if (!lost.isEmpty())

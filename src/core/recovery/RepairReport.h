@@ -9,9 +9,13 @@
 // not kept are counted by table, named where their name read; a table where
 // rows may be missing that no index lists is named. Every row kept is one
 // the program shows: a task whose kind did not read is an item of the
-// inbox (收集); the tasks kept whole under a task that lost its kind, or
-// that was not kept, show at the top level of their account, and the
-// report names them.
+// inbox (收集); a record of a kind the recycle bin lists whose deletion state
+// did not read is in the recycle bin, where the user sees it and decides
+// (it may have been deleted); the tasks kept whole under a task that lost
+// its kind, or that was not kept, show at the top level of their account,
+// and the report names them. What did not read of the program's own
+// bookkeeping (ProgramTable) is not told value by value: only what the
+// user would miss, in the user's words.
 //
 // The box tells a summary of bounded length (Text: a dozen records by name,
 // the rest counted); everything, record by record, is in a text file
@@ -65,6 +69,9 @@ struct TRepairDisplaced {
     bool ParentKept = false;
     // As the user knows them ("工作任务“订机票”").
     QStringList Records;
+    // The parent kept is in the recycle bin (whether it had been deleted
+    // did not read).
+    bool ParentRecycled = false;
 };
 
 // A row found on a page that could not be told to which table it belongs:
@@ -72,6 +79,8 @@ struct TRepairDisplaced {
 struct TRepairUnplaced {
     // The tables whose columns it fits (none: it fits no table).
     QStringList Tables;
+    // Of those, the tables whose rows the file may lack (PageScan.h).
+    QStringList MayBelong;
     qint64 RowId = 0;
     // "column=value" each, the column named as each of the tables names it.
     QStringList Values;
@@ -105,14 +114,28 @@ struct TRepairReport {
     bool SchemaRebuilt = false;
     // Rows on pages that could not be told to which table they belong: not
     // put into any table, their values in the full list (Unplaced; of the
-    // repair that rebuilt the file, not of a report read back).
+    // repair that rebuilt the file, not of a report read back), and the
+    // tables whose rows they may be.
     qint64 UnmatchedRows = 0;
     QList<TRepairUnplaced> Unplaced;
+    QStringList UnplacedTables;
+    // The file's list of its freed pages did not read whole: rows on pages
+    // no table reaches that no index confirms may be deleted ones, and are
+    // among those not put back.
+    bool FreeListPartial = false;
+    // Records put into the recycle bin because whether they had been deleted
+    // did not read, as the user knows them (empty: of which hardly anything
+    // read), by table.
+    struct TRecycled {
+        QString Table;
+        qint64 RowId = 0;
+        QString Record;
+    };
+    QList<TRecycled> Recycled;
 
-    bool Complete() const
-    {
-        return LeftOut.isEmpty() && LostRows.isEmpty() && UncountedTables.isEmpty() && UnmatchedRows == 0;
-    }
+    // (The record of what changed here is not the user's: its rows not read
+    // leave nothing of the user's out, see TProgramTable.)
+    bool Complete() const;
     // What the user is told: the file; what it holds now, by kind, and how
     // much of it came from pages outside its table; the values that did not read, by
     // record, and the records of which only a little read, summed up by
@@ -139,6 +162,23 @@ struct TColumn;
 // The kind of record a table's rows are ("任务"); null for a table that
 // holds no records of the user's.
 const TResStringRec* RecordKind(const QString& table);
+
+// A table of the program's own bookkeeping in a database: nothing the user
+// knows as a record, nothing the server holds. Upkeep: one the program
+// makes again or does without where its rows are missing (the numbers of
+// the local changes, the journals of conversions and imports under way,
+// the installation's tag, the writer of a write under way), of which the repair tells nothing;
+// Record: the record of the values an earlier repair gave
+// (RepairedCloudRows.h), whose rows not read are told in the user's words;
+// Changes: the record of what this installation changed field by field
+// (core/FieldChanges.h), of which the repair tells nothing either, but
+// whose rows not read make every marked row count as changed whole
+// (FieldChanges::Rebuilt), so that no change of the user's is lost;
+// Conflicts: the notes of the synchronisation's conflicts, whose rows not
+// read are told in the user's words (the other installation's values
+// noted there are gone).
+enum class TProgramTable { None, Upkeep, Record, Changes, Conflicts };
+TProgramTable ProgramTable(const QString& table);
 // The column that holds a record's name in its own table; empty where the
 // name is kept in another table.
 QString NameColumn(const QString& table);

@@ -44,6 +44,21 @@ QString SynchronisedFile(const QString& file)
     return {};
 }
 
+// The tables whose rows the repair could not keep all of: those that lost
+// rows, those where rows may be missing, those whose rows may be among the
+// ones it could not tell to a table; of the user's records, not of the
+// program's own bookkeeping. The synchronisation adds the server's rows
+// they lack.
+QStringList FetchedTables(const TRepairReport& report)
+{
+    QStringList tables;
+    for (const QStringList& found : {report.LostRows.keys(), report.UncountedTables, report.UnplacedTables})
+        for (const QString& table : found)
+            if (!tables.contains(table) && Repair::ProgramTable(table) == Repair::TProgramTable::None)
+                tables << table;
+    return tables;
+}
+
 bool Exists(Platform::TSqlDatabase& db)
 {
     Platform::TSqlStatement st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -194,8 +209,7 @@ void MarkTold(Platform::TSqlDatabase& db)
 
 void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report)
 {
-    QStringList lost = report.LostRows.keys();
-    lost << report.UncountedTables;
+    const QStringList lost = FetchedTables(report);
     if (report.LeftOut.isEmpty() && lost.isEmpty())
         return;
     Platform::TSqlStatement(rebuilt, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, RowKey TEXT NOT "
@@ -210,10 +224,17 @@ void Write(Platform::TSqlDatabase& rebuilt, const TRepairReport& report)
                                                            "RecordName, ValueName, NothingRead, Gone) "
                                                            "VALUES (?, ?, ?, ?, ?, ?, ?, 0)")
                                                 .arg(Table));
-    // The values given by table and row, in the report's order.
+    // The values given by table and row, in the report's order; not the
+    // deletion state of a row put into the recycle bin, which is the user's
+    // to decide and goes up (its mark of a local change, listed, says so).
+    QSet<QString> recycled;
+    for (const TRepairReport::TRecycled& r : report.Recycled)
+        recycled.insert(r.Table + QLatin1Char('\n') + QString::number(r.RowId));
     std::map<QString, std::map<qint64, QList<const TRepairLeftOut*>>> given;
     for (const TRepairLeftOut& value : report.LeftOut)
-        given[value.Table][value.RowId] << &value;
+        if (value.Column != QLatin1String("DeleteFlag")
+            || !recycled.contains(value.Table + QLatin1Char('\n') + QString::number(value.RowId)))
+            given[value.Table][value.RowId] << &value;
     for (const auto& [table, rows] : given) {
         const QList<Repair::TColumn> columns = Columns(rebuilt, table);
         const QString key = KeyColumn(columns);
@@ -441,7 +462,10 @@ TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTi
 
 QString CloudText(const TRepairReport& report)
 {
-    if (report.Complete() || !SynchronisedFile(report.File).startsWith(QLatin1String("Data/Cloud/")))
+    // Only what the server may give back: not what the file could not tell
+    // of any table, nor the program's own bookkeeping.
+    if ((report.LeftOut.isEmpty() && FetchedTables(report).isEmpty())
+        || !SynchronisedFile(report.File).startsWith(QLatin1String("Data/Cloud/")))
         return {};
     return LoadResString(LanguageCtr_DataMgr::sdxRepairCloudFetch);
 }

@@ -15,7 +15,13 @@
 //   tells), and whether nothing the user knows the record by read (its
 //   name; where its table holds none, any of its values);
 // - an entry without key and column for each table where rows could not
-//   be read at all.
+//   be read at all, or may be among the rows the repair could not tell to
+//   a table (kept apart in the full list);
+// not the program's own bookkeeping (RepairReport.h: ProgramTable), which
+// the server never holds. A row the repair put into the recycle bin (its
+// deletion state did not read, NewRecordValues.h) is listed without its
+// deletion state, and with its mark of a local change given 1: the
+// synchronisation leaves its deletion state as it is here, and it goes up.
 // A later repair of the same file adds to the record (the table is copied
 // as any other; a value given again replaces its entry).
 //

@@ -48,10 +48,16 @@ TTableCopy::TTableCopy(Platform::TSqlDatabase& source, Platform::TSqlDatabase& t
     }
     const QString name = NameColumn(table);
     FUserRecords = RecordKind(table) != nullptr;
+    FProgram = ProgramTable(table);
+    const bool recycled = DeletedWhenUnknown(table);
     for (int i = 0; i < FColumns.size(); ++i) {
         const TColumn& column = FColumns.at(i);
         if (column.Name == name)
             FNameColumn = i;
+        if (recycled && column.Name == QLatin1String("DeleteFlag"))
+            FDeleteFlagColumn = i;
+        if (recycled && column.Name == QLatin1String("ClientModify"))
+            FClientModifyColumn = i;
         if (table == QLatin1String("Task") && column.Name == QLatin1String("GTDType"))
             FKindColumn = i;
         // What a value that does not read gets, and how it is told.
@@ -268,6 +274,9 @@ void TTableCopy::Write(qint64 rowId, const TPending& row)
                                                                                        : std::nullopt);
     }
     const qsizetype told = FReport.LeftOut.size();
+    // Whether it had been deleted did not read: into the recycle bin, as a
+    // change of this machine.
+    const bool aside = FDeleteFlagColumn >= 0 && !row.Read[size_t(FDeleteFlagColumn)];
     bool any = false;
     bool keys = true;
     for (int i = 0; i < FColumns.size(); ++i) {
@@ -278,8 +287,11 @@ void TTableCopy::Write(qint64 rowId, const TPending& row)
             continue;
         }
         keys = keys && !column.Key;
-        BindValue(*FInsert, FFirst + i, FGiven[size_t(i)]);
-        FReport.LeftOut.append({FTable, rowId, column.Name, record, FValueTexts.at(i), row.Rebuilt});
+        BindValue(*FInsert, FFirst + i, aside && (i == FDeleteFlagColumn || i == FClientModifyColumn) ? IntegerValue(1)
+                                                                                                      : FGiven[size_t(i)]);
+        // The program's bookkeeping is not told value by value.
+        if (FProgram == TProgramTable::None)
+            FReport.LeftOut.append({FTable, rowId, column.Name, record, FValueTexts.at(i), row.Rebuilt});
     }
     bool kept = keys && (any || FColumns.isEmpty());
     if (kept) {
@@ -303,6 +315,8 @@ void TTableCopy::Write(qint64 rowId, const TPending& row)
     }
     if (FKindColumn >= 0 && !row.Read[size_t(FKindColumn)])
         FKindGiven.insert(rowId);
+    if (aside)
+        FReport.Recycled.append({FTable, rowId, record});
     FHooks.RowDone();
 }
 
@@ -317,6 +331,9 @@ QString TTableCopy::NameOf(const TPending& row) const
 
 void TTableCopy::Lost(const TPending& row)
 {
+    // Upkeep the program makes again where it is missing.
+    if (FProgram == TProgramTable::Upkeep)
+        return;
     ++FReport.LostRows[FTable];
     const QString name = NameOf(row);
     if (name.isEmpty())
@@ -433,7 +450,7 @@ std::optional<qint64> TTableCopy::Skip(qint64 from)
         return std::nullopt;
     // No index tells what follows: ever larger steps find where the
     // table reads again, halving finds its first row there.
-    if (!FReport.UncountedTables.contains(FTable))
+    if (!FReport.UncountedTables.contains(FTable) && FProgram != TProgramTable::Upkeep)
         FReport.UncountedTables << FTable;
     qint64 unreadable = from;
     for (qint64 step = 1;; step = step > std::numeric_limits<qint64>::max() / 2 ? step : step * 2) {

@@ -11,7 +11,11 @@
 //   it gets what the program gives a new record of its table there
 //   (NewRecordValues.h), or where the program gives none it is left empty,
 //   as the column allows (NULL; '' or 0 where it is NOT NULL); each such
-//   value is named in the report (RepairReport.h).
+//   value is named in the report (RepairReport.h). A record of a kind the
+//   recycle bin lists whose deletion state did not read goes into the
+//   recycle bin (NewRecordValues.h: DeletedWhenUnknown), and the report
+//   names it. Of a table of the program's own bookkeeping nothing is named
+//   value by value (RepairReport.h: ProgramTable).
 // - Rows that cannot be reached in the table at all (a page of the table's
 //   own tree damaged) are taken whole from the leaf pages that still hold
 //   them (PageScan.h), wherever the pages above them are; else from the
@@ -167,6 +171,13 @@ private:
     int FKindColumn = -1;
     // Whether the rows are records of the user's (named by their kind).
     bool FUserRecords = false;
+    // A table of the program's bookkeeping (RepairReport.h).
+    TProgramTable FProgram = TProgramTable::None;
+    // The columns of the deletion state and of the mark of a local change
+    // where a row whose deletion state did not read goes into the recycle
+    // bin; -1: none.
+    int FDeleteFlagColumn = -1;
+    int FClientModifyColumn = -1;
     // By column: what a value that did not read gets, how it is told.
     std::vector<TValue> FGiven;
     QStringList FValueTexts;

@@ -101,6 +101,17 @@ extern const TResStringRec sdxRepairUnplacedRow{"sdxRepairUnplacedRow", "In the 
 extern const TResStringRec sdxRepairUnplacedNoTable{"sdxRepairUnplacedNoTable", "Row %s, of no table of the file: %s"};
 extern const TResStringRec sdxRepairUnplacedTables{"sdxRepairUnplacedTables", "\"%s\""};
 extern const TResStringRec sdxRepairUnplacedOr{"sdxRepairUnplacedOr", " or "};
+extern const TResStringRec sdxRepairUnplacedStale{"sdxRepairUnplacedStale", "Row %s, like those of the table %s, whose records were all read whole: most likely a deleted record left in the file: %s"};
+extern const TResStringRec sdxRepairFreeListPartial{"sdxRepairFreeListPartial", "The part of the file that tells which of its pages were freed could not be read whole, and deleted records may still be on such pages: so this repair is partial, and the records on pages no table reaches that nothing confirms as still in use were not put back into the database."};
+extern const TResStringRec sdxRepairRecycledNamed{"sdxRepairRecycledNamed", "Whether these had been deleted could not be read: they are in the recycle bin now; restore from there those you still need: %s."};
+extern const TResStringRec sdxRepairTasksInRecycleBin{"sdxRepairTasksInRecycleBin", " Whether they had been deleted could not be read either: they are in the recycle bin now, as inbox items without subject; restore from there those you still need, then give them their subject or turn them back into what they were."};
+extern const TResStringRec sdxRepairInRecycleBin{"sdxRepairInRecycleBin", " Whether they had been deleted could not be read either: they are in the recycle bin now; restore from there those you still need."};
+extern const TResStringRec sdxRepairSomeInRecycleBin{"sdxRepairSomeInRecycleBin", " Whether %s of them had been deleted could not be read either: those are in the recycle bin now; restore from there those you still need."};
+extern const TResStringRec sdxRepairDisplacedParentInRecycleBin{"sdxRepairDisplacedParentInRecycleBin", "%s records of one project or folder are at the top level of the account now: %s. The subject and kind of that project or folder could not be read, nor whether it had been deleted; it is an item without subject in the recycle bin now."};
+extern const TResStringRec sdxRepairRecordLost{"sdxRepairRecordLost", "%s notes of an earlier repair, of which values it had filled in, could not be read: those values can no longer be told apart from yours, and do not come back from the server."};
+extern const TResStringRec sdxRepairRecordUncounted{"sdxRepairRecordUncounted", "Some notes of an earlier repair, of which values it had filled in, could not be read: those values can no longer be told apart from yours, and do not come back from the server."};
+extern const TResStringRec sdxRepairConflictsLost{"sdxRepairConflictsLost", "%s notes in Synchronisation conflicts of another device's values could not be read and can no longer be viewed."};
+extern const TResStringRec sdxRepairConflictsUncounted{"sdxRepairConflictsUncounted", "Some notes in Synchronisation conflicts of another device's values could not be read and can no longer be viewed."};
 const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
 const TResStringRec sdxRepairListKept{"sdxRepairListKept", "Everything that could not be read is listed in \"%s\"."};
 const TResStringRec sdxRepairListHead{"sdxRepairListHead", "Daymark: what the repair of the database \"%s\" could not read (%s)"};
@@ -328,6 +339,17 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairUnplacedNoTable,
     &sdxRepairUnplacedTables,
     &sdxRepairUnplacedOr,
+    &sdxRepairUnplacedStale,
+    &sdxRepairFreeListPartial,
+    &sdxRepairRecycledNamed,
+    &sdxRepairTasksInRecycleBin,
+    &sdxRepairInRecycleBin,
+    &sdxRepairSomeInRecycleBin,
+    &sdxRepairDisplacedParentInRecycleBin,
+    &sdxRepairRecordLost,
+    &sdxRepairRecordUncounted,
+    &sdxRepairConflictsLost,
+    &sdxRepairConflictsUncounted,
     &sdxRepairKept,
     &sdxRepairListKept,
     &sdxRepairListHead,
@@ -547,6 +569,17 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairUnplacedNoTable, "不合文件中任何一个表的第%s行：%s"},
     {&sdxRepairUnplacedTables, "“%s”"},
     {&sdxRepairUnplacedOr, "或"},
+    {&sdxRepairUnplacedStale, "第%s行，像是表%s的，但那些表的记录都已完整读出，它多半是删除后留在文件里的旧记录：%s"},
+    {&sdxRepairFreeListPartial, "文件中记着哪些页已经空出的部分没有完整读出，删除的记录可能还留在那样的页上，所以这次修复不完整：不在任何表中、又无法确认仍在使用的记录，都没有放回数据库。"},
+    {&sdxRepairRecycledNamed, "以下记录是否删除过已无法读出，现在都在回收站中，还要的可以从回收站还原：%s。"},
+    {&sdxRepairTasksInRecycleBin, "它们是否删除过也无法读出，现在都在回收站中，是没有主题的“收集”：还要的可以从回收站还原，再补上主题、转换成原来的类型。"},
+    {&sdxRepairInRecycleBin, "它们是否删除过也无法读出，现在都在回收站中：还要的可以从回收站还原。"},
+    {&sdxRepairSomeInRecycleBin, "其中%s个是否删除过也无法读出，现在在回收站中：还要的可以从回收站还原。"},
+    {&sdxRepairDisplacedParentInRecycleBin, "原来在同一个项目或文件夹中的%s项现在在帐户的最上层：%s。那个项目或文件夹的主题和类型没有读出，是否删除过也无法读出，它现在在回收站中，是没有主题的一项。"},
+    {&sdxRepairRecordLost, "上次修复时记下的“哪些内容是修复补上的”有%s条已无法读出：那些内容从此分辨不出是补上的，不会再从服务器取回。"},
+    {&sdxRepairRecordUncounted, "上次修复时记下的“哪些内容是修复补上的”有些已无法读出：那些内容从此分辨不出是补上的，不会再从服务器取回。"},
+    {&sdxRepairConflictsLost, "“同步冲突”中记下的另一台设备的内容有%s条已无法读出，不能再查看。"},
+    {&sdxRepairConflictsUncounted, "“同步冲突”中记下的另一台设备的内容有些已无法读出，不能再查看。"},
     {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
     {&sdxRepairListKept, "读不出的内容全部列在“%s”中。"},
     {&sdxRepairListHead, "Daymark：修复数据库“%s”时读不出的全部内容（%s）"},
