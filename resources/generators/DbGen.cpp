@@ -21,10 +21,11 @@
 namespace {
 
 // Tables of the account and configuration databases that are never
-// synchronised: the installation record, the contact-record links and the
-// expanded-node states of the trees.
+// synchronised: the installation record, the contact-record links, the
+// expanded-node states of the trees and the record of what a tick wrote.
 const char* const LocalOnlyTables[] = {"GlobalConfig",   "ContactConnect",      "FolderProjectTree",
-                                       "ProjectWBSTree", "ContactCategoryTree", "KnowledgeTree"};
+                                       "ProjectWBSTree", "ContactCategoryTree", "KnowledgeTree",
+                                       "TaskTickRecord"};
 
 QString ReadFile(const QString& path)
 {
@@ -48,6 +49,19 @@ void MakeTransferDatabase(const QString& path)
     for (const char* table : LocalOnlyTables)
         if (tables.contains(QLatin1String(table), Qt::CaseInsensitive))
             module.SQLiteConnection().ExecScript(QStringLiteral("DROP TABLE %1;").arg(QLatin1String(table)));
+    // A transfer file holds rows alone: the triggers the upgrades make for
+    // an installation's own bookkeeping do not travel (the server takes a
+    // file holding any for a foreign one).
+    QStringList triggers;
+    {
+        Platform::TSqlStatement st(module.SQLiteConnection(),
+                                   QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        while (st.Step())
+            triggers << st.ColumnText(0);
+    }
+    for (const QString& trigger : triggers)
+        module.SQLiteConnection().ExecScript(
+            QStringLiteral("DROP TRIGGER IF EXISTS \"%1\";").arg(QString(trigger).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
     // A transfer file is written and read whole: the indexes of an
     // account's start would only cost every row written into the file.
     module.SQLiteConnection().ExecScript(

@@ -214,6 +214,9 @@ void PinEarlierWeekMarks(TDMSQLite& db)
                              rule.Marks << marks.at(i);
                      rules.push_back(rule);
                  });
+    // Nothing to pin writes nothing: the file stays as it was.
+    if (rules.empty())
+        return;
     // A rule the user changed and has not sent yet keeps only that change
     // in the record of what changed here.
     FieldChanges::TWriteOrigin quiet(db, FieldChanges::TOrigin::Quiet);

@@ -389,7 +389,7 @@ TEST_F(ShippedDatabases, UpgradesOnlyAddTheirOwnTables)
         const QString& shipped;
         QString created;
     } cases[] = {
-        {"Data/Cloud/Task.db", TaskTables, "GlobalConfig, ContactMK66, ContactImage"},
+        {"Data/Cloud/Task.db", TaskTables, "GlobalConfig, ContactMK66, ContactImage, TaskTickRecord"},
         {"Config/Config.db", ConfigTables,
          "ContactMK66Caption, FolderProjectTree, ProjectWBSTree, ContactCategoryTree, KnowledgeTree"},
     };
@@ -438,6 +438,22 @@ TEST_F(ShippedDatabases, TransferDatabaseRepeatsTheUpgradedDefinitions)
         }
         EXPECT_EQ(found, 1) << "the table must live in exactly one database";
     }
+    // Nothing else: the server refuses an upload holding any other table or
+    // a trigger (an installation's own bookkeeping, such as the record of
+    // what a tick wrote, stays on the installation).
+    QStringList others;
+    {
+        TSqlStatement st(transfer, QStringLiteral("SELECT type || ' ' || name FROM sqlite_master WHERE type NOT IN "
+                                                  "('table', 'index') OR (type = 'table' AND name NOT LIKE "
+                                                  "'sqlite\\_%' ESCAPE '\\')"));
+        const QStringList synchronised = SplitList(CloudSyncTables);
+        while (st.Step()) {
+            const QString what = st.ColumnText(0);
+            if (!what.startsWith(QLatin1String("table ")) || !synchronised.contains(what.mid(6), Qt::CaseInsensitive))
+                others << what;
+        }
+    }
+    EXPECT_EQ(others, QStringList());
 }
 
 } // namespace
