@@ -107,9 +107,11 @@ TEST_F(AccessImportEndToEnd, LaterSchemaIntoTheCloudAccountTwice)
     EXPECT_EQ(ValueIn(knowledge, QStringLiteral("Knowledge"), QStringLiteral("KnowledgeID"), QStringLiteral("KnowledgeID-00000002"), QStringLiteral("Subject")),
               QStringLiteral("知识2"));
 
-    // The second run an hour later: the same rows; only the stamps and the
-    // order indexes of the task table move.
-    const QStringList skip{QStringLiteral("UpdateDT"), QStringLiteral("Task.OrderIndex")};
+    // The second run an hour later: the same rows; only the stamps, the
+    // order indexes of the task table and the record's own numbering of
+    // the changes (when each field was last written) move.
+    const QStringList skip{QStringLiteral("UpdateDT"), QStringLiteral("Task.OrderIndex"),
+                           QStringLiteral("CloudSyncField.Number"), QStringLiteral("CloudSyncField.ChangedAt")};
     const QStringList first = Dump(skip);
     FClock.Set(Now.addSecs(3600));
     {
@@ -117,10 +119,15 @@ TEST_F(AccessImportEndToEnd, LaterSchemaIntoTheCloudAccountTwice)
         access.LoadAccess(true, folder + QStringLiteral("GTD.mdb"), true, true, true, true);
     }
     const QStringList second = Dump(skip);
+    // The record of what changed notes the places the second run moved, as
+    // any other change of the task table's order indexes.
+    const auto moved = [](const QString& row) {
+        return row.startsWith(QLatin1String("CloudSyncField|Task|")) && row.contains(QLatin1String("|OrderIndex|"));
+    };
     for (const QString& row : first)
-        EXPECT_TRUE(second.contains(row)) << "only after the first run: " << row.left(300).toStdString();
+        EXPECT_TRUE(moved(row) || second.contains(row)) << "only after the first run: " << row.left(300).toStdString();
     for (const QString& row : second)
-        EXPECT_TRUE(first.contains(row)) << "only after the second run: " << row.left(300).toStdString();
+        EXPECT_TRUE(moved(row) || first.contains(row)) << "only after the second run: " << row.left(300).toStdString();
     for (const auto& [db, table, rows] : counts)
         EXPECT_EQ(CountIn(*db, QLatin1String(table), QStringLiteral("UpdateDT = %1").arg(DateTimeToSeconds(Now.addSecs(3600)))), rows) << table;
 }

@@ -444,12 +444,14 @@ TEST_F(TaskEditors, TheContactLinksAreSavedOnlyWhenChangedAndAFailedSaveIsRetrie
         ~TRestore() { SetTaskContactPageFactory({}); }
     } restore;
     Seed(QStringLiteral("T1"));
+    const QString seeded = Task(QStringLiteral("T1"), "ContactName");
     TFmTaskEdit* editor = Open(true, QStringLiteral("T1"));
-    // A page never opened is neither loaded nor saved.
+    // A page never opened is neither loaded nor saved: the links stay as
+    // stored.
     Type(editor->mmSubject, QStringLiteral("subject only"));
     ASSERT_TRUE(editor->brbSaveAndCloseClick());
     EXPECT_EQ(page, nullptr);
-    EXPECT_EQ(Task(QStringLiteral("T1"), "ContactName"), QString());
+    EXPECT_EQ(Task(QStringLiteral("T1"), "ContactName"), seeded);
 
     editor = Open(true, QStringLiteral("T1"));
     editor->pgcClient->setCurrentWidget(editor->tsContacts);
