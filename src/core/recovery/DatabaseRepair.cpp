@@ -389,6 +389,16 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             scan();
         for (const QString& table : tables) {
             progress();
+            // The writer's rows never outlive their transaction: none is
+            // copied (the rebuild's own scope holds one now).
+            if (table == QLatin1String(FieldChanges::WriterTable)) {
+                if (report.SchemaRebuilt) {
+                    scan();
+                    const auto dropped = pageScan().TakeRows(table);
+                    (void)dropped;
+                }
+                continue;
+            }
             QStringList indexes;
             for (const TObject& object : objects)
                 if (object.Type == QLatin1String("index") && object.Table == table && !report.SchemaRebuilt)
@@ -440,6 +450,25 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             const QString changes = QLatin1String(FieldChanges::RecordTable);
             FieldChanges::Rebuilt(to, !report.LostRows.contains(changes) && !report.UncountedTables.contains(changes)
                                           && !report.UnplacedTables.contains(changes));
+            // A record put into the recycle bin because whether it had been
+            // deleted did not read: its removal is this installation's, not
+            // yet synchronised (from live), and goes up whatever another
+            // installation changed of its other fields.
+            if (FieldChanges::Kept(to) && !report.Recycled.isEmpty()) {
+                Platform::TSqlStatement removed(
+                    to, QStringLiteral("INSERT OR IGNORE INTO %1 (TableName, RowNo, ColumnName, Origin, HasBase, Base, "
+                                       "Number, ChangedAt) VALUES (?, ?, 'DeleteFlag', %2, 1, 0, (SELECT Number FROM %1 "
+                                       "WHERE TableName = '' AND RowNo = 0 AND ColumnName = ''), "
+                                       "CAST(strftime('%s', 'now', 'localtime') AS INTEGER))")
+                            .arg(Repair::Quoted(changes))
+                            .arg(int(FieldChanges::TOrigin::User)));
+                for (const TRepairReport::TRecycled& r : report.Recycled) {
+                    removed.BindText(1, r.Table);
+                    removed.BindInt64(2, r.RowId);
+                    removed.Execute();
+                    removed.Reset();
+                }
+            }
         }
         // What the repair gave, for the synchronisation: in the file itself.
         if (FKeepRecord)
